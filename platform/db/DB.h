@@ -1,0 +1,239 @@
+// The access layer: TDatabase, TQuery, TField, TParam and TDataSource over the engine
+// connection. Statements are Oracle SQL; the dialect layer turns them into SQLite SQL.
+// Field types follow the driver settings of the suite: numbers are floating point,
+// dates are date-times (day counts), everything else is text or bytes.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/core/Exception.h"
+#include "platform/core/FormatSettings.h"
+#include "platform/db/Strings.h"
+
+namespace server { class Connection; }
+
+// A database error; the message carries the engine's Oracle-style text unchanged.
+class EDatabaseError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+enum class TFieldType { ftUnknown, ftString, ftFloat, ftInteger, ftDateTime, ftBlob };
+
+class TDataSet;
+class TDatabase;
+
+class TField {
+public:
+    TField(TDataSet* owner, QString name, TFieldType type, int index);
+    const QString& FieldName() const { return m_name; }
+    TFieldType DataType() const { return m_type; }
+    int Index() const { return m_index; }
+    bool IsNull() const;
+    // Double for numbers, QDateTime for dates, QString for text, QByteArray for blobs;
+    // an invalid QVariant for null.
+    QVariant Value() const;
+    QString AsString() const;       // null: ""; numbers with FloatToStr; dates with DateTimeToStr
+    double AsFloat() const;         // null: 0; text must be a number, else EDatabaseError
+    int AsInteger() const;          // rounded AsFloat
+    TDateTime AsDateTime() const;   // null: 0
+    QByteArray AsBytes() const;
+    // Cached edits (never written to the database): sets the value in the current row.
+    void SetValue(const QVariant& value);
+    int DisplayWidth = 0;           // characters a grid column shows; 0: the layer's choice
+    bool Visible = true;            // shown in grids
+
+private:
+    TDataSet* m_owner;
+    QString m_name;
+    TFieldType m_type;
+    int m_index;
+};
+
+class TParam {
+public:
+    explicit TParam(QString name) : m_name(std::move(name)) {}
+    const QString& Name() const { return m_name; }
+    TFieldType DataType() const { return m_type; }
+    const QVariant& Value() const { return m_value; }
+    bool IsNull() const { return !m_value.isValid() || m_value.isNull(); }
+    void SetAsString(const QString& v);    // "" binds NULL, as Oracle does
+    void SetAsFloat(double v);
+    void SetAsInteger(int v);
+    void SetAsDateTime(TDateTime v);
+    void SetValue(const QVariant& v);      // type from the variant
+    void Clear();                          // NULL
+    QString AsString() const { return VarToStr(m_value); }
+
+private:
+    QString m_name;
+    TFieldType m_type = TFieldType::ftUnknown;
+    QVariant m_value;
+};
+
+// Named parameters, one value per name; names without regard to case.
+class TParams {
+public:
+    int Count() const { return static_cast<int>(m_items.size()); }
+    TParam& Items(int i) { return *m_items.at(i); }
+    // Throws EDatabaseError "Parameter 'X' not found" for an unknown name.
+    TParam& ParamByName(const QString& name);
+    TParam* FindParam(const QString& name);
+    // Rebuilds the list from the names found in a statement, keeping the values of
+    // names that stay.
+    void Rebuild(const QStringList& names);
+
+private:
+    std::vector<std::unique_ptr<TParam>> m_items;
+};
+
+enum class TDataSetState { dsInactive, dsBrowse, dsEdit };
+enum class TDataEvent { deOpen, deClose, deMove, deChange };
+
+// A dataset: a result read row by row as the reader moves. Rows read so far are kept,
+// so Prior and First never read again; RecordCount and Last read to the end.
+class TDataSet {
+public:
+    TDataSet();
+    virtual ~TDataSet();
+    TDataSet(const TDataSet&) = delete;
+    TDataSet& operator=(const TDataSet&) = delete;
+
+    virtual void Open();
+    virtual void Close();
+    bool Active() const;
+    void SetActive(bool active) { active ? Open() : Close(); }
+    TDataSetState State() const;
+
+    void First();
+    void Next();
+    void Prior();
+    void Last();
+    void MoveBy(int distance);
+    bool Eof() const;
+    bool Bof() const;
+    bool IsEmpty() const;
+    int RecordCount();            // reads to the end
+    int RecNo() const;            // 1-based; 0 when empty
+    void SetRecNo(int recNo);     // reads as far as needed
+    int FetchedCount() const;     // rows read so far
+    bool FetchedAll() const;
+    bool FetchMore(int rows);     // reads up to ROWS more rows; false at the end
+    // Moves to the first row whose field equals the value (text compared as text,
+    // numbers as numbers, CaseInsensitive when asked); false and no move when none.
+    bool Locate(const QString& fieldName, const QVariant& value, bool caseInsensitive = false);
+
+    int FieldCount() const;
+    TField& Fields(int i);
+    TField& FieldByName(const QString& name);  // without regard to case; EDatabaseError if missing
+    TField* FindField(const QString& name);
+
+    // Values of the row at a 0-based index among the rows read (for grids and reports).
+    QVariant ValueAt(int row, int field) const;
+    QVariant CurrentValue(int field) const;
+
+    // Cached edits: change a value of the current row in memory only.
+    bool CachedUpdates = false;
+    void Edit();
+    void Post();
+    void Cancel();
+
+    // Listeners, called after the event (data sources register here).
+    int AddListener(std::function<void(TDataEvent)> listener);
+    void RemoveListener(int id);
+
+    std::function<void(TDataSet&)> AfterOpen;
+    std::function<void(TDataSet&)> AfterScroll;
+
+    struct Impl;
+protected:
+    std::unique_ptr<Impl> d;
+    // Produces the result rows of a new opening: column names and types, and a reader
+    // that returns false at the end.
+    struct Source {
+        std::vector<QString> names;
+        std::vector<TFieldType> types;
+        std::function<bool(std::vector<QVariant>& row)> read;
+    };
+    virtual Source OpenSource() = 0;
+    void notify(TDataEvent event);
+    friend class TField;
+};
+
+// A query on a database alias, with its statement as a list of lines.
+class TQuery : public TDataSet {
+public:
+    TQuery();
+    ~TQuery() override;
+    QString DatabaseName = QStringLiteral("Data_Base");  // the alias, without regard to case
+    TStrings SQL;       // changing it closes the query and rebuilds Params
+    TParams Params;
+    TParam& ParamByName(const QString& name) { return Params.ParamByName(name); }
+    void ExecSQL();     // runs a statement that returns no rows (or a block)
+    int RowsAffected() const;
+    // The SQLite text the dialect layer makes of the statement (for tests and errors).
+    QString TranslatedSQL() const;
+
+protected:
+    Source OpenSource() override;
+};
+
+class TDataSource {
+public:
+    explicit TDataSource(TDataSet* dataSet = nullptr);
+    ~TDataSource();
+    TDataSet* DataSet() const { return m_dataSet; }
+    void SetDataSet(TDataSet* dataSet);
+    std::function<void(TDataEvent)> OnDataChange;  // open, close, move, change
+    int AddListener(std::function<void(TDataEvent)> listener);
+    void RemoveListener(int id);
+
+private:
+    TDataSet* m_dataSet = nullptr;
+    int m_link = -1;
+    std::vector<std::pair<int, std::function<void(TDataEvent)>>> m_listeners;
+    int m_next = 1;
+};
+
+// The database component: an alias over an engine connection, which it either opens on
+// its own (running AfterConnect) or adopts from the host by handle.
+class TDatabase {
+public:
+    TDatabase();
+    ~TDatabase();
+    QString DatabaseName;                  // the alias queries name
+    QString DriverName = QStringLiteral("ORACLE");
+    bool LoginPrompt = false;
+    QString SessionName = QStringLiteral("Default");
+    TStrings Params;                       // only changeable while not connected
+    std::function<void(TDatabase&)> AfterConnect;  // only when it connects on its own
+
+    bool Connected() const;
+    // Opens its own connection: the file is the parameter "SERVER NAME" (or "PATH"),
+    // the user "USER NAME"; runs AfterConnect.
+    void Open();
+    // Releases the connection; an adopted handle is dropped, not closed.
+    void Close();
+    // Adopts a host connection (server::Connection*). Throws EDatabaseError when it
+    // belongs to another session than SessionName.
+    void SetHandle(std::uintptr_t handle);
+    std::uintptr_t Handle() const;
+    server::Connection* Connection() const;
+
+    // Datasets open on this database, in the order they were opened.
+    std::vector<TDataSet*> DataSets() const;
+    void CloseDataSets();  // from the last to the first
+
+    // The database registered under an alias, without regard to case; nullptr if none.
+    static TDatabase* FindDatabase(const QString& alias);
+
+    struct Impl;
+private:
+    std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,74 @@
+// The database stand-in's connection: one SQLite connection to a database file, with the
+// session state the suite's server keeps per connection (user, current company, clock,
+// session-private tables) and the stored routines registered as engine functions.
+// Exported: server::Connection, server::DbError, server::Clock, server::isRoutine.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+
+namespace server {
+
+// An error raised by the engine, with an Oracle-style text ("ORA-20100: CTB_ONLINE ...").
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const std::string& text) : std::runtime_error(text) {}
+};
+
+// Seconds since the Unix epoch in the server's local time; a test may replace it.
+using Clock = std::function<std::int64_t()>;
+
+struct OpenOptions {
+    std::string user = "VELOR";          // the connected user (Oracle's USER)
+    std::string sessionName = "Default"; // the client session the handle belongs to
+    bool create = false;                 // make a new, empty database with the schema
+};
+
+class Connection {
+public:
+    // Opens the database file. Throws DbError when it does not exist (and create is off),
+    // is not a database of this system, or the user is unknown.
+    static std::unique_ptr<Connection> open(const std::string& path, const OpenOptions& options = {});
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    sqlite3* db() const;                   // the raw SQLite connection
+    const std::string& path() const;
+    const std::string& user() const;       // upper case
+    const std::string& sessionName() const;
+
+    // The server clock (SYSDATE): seconds since the epoch, local server time.
+    std::int64_t now() const;
+    void setClock(Clock clock);            // nullptr restores the real clock
+
+    // Enables the role VELOR_USER; throws DbError (ORA-01979) on a wrong password. The
+    // expected password is the deployment setting VELOR_ROLE_PASSWORD (environment) or
+    // the file named by VELOR_ROLE_PASSWORD_FILE.
+    void setRole(const std::string& role, const std::string& password);
+
+    // Runs statements of plain SQLite SQL (schema work, tests); throws DbError.
+    void exec(const std::string& sql);
+
+    struct Impl;
+    Impl& impl() const;
+
+private:
+    explicit Connection(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d;
+};
+
+// True when NAME (upper case, dotted: "VELOR.PKG_VELOR.GET_EMPRESA") is a stored routine;
+// its engine function is named with the dots turned into underscores.
+bool isRoutine(std::string_view dottedUpperName);
+// True when the routine is a procedure (called in a block), false for a function.
+bool isProcedure(std::string_view dottedUpperName);
+
+}  // namespace server
