@@ -1,0 +1,92 @@
+// Data-aware views: an item model over a dataset that reads rows only as they are shown,
+// the data grid with its columns, and the lookup combo box.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QComboBox>
+#include <QTableView>
+#include <functional>
+#include <vector>
+
+#include "platform/db/DB.h"
+
+// Rows of a data source's dataset, read as the view scrolls (canFetchMore/fetchMore);
+// follows the dataset through the data source's events.
+class TDataSetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TDataSetModel(TDataSource* source, QObject* parent = nullptr);
+    ~TDataSetModel() override;
+    TDataSource* DataSource() const { return m_source; }
+    // Columns shown: field names in order; empty means every visible field.
+    void SetFieldNames(const QStringList& names);
+    QString FieldNameAt(int column) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    void Reset();  // re-reads the shape after the dataset opened or closed
+
+private:
+    TDataSource* m_source;
+    QStringList m_names;
+    int m_rows = 0;
+    int m_listener = -1;
+};
+
+class TDBGrid;
+
+// A grid column: the field it shows and its title.
+struct TColumn {
+    TDBGrid* Grid = nullptr;
+    QString FieldName;
+    QString Title;
+    int Width = 0;         // pixels; 0: the view's default
+    bool Visible = true;
+    int Index = 0;
+};
+
+// The data grid: a table view over a data source; the current row follows the dataset.
+class TDBGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit TDBGrid(QWidget* parent = nullptr);
+    ~TDBGrid() override;
+    void SetDataSource(TDataSource* source);
+    TDataSource* DataSource() const;
+    TDataSetModel* Model() const;
+    // Columns: when none are added, one per visible field of the dataset.
+    TColumn& AddColumn(const QString& fieldName, const QString& title = {}, int width = 0);
+    int ColumnCount() const;
+    TColumn& Columns(int i);
+    void ClearColumns();
+    int SelectedIndex() const;          // current column
+    void SetSelectedIndex(int column);
+    int FieldCount() const;             // fields shown
+    std::function<void(TColumn&)> OnTitleClick;
+    std::function<void()> OnDblClick;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// A combo box listing a dataset's rows: shows ListField, keyed by KeyField.
+class TDBLookupComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TDBLookupComboBox(QWidget* parent = nullptr);
+    ~TDBLookupComboBox() override;
+    void SetListSource(TDataSource* source, const QString& keyField, const QString& listField);
+    QVariant KeyValue() const;              // invalid when nothing is chosen
+    void SetKeyValue(const QVariant& key);  // moves the list dataset to that row too
+    std::function<void()> OnCloseUp;        // the list closed (a choice may have changed)
+    std::function<void()> OnExit;           // focus left the box
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
