@@ -1,0 +1,1 @@
+// Empty until the folder has sources of its own; remove when it does.
