@@ -1,0 +1,51 @@
+// TForm: the base of every module window. A QDialog owned by the module's application
+// object (its parent is the hidden owner window), with the form events the module binds:
+// FormCreate once built, FormShow on every showing, FormDestroy before deletion, and
+// FormKeyPress for every key when KeyPreview is on. Every event runs through Guard.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class TForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm(QWidget* owner = nullptr);  // nullptr: the application's main window
+    ~TForm() override;
+
+    QString Caption() const { return windowTitle(); }
+    void SetCaption(const QString& caption) { setWindowTitle(caption); }
+    void SetClientSize(int width, int height);  // pixels at 96 dpi
+
+    bool KeyPreview = false;  // the form sees every key of its controls first
+
+    // Runs FormCreate (through the guard); call once at the end of a derived constructor.
+    void Created();
+
+    int ShowModal();          // through the dialog seam; returns ModalResult
+    int ModalResult() const { return m_modalResult; }
+    void SetModalResult(int result);  // non-zero closes a modal form
+    void Close();             // hides the form (FormClose semantics: hide)
+
+    QWidget* ActiveControl() const;
+    // nullptr clears the focus, so the focused control completes its edit (its exit
+    // handler runs) before whatever follows.
+    void SetActiveControl(QWidget* control);
+    void SelectNext(bool forward = true);  // the next control in tab order
+
+    // Form events; derived forms override and call the base first.
+    virtual void FormCreate() {}
+    virtual void FormShow() {}
+    virtual void FormDestroy() {}
+    // Key is the typed character; setting it to QChar() swallows the key.
+    virtual void FormKeyPress(QChar& key) { Q_UNUSED(key); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void done(int r) override;
+
+private:
+    int m_modalResult = 0;
+    bool m_destroyed = false;
+};
