@@ -1,0 +1,279 @@
+// The connection of the database stand-in: opening and creating a database file, the
+// session's user, clock and role, and the small helpers (statements, dates) the other
+// sources of this folder share.
+#include "server/Connection.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "server/Internal.h"
+#include "server/Posting.h"
+
+namespace server::detail {
+
+Stmt::Stmt(sqlite3* db, const std::string& sql, bool persistent) : m_db(db) {
+    const int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()),
+                                      persistent ? SQLITE_PREPARE_PERSISTENT : 0, &m_stmt, nullptr);
+    if (rc != SQLITE_OK) throwEngine(db, "prepare");
+}
+
+Stmt::~Stmt() { sqlite3_finalize(m_stmt); }
+
+Stmt& Stmt::operator=(Stmt&& o) noexcept {
+    if (this != &o) {
+        sqlite3_finalize(m_stmt);
+        m_db = o.m_db;
+        m_stmt = o.m_stmt;
+        o.m_stmt = nullptr;
+    }
+    return *this;
+}
+
+Stmt& Stmt::reset() {
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    return *this;
+}
+
+Stmt& Stmt::bind(int i, std::int64_t v) {
+    sqlite3_bind_int64(m_stmt, i, v);
+    return *this;
+}
+Stmt& Stmt::bind(int i, double v) {
+    sqlite3_bind_double(m_stmt, i, v);
+    return *this;
+}
+Stmt& Stmt::bind(int i, const std::string& v) {
+    sqlite3_bind_text(m_stmt, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+}
+Stmt& Stmt::bindNull(int i) {
+    sqlite3_bind_null(m_stmt, i);
+    return *this;
+}
+Stmt& Stmt::bindBlob(int i, const std::string& bytes) {
+    if (bytes.empty())
+        sqlite3_bind_null(m_stmt, i);
+    else
+        sqlite3_bind_blob(m_stmt, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+    return *this;
+}
+
+bool Stmt::step() {
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    const std::string msg = sqlite3_errmsg(m_db);
+    sqlite3_reset(m_stmt);
+    throw DbError(msg);
+}
+
+void Stmt::run() {
+    while (step()) {
+    }
+    sqlite3_reset(m_stmt);
+}
+
+std::string Stmt::text(int col) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
+    return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(m_stmt, col))) : std::string();
+}
+
+void throwEngine(sqlite3* db, const std::string& what) {
+    throw DbError(what + ": " + (db ? sqlite3_errmsg(db) : "sem conexão"));
+}
+
+void execSql(sqlite3* db, const std::string& sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string msg = err ? err : sqlite3_errmsg(db);
+        sqlite3_free(err);
+        throw DbError(msg);
+    }
+}
+
+// Howard Hinnant's civil-calendar algorithms.
+std::int64_t daysFromCivil(int y, int m, int d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+void civilFromDays(std::int64_t z, int& y, int& m, int& d) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2));
+}
+
+int daysInMonth(int y, int m) {
+    static const int n[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) return 29;
+    return n[m - 1];
+}
+
+static bool digits(const std::string& s, size_t pos, size_t n, int& out) {
+    if (pos + n > s.size()) return false;
+    out = 0;
+    for (size_t i = pos; i < pos + n; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+        out = out * 10 + (s[i] - '0');
+    }
+    return true;
+}
+
+bool parseIsoDay(const std::string& s, int& y, int& m, int& d) {
+    if (s.size() != 10 && s.size() != 19) return false;
+    if (!digits(s, 0, 4, y) || s[4] != '-' || !digits(s, 5, 2, m) || s[7] != '-' || !digits(s, 8, 2, d))
+        return false;
+    if (m < 1 || m > 12 || d < 1 || d > daysInMonth(y, m)) return false;
+    if (s.size() == 19) {
+        int hh, mi, ss;
+        if (s[10] != ' ' || !digits(s, 11, 2, hh) || s[13] != ':' || !digits(s, 14, 2, mi) || s[16] != ':' ||
+            !digits(s, 17, 2, ss) || hh > 23 || mi > 59 || ss > 59)
+            return false;
+    }
+    return true;
+}
+
+std::string isoDay(int y, int m, int d) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d 00:00:00", y, m, d);
+    return buf;
+}
+
+std::string isoDayFromDays(std::int64_t days) {
+    int y, m, d;
+    civilFromDays(days, y, m, d);
+    return isoDay(y, m, d);
+}
+
+std::string brDay(int y, int m, int d) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d, m, y);
+    return buf;
+}
+
+}  // namespace server::detail
+
+namespace server {
+
+using namespace detail;
+
+Stmt& Connection::Impl::cached(const std::string& sql) {
+    auto it = cache.find(sql);
+    if (it == cache.end()) it = cache.emplace(sql, std::make_unique<Stmt>(db, sql)).first;
+    return it->second->reset();
+}
+
+Connection::Impl::~Impl() {
+    cache.clear();  // finalize before the connection closes
+    if (db) sqlite3_close_v2(db);
+}
+
+static std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+static bool isMemoryPath(const std::string& path) {
+    return path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0;
+}
+
+std::unique_ptr<Connection> Connection::open(const std::string& path, const OpenOptions& options) {
+    if (!isMemoryPath(path)) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 && !options.create)
+            throw DbError("Banco de dados não encontrado: o arquivo \"" + path + "\" não existe");
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->path = path;
+    impl->user = upper(options.user);
+    impl->sessionName = options.sessionName;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | (options.create ? SQLITE_OPEN_CREATE : 0);
+    if (sqlite3_open_v2(path.empty() ? ":memory:" : path.c_str(), &impl->db, flags, nullptr) != SQLITE_OK)
+        throw DbError("Não foi possível abrir o banco de dados \"" + path + "\": " +
+                      (impl->db ? sqlite3_errmsg(impl->db) : "sem memória"));
+    sqlite3_extended_result_codes(impl->db, 1);
+    sqlite3_busy_timeout(impl->db, 5000);
+    {
+        execSql(impl->db, "PRAGMA foreign_keys=ON; PRAGMA case_sensitive_like=ON;");
+        if (options.create) {
+            createSchema(impl->db);
+        } else if (!hasSchema(impl->db)) {
+            throw DbError("O arquivo \"" + path + "\" não é um banco de dados deste sistema");
+        }
+        if (options.create) {
+            Stmt ins(impl->db, "INSERT OR IGNORE INTO VELOR_USUARIO(USUARIO, NOME) VALUES(?, ?)", false);
+            ins.bind(1, impl->user).bind(2, impl->user).run();
+        }
+        Stmt known(impl->db, "SELECT 1 FROM VELOR_USUARIO WHERE USUARIO = ?", false);
+        known.bind(1, impl->user);
+        if (impl->user.empty() || !known.step())
+            throw DbError("ORA-01017: nome de usuário/senha inválido; logon negado (" + impl->user + ")");
+    }
+    std::unique_ptr<Connection> c(new Connection(std::move(impl)));
+    registerRoutines(*c);
+    createSessionObjects(c->d->db);
+    return c;
+}
+
+Connection::Connection(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+Connection::~Connection() = default;
+
+sqlite3* Connection::db() const { return d->db; }
+const std::string& Connection::path() const { return d->path; }
+const std::string& Connection::user() const { return d->user; }
+const std::string& Connection::sessionName() const { return d->sessionName; }
+Connection::Impl& Connection::impl() const { return *d; }
+
+std::int64_t Connection::now() const {
+    if (d->clock) return d->clock();
+    const std::time_t t = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&t, &local);
+    return static_cast<std::int64_t>(t) + local.tm_gmtoff;
+}
+
+void Connection::setClock(Clock clock) { d->clock = std::move(clock); }
+
+static std::optional<std::string> configuredRolePassword() {
+    if (const char* env = std::getenv("VELOR_ROLE_PASSWORD"); env && *env) return std::string(env);
+    if (const char* file = std::getenv("VELOR_ROLE_PASSWORD_FILE"); file && *file) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) return std::nullopt;
+        std::string line;
+        std::getline(in, line);
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
+            line.pop_back();
+        if (!line.empty()) return line;
+    }
+    return std::nullopt;
+}
+
+void Connection::setRole(const std::string& role, const std::string& password) {
+    const std::string name = upper(role);
+    if (name != "VELOR_USER")
+        throw DbError("ORA-01924: a função '" + name + "' não foi concedida ou não existe");
+    const auto expected = configuredRolePassword();
+    if (!expected || *expected != password)
+        throw DbError("ORA-01979: senha ausente ou inválida para a função 'VELOR_USER'");
+    d->roleEnabled = true;
+}
+
+void Connection::exec(const std::string& sql) { execSql(d->db, sql); }
+
+}  // namespace server

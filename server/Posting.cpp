@@ -1,0 +1,212 @@
+// On-line posting: checks an entry, then writes the journal, the day totals and the running
+// balances inside a savepoint. Money is integer cents here; the tables hold the double
+// nearest each cent amount, recomputed from cents on every change so no residue builds up.
+#include "server/Posting.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <map>
+#include <utility>
+
+#include "server/Internal.h"
+
+namespace server {
+
+using namespace detail;
+
+namespace {
+
+std::string money(std::int64_t cents) {
+    char buf[48];
+    const std::int64_t a = cents < 0 ? -cents : cents;
+    std::snprintf(buf, sizeof buf, "%s%" PRId64 ",%02d", cents < 0 ? "-" : "", a / 100, static_cast<int>(a % 100));
+    return buf;
+}
+
+std::string br(const std::string& iso) {
+    int y, m, d;
+    return parseIsoDay(iso, y, m, d) ? brDay(y, m, d) : iso;
+}
+
+// Largest amount of one item: keeps every sum of an entry far from int64 overflow.
+constexpr std::int64_t kMaxCents = 100'000'000'000'000'00LL;
+
+}  // namespace
+
+std::int64_t post(Connection& connection, const JournalEntry& e) {
+    Connection::Impl& impl = connection.impl();
+    std::vector<Inconsistency> problems;
+    std::string day;
+    int y = 0, m = 0, d = 0;
+    if (parseIsoDay(e.date, y, m, d)) day = isoDay(y, m, d);
+    auto problem = [&](std::optional<std::int64_t> key, std::string document, std::string description) {
+        problems.push_back({e.company, day, key, "LANCAMENTO", std::move(document), std::move(description)});
+    };
+
+    if (day.empty()) problem(std::nullopt, e.history, "Data do lançamento inválida: \"" + e.date + "\"");
+    {
+        Stmt& st = impl.cached("SELECT 1 FROM VELOR_FIS_EMPRESA WHERE CODIGO_EMPRESA = ?");
+        st.bind(1, e.company);
+        if (!st.step()) problem(std::nullopt, e.history, "Empresa " + std::to_string(e.company) + " inexistente");
+        st.reset();
+    }
+    if (!day.empty()) {
+        Stmt& st = impl.cached("SELECT DATA_FECHAMENTO FROM VELOR_FIS_FECHAMENTO_CONTABIL WHERE CODIGO_EMPRESA = ?");
+        st.bind(1, e.company);
+        if (st.step() && st.text(0) >= day)
+            problem(std::nullopt, e.history,
+                    "Data " + br(day) + " em período encerrado (encerrado até " + br(st.text(0)) + ")");
+        st.reset();
+    }
+    if (e.items.empty()) problem(std::nullopt, e.history, "Lançamento sem itens");
+
+    std::int64_t debits = 0, credits = 0;
+    for (size_t i = 0; i < e.items.size(); ++i) {
+        const PostingItem& it = e.items[i];
+        const std::int64_t key = static_cast<std::int64_t>(i + 1);
+        const std::string doc = "Conta " + std::to_string(it.account);
+        if (it.side != 'D' && it.side != 'C')
+            problem(key, doc, std::string("Tipo do item inválido: '") + it.side + "' (use D ou C)");
+        if (it.cents <= 0 || it.cents > kMaxCents) {
+            problem(key, doc, "Valor do item inválido: " + money(it.cents));
+        } else if (it.side == 'D') {
+            debits += it.cents;
+        } else if (it.side == 'C') {
+            credits += it.cents;
+        }
+        Stmt& acc = impl.cached(
+            "SELECT C.CODIGO_EMPRESA, C.ATIVA, C.CLASSIFICACAO, "
+            "EXISTS(SELECT 1 FROM VELOR_FIS_CONTA_CONTABIL F WHERE F.CODIGO_EMPRESA = C.CODIGO_EMPRESA "
+            "AND F.CLASSIFICACAO > C.CLASSIFICACAO || '.' AND F.CLASSIFICACAO < C.CLASSIFICACAO || '/') "
+            "FROM VELOR_FIS_CONTA_CONTABIL C WHERE C.CODIGO_CONTA_CONTABIL = ?");
+        acc.bind(1, it.account);
+        if (!acc.step()) {
+            problem(key, doc, "Conta contábil " + std::to_string(it.account) + " inexistente");
+        } else {
+            const std::string cls = acc.text(2);
+            if (acc.int64(0) != e.company)
+                problem(key, doc, "Conta contábil " + cls + " não pertence à empresa " + std::to_string(e.company));
+            if (acc.int64(1) != 1) problem(key, doc, "Conta contábil " + cls + " inativa");
+            if (acc.int64(3) != 0) problem(key, doc, "Conta contábil " + cls + " possui contas subordinadas");
+        }
+        acc.reset();
+        if (it.branchId && *it.branchId != 0) {
+            Stmt& br = impl.cached("SELECT 1 FROM VELOR_FIS_FILIAL WHERE ID_FILIAL = ? AND CODIGO_EMPRESA = ?");
+            br.bind(1, *it.branchId).bind(2, e.company);
+            if (!br.step())
+                problem(key, doc,
+                        "Filial " + std::to_string(*it.branchId) + " inexistente na empresa " +
+                            std::to_string(e.company));
+            br.reset();
+        }
+    }
+    if (!e.items.empty() && debits != credits)
+        problem(std::nullopt, e.history,
+                "Total de débitos (" + money(debits) + ") diferente do total de créditos (" + money(credits) + ")");
+
+    if (!problems.empty()) {
+        impl.pending = std::move(problems);
+        throw DbError(kCtbOnlineError);
+    }
+
+    // Net movement per account and branch (head office = no branch id).
+    struct Key {
+        std::int64_t account;
+        std::int64_t branch;  // 0 = head office
+        bool operator<(const Key& o) const { return std::pair(account, branch) < std::pair(o.account, o.branch); }
+    };
+    std::map<Key, std::pair<std::int64_t, std::int64_t>> totals;  // debit cents, credit cents
+    for (const PostingItem& it : e.items) {
+        auto& t = totals[{it.account, it.branchId.value_or(0)}];
+        (it.side == 'D' ? t.first : t.second) += it.cents;
+    }
+
+    impl.cached("SAVEPOINT velor_posting").run();
+    try {
+        Stmt& head = impl.cached(
+            "INSERT INTO VELOR_FIS_LANCAMENTO_CONTABIL(CODIGO_EMPRESA, DATA, ORIGEM, HISTORICO) VALUES(?, ?, ?, ?)");
+        head.bind(1, e.company).bind(2, day).bind(3, e.origin).bind(4, e.history).run();
+        const std::int64_t id = sqlite3_last_insert_rowid(impl.db);
+        Stmt& item = impl.cached(
+            "INSERT INTO VELOR_FIS_ITEM_LANCAMENTO_CONTABIL"
+            "(ID_LANCAMENTO_CONTABIL, CODIGO_CONTA_CONTABIL, ID_FILIAL, TIPO, VALOR) VALUES(?, ?, ?, ?, ?)");
+        for (const PostingItem& it : e.items) {
+            item.reset()
+                .bind(1, id)
+                .bind(2, it.account)
+                .bind(3, it.branchId)
+                .bind(4, std::string(1, it.side))
+                .bind(5, static_cast<double>(it.cents) / 100.0)
+                .run();
+        }
+        for (const auto& [k, t] : totals) {
+            // Day totals: read, add in cents, write back the nearest double.
+            Stmt& sel = impl.cached(
+                "SELECT rowid, TOTAL_DEBITO, TOTAL_CREDITO FROM VELOR_FIS_SALDO_CONTA "
+                "WHERE CODIGO_CONTA_CONTABIL = ? AND ID_FILIAL IS ? AND DATA = ?");
+            sel.bind(1, k.account);
+            if (k.branch != 0)
+                sel.bind(2, k.branch);
+            else
+                sel.bindNull(2);
+            sel.bind(3, day);
+            if (sel.step()) {
+                const std::int64_t rowid = sel.int64(0);
+                const std::int64_t deb = std::llround(sel.real(1) * 100.0) + t.first;
+                const std::int64_t cre = std::llround(sel.real(2) * 100.0) + t.second;
+                sel.reset();
+                Stmt& upd = impl.cached(
+                    "UPDATE VELOR_FIS_SALDO_CONTA SET TOTAL_DEBITO = ?, TOTAL_CREDITO = ? WHERE rowid = ?");
+                upd.bind(1, static_cast<double>(deb) / 100.0).bind(2, static_cast<double>(cre) / 100.0).bind(3, rowid).run();
+            } else {
+                sel.reset();
+                Stmt& ins = impl.cached(
+                    "INSERT INTO VELOR_FIS_SALDO_CONTA(CODIGO_CONTA_CONTABIL, ID_FILIAL, DATA, TOTAL_DEBITO, "
+                    "TOTAL_CREDITO) VALUES(?, ?, ?, ?, ?)");
+                ins.bind(1, k.account);
+                if (k.branch != 0)
+                    ins.bind(2, k.branch);
+                else
+                    ins.bindNull(2);
+                ins.bind(3, day)
+                    .bind(4, static_cast<double>(t.first) / 100.0)
+                    .bind(5, static_cast<double>(t.second) / 100.0)
+                    .run();
+            }
+
+            // Running balance: make sure the day has a row (carrying the balance before
+            // it), then add the movement to that day and every later one.
+            const std::int64_t delta = t.first - t.second;
+            if (delta == 0) continue;
+            const std::int64_t arg = k.branch + 1;
+            Stmt& has = impl.cached(
+                "SELECT 1 FROM VELOR_FIS_SALDO_ACUMULADO WHERE CODIGO_CONTA_CONTABIL = ? AND FILIAL = ? AND DATA = ?");
+            has.bind(1, k.account).bind(2, arg).bind(3, day);
+            const bool exists = has.step();
+            has.reset();
+            if (!exists) {
+                Stmt& prev = impl.cached(
+                    "SELECT SALDO_CENTAVOS FROM VELOR_FIS_SALDO_ACUMULADO WHERE CODIGO_CONTA_CONTABIL = ? "
+                    "AND FILIAL = ? AND DATA < ? ORDER BY DATA DESC LIMIT 1");
+                prev.bind(1, k.account).bind(2, arg).bind(3, day);
+                const std::int64_t before = prev.step() ? prev.int64(0) : 0;
+                prev.reset();
+                Stmt& ins = impl.cached(
+                    "INSERT INTO VELOR_FIS_SALDO_ACUMULADO(CODIGO_CONTA_CONTABIL, FILIAL, DATA, SALDO_CENTAVOS) "
+                    "VALUES(?, ?, ?, ?)");
+                ins.bind(1, k.account).bind(2, arg).bind(3, day).bind(4, before).run();
+            }
+            Stmt& add = impl.cached(
+                "UPDATE VELOR_FIS_SALDO_ACUMULADO SET SALDO_CENTAVOS = SALDO_CENTAVOS + ? "
+                "WHERE CODIGO_CONTA_CONTABIL = ? AND FILIAL = ? AND DATA >= ?");
+            add.bind(1, delta).bind(2, k.account).bind(3, arg).bind(4, day).run();
+        }
+        impl.cached("RELEASE velor_posting").run();
+        return id;
+    } catch (...) {
+        sqlite3_exec(impl.db, "ROLLBACK TO velor_posting; RELEASE velor_posting;", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+}  // namespace server

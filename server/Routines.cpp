@@ -1,0 +1,451 @@
+// The suite's stored routines as engine functions of each connection: PKG_VELOR's current
+// company, NLS, error texts, the chart-of-accounts functions (level, sort prefix,
+// sub-accounts, previous balance), closing releases and the inconsistency list. An Oracle
+// name A.B.C is the function A_B_C. Procedures return NULL; errors carry ORA texts.
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "server/Internal.h"
+
+namespace server {
+
+namespace {
+
+struct RoutineInfo {
+    std::string_view dotted;
+    bool procedure;
+};
+
+constexpr RoutineInfo kRoutines[] = {
+    {"VELOR.PKG_VELOR.GET_EMPRESA", false},
+    {"VELOR.PKG_VELOR.SET_EMPRESA", true},
+    {"VELOR.SET_NLS_PARAMETERS", true},
+    {"VELOR.PKG_ERRO.MENSAGEM_ERRO", false},
+    {"VELOR_FIS.PKG_CONTA_CONTABIL.NIVEL", false},
+    {"VELOR_FIS.PKG_CONTA_CONTABIL.CLASSIFICACAO", false},
+    {"VELOR_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS", false},
+    {"VELOR_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR", false},
+    {"VELOR_FIS.PKG_CONTABILIZACAO.VERIFICA_LIBERACAO", false},
+    {"VELOR_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA", true},
+    {"VELOR_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA", true},
+};
+
+const RoutineInfo* findRoutine(std::string_view name) {
+    for (const auto& r : kRoutines)
+        if (r.dotted == name) return &r;
+    return nullptr;
+}
+
+}  // namespace
+
+bool isRoutine(std::string_view dottedUpperName) { return findRoutine(dottedUpperName) != nullptr; }
+
+bool isProcedure(std::string_view dottedUpperName) {
+    const RoutineInfo* r = findRoutine(dottedUpperName);
+    return r && r->procedure;
+}
+
+}  // namespace server
+
+namespace server::detail {
+
+namespace {
+
+Connection::Impl& implOf(sqlite3_context* ctx) {
+    return static_cast<Connection*>(sqlite3_user_data(ctx))->impl();
+}
+
+void fail(sqlite3_context* ctx, const std::string& text) {
+    sqlite3_result_error(ctx, text.c_str(), static_cast<int>(text.size()));
+}
+
+std::string textOf(sqlite3_value* v) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return p ? std::string(p, static_cast<size_t>(sqlite3_value_bytes(v))) : std::string();
+}
+
+bool isNull(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+
+std::string trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return s.substr(b, e - b);
+}
+
+// Reads a number as the session's NLS does: optional sign, digits, decimal comma.
+// Returns false for anything else.
+bool nlsNumber(const std::string& raw, bool& integral, std::int64_t& i, double& r) {
+    const std::string s = trim(raw);
+    size_t p = 0;
+    if (p < s.size() && (s[p] == '+' || s[p] == '-')) ++p;
+    size_t intDigits = 0, fracDigits = 0;
+    while (p < s.size() && std::isdigit(static_cast<unsigned char>(s[p]))) ++p, ++intDigits;
+    bool comma = false;
+    if (p < s.size() && (s[p] == ',' || s[p] == '.')) {
+        comma = true;
+        ++p;
+        while (p < s.size() && std::isdigit(static_cast<unsigned char>(s[p]))) ++p, ++fracDigits;
+    }
+    if (p != s.size() || intDigits + fracDigits == 0) return false;
+    std::string c = s;
+    for (char& ch : c)
+        if (ch == ',') ch = '.';
+    integral = !comma || fracDigits == 0 || c.find_first_not_of('0', c.find('.') + 1) == std::string::npos;
+    if (integral && intDigits <= 18) {
+        i = std::strtoll(c.c_str(), nullptr, 10);
+    } else {
+        integral = false;
+        r = std::strtod(c.c_str(), nullptr);
+    }
+    return true;
+}
+
+// A date argument as "YYYY-MM-DD hh:mm:ss": ISO text, "dd/mm/yyyy[ hh:mm:ss]", or a day
+// count since 30/12/1899 (the client's date-time number). False when it is none of them.
+bool nlsDate(sqlite3_value* v, std::string& iso) {
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        const double dt = sqlite3_value_double(v);
+        if (!std::isfinite(dt) || dt < -657434 || dt > 2958465) return false;
+        double whole = std::floor(dt);
+        std::int64_t secs = std::llround((dt - whole) * 86400.0);
+        if (secs >= 86400) whole += 1, secs -= 86400;
+        const std::int64_t days = static_cast<std::int64_t>(whole) + daysFromCivil(1899, 12, 30);
+        int y, m, d;
+        civilFromDays(days, y, m, d);
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, static_cast<int>(secs / 3600),
+                      static_cast<int>(secs / 60 % 60), static_cast<int>(secs % 60));
+        iso = buf;
+        return true;
+    }
+    if (type != SQLITE_TEXT) return false;
+    const std::string s = trim(textOf(v));
+    int y, m, d;
+    if (parseIsoDay(s, y, m, d)) {
+        iso = s.size() == 10 ? isoDay(y, m, d) : s;
+        return true;
+    }
+    // dd/mm/yyyy with an optional time
+    if (s.size() != 10 && s.size() != 19) return false;
+    if (s[2] != '/' || s[5] != '/') return false;
+    const std::string asIso = s.substr(6, 4) + "-" + s.substr(3, 2) + "-" + s.substr(0, 2) + s.substr(10);
+    if (!parseIsoDay(asIso, y, m, d)) return false;
+    iso = asIso.size() == 10 ? isoDay(y, m, d) : asIso;
+    return true;
+}
+
+// --- session helpers ---
+
+void fnSessionUser(sqlite3_context* ctx, int, sqlite3_value**) {
+    const std::string& u = implOf(ctx).user;
+    sqlite3_result_text(ctx, u.data(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
+}
+
+void fnNlsToNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    sqlite3_value* v = argv[0];
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_NULL || type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        sqlite3_result_value(ctx, v);
+        return;
+    }
+    const std::string s = textOf(v);
+    if (trim(s).empty()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    bool integral = false;
+    std::int64_t i = 0;
+    double r = 0;
+    if (!nlsNumber(s, integral, i, r)) return fail(ctx, "ORA-01722: número inválido ('" + s + "')");
+    if (integral)
+        sqlite3_result_int64(ctx, i);
+    else
+        sqlite3_result_double(ctx, r);
+}
+
+void fnNlsToDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0]) || (sqlite3_value_type(argv[0]) == SQLITE_TEXT && trim(textOf(argv[0])).empty())) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    std::string iso;
+    if (!nlsDate(argv[0], iso)) return fail(ctx, "ORA-01858: data inválida ('" + textOf(argv[0]) + "')");
+    sqlite3_result_text(ctx, iso.data(), static_cast<int>(iso.size()), SQLITE_TRANSIENT);
+}
+
+// --- VELOR.PKG_VELOR, VELOR.SET_NLS_PARAMETERS ---
+
+void fnGetEmpresa(sqlite3_context* ctx, int, sqlite3_value**) {
+    const auto& c = implOf(ctx).currentCompany;
+    if (c)
+        sqlite3_result_int64(ctx, *c);
+    else
+        sqlite3_result_null(ctx);
+}
+
+void fnSetEmpresa(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (argc != 1) return fail(ctx, "ORA-06550: PKG_VELOR.SET_EMPRESA espera um argumento");
+    auto& impl = implOf(ctx);
+    sqlite3_value* v = argv[0];
+    if (isNull(v)) {
+        impl.currentCompany.reset();
+    } else if (sqlite3_value_type(v) == SQLITE_INTEGER) {
+        impl.currentCompany = sqlite3_value_int64(v);
+    } else {
+        bool integral = false;
+        std::int64_t i = 0;
+        double r = 0;
+        if (sqlite3_value_type(v) == SQLITE_FLOAT) {
+            r = sqlite3_value_double(v);
+            integral = r == std::floor(r) && std::fabs(r) < 9e15;
+            i = static_cast<std::int64_t>(r);
+        } else if (!nlsNumber(textOf(v), integral, i, r)) {
+            return fail(ctx, "ORA-01722: número inválido ('" + textOf(v) + "')");
+        }
+        if (!integral) return fail(ctx, "ORA-20100: código de empresa inválido");
+        impl.currentCompany = i;
+    }
+    sqlite3_result_null(ctx);
+}
+
+void fnSetNls(sqlite3_context* ctx, int, sqlite3_value**) {
+    implOf(ctx).nlsSet = true;
+    sqlite3_result_null(ctx);
+}
+
+// --- VELOR.PKG_ERRO.MENSAGEM_ERRO ---
+
+std::string upperAscii(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The message of the most specific matching row (code and key words over either alone),
+// the lowest id among equals; NULL when none matches.
+void fnMensagemErro(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (argc != 1) return fail(ctx, "ORA-06550: PKG_ERRO.MENSAGEM_ERRO espera um argumento");
+    if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    const std::string raw = upperAscii(textOf(argv[0]));
+    auto& impl = implOf(ctx);
+    try {
+        Stmt& st = impl.cached(
+            "SELECT CODIGO_ERRO, PALAVRA_CHAVE, MENSAGEM FROM VELOR_MENSAGEM_ERRO ORDER BY ID_MENSAGEM");
+        std::string best;
+        int bestScore = 0;
+        while (st.step()) {
+            const std::string code = upperAscii(trim(st.text(0)));
+            const std::string key = upperAscii(trim(st.text(1)));
+            if (code.empty() && key.empty()) continue;
+            if (!code.empty() && raw.find(code) == std::string::npos) continue;
+            if (!key.empty() && raw.find(key) == std::string::npos) continue;
+            const int score = (code.empty() ? 0 : 1) + (key.empty() ? 0 : 1);
+            if (score > bestScore) bestScore = score, best = st.text(2);
+        }
+        st.reset();
+        if (bestScore == 0)
+            sqlite3_result_null(ctx);
+        else
+            sqlite3_result_text(ctx, best.data(), static_cast<int>(best.size()), SQLITE_TRANSIENT);
+    } catch (const std::exception& e) {
+        fail(ctx, e.what());
+    }
+}
+
+// --- VELOR_FIS.PKG_CONTA_CONTABIL ---
+
+void fnNivel(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (argc != 1) return fail(ctx, "ORA-06550: PKG_CONTA_CONTABIL.NIVEL espera um argumento");
+    if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    const std::string s = textOf(argv[0]);
+    if (s.empty()) return sqlite3_result_null(ctx);
+    std::int64_t n = 1;
+    for (char c : s) n += c == '.';
+    sqlite3_result_int64(ctx, n);
+}
+
+void fnClassificacao(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (argc != 1) return fail(ctx, "ORA-06550: PKG_CONTA_CONTABIL.CLASSIFICACAO espera um argumento");
+    if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    const std::string s = textOf(argv[0]);
+    const size_t dot = s.rfind('.');
+    sqlite3_result_int64(ctx, dot == std::string::npos ? 0 : static_cast<std::int64_t>(dot + 1));
+}
+
+bool accountCode(sqlite3_value* v, std::int64_t& code) {
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_INTEGER) {
+        code = sqlite3_value_int64(v);
+        return true;
+    }
+    if (type == SQLITE_FLOAT) {
+        const double r = sqlite3_value_double(v);
+        if (r != std::floor(r)) return false;
+        code = static_cast<std::int64_t>(r);
+        return true;
+    }
+    bool integral = false;
+    double r = 0;
+    return type == SQLITE_TEXT && nlsNumber(textOf(v), integral, code, r) && integral;
+}
+
+void fnPossuiFilhos(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (argc != 1) return fail(ctx, "ORA-06550: PKG_CONTA_CONTABIL.POSSUI_FILHOS espera um argumento");
+    if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    std::int64_t code = 0;
+    if (!accountCode(argv[0], code)) return fail(ctx, "ORA-01722: número inválido ('" + textOf(argv[0]) + "')");
+    auto& impl = implOf(ctx);
+    try {
+        // Children have the classification followed by '.', i.e. lie between "cls." and
+        // "cls/" ('/' follows '.'): one range seek on the company's classification index.
+        Stmt& st = impl.cached(
+            "SELECT EXISTS(SELECT 1 FROM VELOR_FIS_CONTA_CONTABIL F "
+            "WHERE F.CODIGO_EMPRESA = C.CODIGO_EMPRESA AND F.CLASSIFICACAO > C.CLASSIFICACAO || '.' "
+            "AND F.CLASSIFICACAO < C.CLASSIFICACAO || '/') "
+            "FROM VELOR_FIS_CONTA_CONTABIL C WHERE C.CODIGO_CONTA_CONTABIL = ?");
+        st.bind(1, code);
+        const std::int64_t result = st.step() ? st.int64(0) : 0;
+        st.reset();
+        sqlite3_result_int64(ctx, result);
+    } catch (const std::exception& e) {
+        fail(ctx, e.what());
+    }
+}
+
+// SALDO_ANTERIOR(account, first day, branch id + 1, NULL, NULL, NULL): the account's own
+// balance (debit positive) for that branch over all days before the first day. One seek
+// on the running balances: the last day with movement before the first day.
+void fnSaldoAnterior(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (argc < 3 || argc > 6)
+        return fail(ctx, "ORA-06550: PKG_CONTA_CONTABIL.SALDO_ANTERIOR espera de três a seis argumentos");
+    if (isNull(argv[0]) || isNull(argv[1]) || isNull(argv[2])) return sqlite3_result_null(ctx);
+    std::int64_t code = 0, branchArg = 0;
+    if (!accountCode(argv[0], code) || !accountCode(argv[2], branchArg))
+        return fail(ctx, "ORA-01722: número inválido em PKG_CONTA_CONTABIL.SALDO_ANTERIOR");
+    std::string day;
+    if (sqlite3_value_type(argv[1]) == SQLITE_TEXT && sqlite3_value_bytes(argv[1]) >= 10 &&
+        sqlite3_value_text(argv[1])[4] == '-') {
+        day.assign(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])), 10);  // fast path: ISO
+    } else {
+        std::string iso;
+        if (!nlsDate(argv[1], iso)) return fail(ctx, "ORA-01858: data inválida ('" + textOf(argv[1]) + "')");
+        day = iso.substr(0, 10);
+    }
+    auto& impl = implOf(ctx);
+    try {
+        // "YYYY-MM-DD 00:00:00" < "YYYY-MM-DD" is false, so the first day itself is out.
+        Stmt& st = impl.cached(
+            "SELECT SALDO_CENTAVOS FROM VELOR_FIS_SALDO_ACUMULADO "
+            "WHERE CODIGO_CONTA_CONTABIL = ?1 AND FILIAL = ?2 AND DATA < ?3 ORDER BY DATA DESC LIMIT 1");
+        st.bind(1, code).bind(2, branchArg).bind(3, day);
+        const std::int64_t cents = st.step() ? st.int64(0) : 0;
+        st.reset();
+        sqlite3_result_double(ctx, static_cast<double>(cents) / 100.0);
+    } catch (const std::exception& e) {
+        fail(ctx, e.what());
+    }
+}
+
+// --- VELOR_FIS.PKG_CONTABILIZACAO.VERIFICA_LIBERACAO ---
+
+// NULL, or the days ("dd/mm/yyyy, dd/mm/yyyy") of the company's closing releases on or
+// before the last day of the month of the given day that were not reprocessed yet.
+void fnVerificaLiberacao(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (argc != 2) return fail(ctx, "ORA-06550: PKG_CONTABILIZACAO.VERIFICA_LIBERACAO espera dois argumentos");
+    if (isNull(argv[0]) || isNull(argv[1])) return sqlite3_result_null(ctx);
+    std::int64_t company = 0;
+    std::string iso;
+    if (!accountCode(argv[0], company)) return fail(ctx, "ORA-01722: número inválido ('" + textOf(argv[0]) + "')");
+    if (!nlsDate(argv[1], iso)) return fail(ctx, "ORA-01858: data inválida ('" + textOf(argv[1]) + "')");
+    int y, m, d;
+    parseIsoDay(iso.substr(0, 10), y, m, d);
+    const std::string lastDay = iso.substr(0, 8) + (daysInMonth(y, m) < 10 ? "0" : "") + std::to_string(daysInMonth(y, m));
+    auto& impl = implOf(ctx);
+    try {
+        Stmt& st = impl.cached(
+            "SELECT DISTINCT substr(DATA, 1, 10) FROM VELOR_FIS_LIBERACAO_FECHAMENTO "
+            "WHERE CODIGO_EMPRESA = ? AND DATA_REPROCESSAMENTO IS NULL AND substr(DATA, 1, 10) <= ? "
+            "ORDER BY 1");
+        st.bind(1, company).bind(2, lastDay);
+        std::string out;
+        while (st.step()) {
+            const std::string day = st.text(0);
+            int yy, mm, dd;
+            if (!parseIsoDay(day, yy, mm, dd)) continue;
+            if (!out.empty()) out += ", ";
+            out += brDay(yy, mm, dd);
+        }
+        st.reset();
+        if (out.empty())
+            sqlite3_result_null(ctx);
+        else
+            sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+    } catch (const std::exception& e) {
+        fail(ctx, e.what());
+    }
+}
+
+// --- VELOR_FIS.PKG_INCONSISTENCIA_CONTABIL ---
+
+void fnGravaInconsistencia(sqlite3_context* ctx, int, sqlite3_value**) {
+    auto& impl = implOf(ctx);
+    try {
+        Stmt& st = impl.cached(
+            "INSERT INTO temp.VELOR_FIS_INCONSISTENCIA_CONTABILIZACAO"
+            "(CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) VALUES(?, ?, ?, ?, ?, ?)");
+        for (const Inconsistency& i : impl.pending) {
+            st.reset().bind(1, i.company);
+            if (i.date.empty())
+                st.bindNull(2);
+            else
+                st.bind(2, i.date);
+            st.bind(3, i.key).bind(4, i.kind).bind(5, i.document).bind(6, i.description).run();
+        }
+        sqlite3_result_null(ctx);
+    } catch (const std::exception& e) {
+        fail(ctx, e.what());
+    }
+}
+
+void fnZeraInconsistencia(sqlite3_context* ctx, int, sqlite3_value**) {
+    implOf(ctx).pending.clear();
+    sqlite3_result_null(ctx);
+}
+
+}  // namespace
+
+void registerRoutines(Connection& c) {
+    struct Fn {
+        const char* name;
+        int nArg;
+        bool deterministic;
+        void (*fn)(sqlite3_context*, int, sqlite3_value**);
+    };
+    static const Fn fns[] = {
+        {"VELOR_SESSION_USER", 0, false, fnSessionUser},
+        {"VELOR_NLS_TO_NUMBER", 1, true, fnNlsToNumber},
+        {"VELOR_NLS_TO_DATE", 1, true, fnNlsToDate},
+        {"VELOR_PKG_VELOR_GET_EMPRESA", 0, false, fnGetEmpresa},
+        {"VELOR_PKG_VELOR_SET_EMPRESA", -1, false, fnSetEmpresa},
+        {"VELOR_SET_NLS_PARAMETERS", 0, false, fnSetNls},
+        {"VELOR_PKG_ERRO_MENSAGEM_ERRO", -1, false, fnMensagemErro},
+        {"VELOR_FIS_PKG_CONTA_CONTABIL_NIVEL", -1, true, fnNivel},
+        {"VELOR_FIS_PKG_CONTA_CONTABIL_CLASSIFICACAO", -1, true, fnClassificacao},
+        {"VELOR_FIS_PKG_CONTA_CONTABIL_POSSUI_FILHOS", -1, false, fnPossuiFilhos},
+        {"VELOR_FIS_PKG_CONTA_CONTABIL_SALDO_ANTERIOR", -1, false, fnSaldoAnterior},
+        {"VELOR_FIS_PKG_CONTABILIZACAO_VERIFICA_LIBERACAO", -1, false, fnVerificaLiberacao},
+        {"VELOR_FIS_PKG_INCONSISTENCIA_CONTABIL_GRAVA_INCONSISTENCIA", 0, false, fnGravaInconsistencia},
+        {"VELOR_FIS_PKG_INCONSISTENCIA_CONTABIL_ZERA_INCONSISTENCIA", 0, false, fnZeraInconsistencia},
+    };
+    for (const Fn& f : fns) {
+        const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
+        if (sqlite3_create_function_v2(c.db(), f.name, f.nArg, flags, &c, f.fn, nullptr, nullptr, nullptr) !=
+            SQLITE_OK)
+            throwEngine(c.db(), std::string("registrar ") + f.name);
+    }
+}
+
+}  // namespace server::detail

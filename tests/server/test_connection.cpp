@@ -1,0 +1,169 @@
+// Opening and creating databases, the session's user, clock and role, and the privacy of
+// session objects between two connections to one file.
+#include <cstdlib>
+#include <fstream>
+
+#include "tests/server/Fixture.h"
+
+using namespace server;
+using servertest::count;
+using servertest::scalar;
+using servertest::TempDb;
+
+namespace {
+
+std::unique_ptr<Connection> createDb(const TempDb& tmp) {
+    OpenOptions o;
+    o.create = true;
+    return Connection::open(tmp.path(), o);
+}
+
+std::string errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const DbError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+}  // namespace
+
+TEST(Connection, MissingFileNamesTheFileAndCreatesNothing) {
+    TempDb tmp;
+    const std::string missing = (tmp.dir() / "nao-existe.db").string();
+    const std::string err = errorOf([&] { Connection::open(missing); });
+    EXPECT_NE(err.find(missing), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST(Connection, ForeignFileIsRefused) {
+    TempDb tmp;
+    { std::ofstream(tmp.path()) << "not a database at all, just some text that is long enough\n"; }
+    EXPECT_NE(errorOf([&] { Connection::open(tmp.path()); }), "(no error)");
+}
+
+TEST(Connection, CreateRegistersTheUserAndOthersAreRefused) {
+    TempDb tmp;
+    {
+        OpenOptions o;
+        o.create = true;
+        o.user = "contador";
+        auto c = Connection::open(tmp.path(), o);
+        EXPECT_EQ(c->user(), "CONTADOR");
+        EXPECT_EQ(scalar(*c, "SELECT DUMMY FROM DUAL"), "X");
+    }
+    OpenOptions same;
+    same.user = "Contador";
+    EXPECT_EQ(Connection::open(tmp.path(), same)->user(), "CONTADOR");
+    OpenOptions other;
+    other.user = "INTRUSO";
+    const std::string err = errorOf([&] { Connection::open(tmp.path(), other); });
+    EXPECT_EQ(err.rfind("ORA-01017", 0), 0u) << err;
+}
+
+TEST(Connection, LikeIsCaseSensitive) {
+    TempDb tmp;
+    auto c = createDb(tmp);
+    EXPECT_EQ(scalar(*c, "SELECT 'Caixa' LIKE 'caixa'"), "0");
+    EXPECT_EQ(scalar(*c, "SELECT 'Caixa' LIKE 'Cai%'"), "1");
+}
+
+TEST(Connection, ClockSeamReplacesAndRestoresTheServerClock) {
+    TempDb tmp;
+    auto c = createDb(tmp);
+    const std::int64_t fixed = 1709251200;  // 2024-03-01 00:00:00
+    c->setClock([&] { return fixed; });
+    EXPECT_EQ(c->now(), fixed);
+    c->setClock(nullptr);
+    const std::int64_t utc = std::time(nullptr);
+    EXPECT_LT(std::llabs(c->now() - utc), 15 * 3600);  // real clock again, local offset at most 14 h
+    EXPECT_NE(c->now(), fixed);
+}
+
+class RolePassword : public ::testing::Test {
+protected:
+    void TearDown() override {
+        unsetenv("VELOR_ROLE_PASSWORD");
+        unsetenv("VELOR_ROLE_PASSWORD_FILE");
+    }
+};
+
+TEST_F(RolePassword, FromEnvironmentRightWrongAndUnset) {
+    TempDb tmp;
+    auto c = createDb(tmp);
+    unsetenv("VELOR_ROLE_PASSWORD");
+    unsetenv("VELOR_ROLE_PASSWORD_FILE");
+    EXPECT_EQ(errorOf([&] { c->setRole("VELOR_USER", "qualquer"); }).rfind("ORA-01979", 0), 0u);
+    EXPECT_EQ(errorOf([&] { c->setRole("VELOR_USER", ""); }).rfind("ORA-01979", 0), 0u);
+    setenv("VELOR_ROLE_PASSWORD", "s3nha-do-teste", 1);
+    EXPECT_EQ(errorOf([&] { c->setRole("VELOR_USER", "errada"); }).rfind("ORA-01979", 0), 0u);
+    EXPECT_EQ(errorOf([&] { c->setRole("velor_user", "s3nha-do-teste"); }), "(no error)");
+    EXPECT_NE(errorOf([&] { c->setRole("OUTRA_ROLE", "s3nha-do-teste"); }), "(no error)");
+}
+
+TEST_F(RolePassword, FromFile) {
+    TempDb tmp;
+    auto c = createDb(tmp);
+    const std::string file = (tmp.dir() / "role.pw").string();
+    { std::ofstream(file) << "senha-em-arquivo\n"; }
+    unsetenv("VELOR_ROLE_PASSWORD");
+    setenv("VELOR_ROLE_PASSWORD_FILE", file.c_str(), 1);
+    EXPECT_EQ(errorOf([&] { c->setRole("VELOR_USER", "senha-em-arquivo"); }), "(no error)");
+    EXPECT_EQ(errorOf([&] { c->setRole("VELOR_USER", "senha-em-arquivo\n"); }).rfind("ORA-01979", 0), 0u);
+    setenv("VELOR_ROLE_PASSWORD_FILE", (tmp.dir() / "sumiu.pw").c_str(), 1);
+    EXPECT_EQ(errorOf([&] { c->setRole("VELOR_USER", "senha-em-arquivo"); }).rfind("ORA-01979", 0), 0u);
+}
+
+TEST(Connection, TwoConnectionsKeepTheirSessionsApart) {
+    TempDb tmp;
+    auto a = createDb(tmp);
+    Builder(*a).addUser("SEGUNDO");
+    Builder(*a).addCompany(1, "Empresa Um");
+    Builder(*a).addCompany(2, "Empresa Dois");
+    Builder(*a).grant("VELOR", 1);
+    Builder(*a).grant("SEGUNDO", 2);
+    OpenOptions o;
+    o.user = "SEGUNDO";
+    o.sessionName = "Outra";
+    auto b = Connection::open(tmp.path(), o);
+    EXPECT_EQ(b->sessionName(), "Outra");
+
+    a->exec("INSERT INTO VELOR_CLAUSULA_IN(CHAVE, NUMERO) VALUES(1, '7');"
+            "INSERT INTO VELOR_VELOR_SESSION(NAME, C_VALUE) VALUES('*BDE*x', 'a');"
+            "SELECT VELOR_PKG_VELOR_SET_EMPRESA(1);");
+    // A refused entry leaves inconsistencies on a only.
+    try {
+        Builder(*a).post({1, "2024-01-10", 1, "sem itens", {}});
+    } catch (const DbError&) {
+    }
+    a->exec("SELECT VELOR_FIS_PKG_INCONSISTENCIA_CONTABIL_GRAVA_INCONSISTENCIA()");
+    b->exec("SELECT VELOR_FIS_PKG_INCONSISTENCIA_CONTABIL_GRAVA_INCONSISTENCIA()");
+
+    EXPECT_EQ(count(*a, "SELECT COUNT(*) FROM VELOR_CLAUSULA_IN"), 1);
+    EXPECT_EQ(count(*b, "SELECT COUNT(*) FROM VELOR_CLAUSULA_IN"), 0);
+    EXPECT_EQ(count(*b, "SELECT COUNT(*) FROM VELOR_VELOR_SESSION"), 0);
+    EXPECT_EQ(scalar(*a, "SELECT VELOR_PKG_VELOR_GET_EMPRESA()"), "1");
+    EXPECT_EQ(scalar(*b, "SELECT VELOR_PKG_VELOR_GET_EMPRESA()"), "NULL");
+    EXPECT_EQ(count(*a, "SELECT COUNT(*) FROM VELOR_FIS_INCONSISTENCIA_CONTABILIZACAO"), 1);
+    EXPECT_EQ(count(*b, "SELECT COUNT(*) FROM VELOR_FIS_INCONSISTENCIA_CONTABILIZACAO"), 0);
+    EXPECT_EQ(scalar(*a, "SELECT group_concat(CODIGO_EMPRESA) FROM VELOR_EMPRESAS_PERMITIDAS"), "1");
+    EXPECT_EQ(scalar(*b, "SELECT group_concat(CODIGO_EMPRESA) FROM VELOR_EMPRESAS_PERMITIDAS"), "2");
+
+    b->exec("INSERT INTO VELOR_CLAUSULA_IN(CHAVE, NUMERO) VALUES(1, '8'); SELECT VELOR_PKG_VELOR_SET_EMPRESA(2);");
+    EXPECT_EQ(scalar(*a, "SELECT group_concat(NUMERO) FROM VELOR_CLAUSULA_IN"), "7");
+    EXPECT_EQ(scalar(*b, "SELECT group_concat(NUMERO) FROM VELOR_CLAUSULA_IN"), "8");
+    EXPECT_EQ(scalar(*a, "SELECT VELOR_PKG_VELOR_GET_EMPRESA()"), "1");
+}
+
+TEST(Connection, RoutineNames) {
+    EXPECT_TRUE(isRoutine("VELOR.PKG_VELOR.GET_EMPRESA"));
+    EXPECT_FALSE(isProcedure("VELOR.PKG_VELOR.GET_EMPRESA"));
+    EXPECT_TRUE(isProcedure("VELOR.PKG_VELOR.SET_EMPRESA"));
+    EXPECT_TRUE(isProcedure("VELOR.SET_NLS_PARAMETERS"));
+    EXPECT_TRUE(isRoutine("VELOR_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR"));
+    EXPECT_TRUE(isProcedure("VELOR_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA"));
+    EXPECT_FALSE(isRoutine("VELOR_FIS.EMPRESA"));
+    EXPECT_FALSE(isRoutine("velor.pkg_velor.get_empresa"));  // callers pass upper case
+    EXPECT_FALSE(isProcedure("VELOR.NAO_EXISTE"));
+}
