@@ -1,0 +1,202 @@
+// The one paint path and the devices that use it: the PDF file, the printer and the
+// screen (through TppViewer).
+#include <QDialog>
+#include <QFile>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QVBoxLayout>
+
+#include "platform/core/Exception.h"
+#include "platform/report/Report.h"
+#include "platform/report/Viewer.h"
+
+namespace {
+
+constexpr double kUnitsPerMM = TppReport::PaintResolution / 25.4;
+
+QRectF toUnits(const QRectF& mm) {
+    return QRectF(mm.x() * kUnitsPerMM, mm.y() * kUnitsPerMM, mm.width() * kUnitsPerMM, mm.height() * kUnitsPerMM);
+}
+
+QPageLayout pageLayout(const TppPrinterSetup& ps) {
+    const double w = std::min(ps.PaperWidth, ps.PaperHeight);
+    const double h = std::max(ps.PaperWidth, ps.PaperHeight);
+    const QPageSize size(QSizeF(w, h), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    const bool landscape = (ps.Orientation == poLandscape) != (ps.PaperWidth > ps.PaperHeight);
+    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+
+}  // namespace
+
+void TppReport::paintPage(int page, QPainter& painter) const {
+    const ReportDocument& doc = Document();
+    if (page < 1 || page > doc.PageCount()) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+
+    // Fonts sized so that one point is 1200/72 painter units whatever the device.
+    const double dpi = painter.device() ? painter.device()->logicalDpiY() : 96.0;
+    std::vector<QFont> fonts;
+    fonts.reserve(doc.fonts.size());
+    for (const DrawFont& f : doc.fonts) {
+        QFont qf(f.family);
+        qf.setPointSizeF(f.pointSize * PaintResolution / dpi);
+        qf.setBold(f.bold);
+        qf.setItalic(f.italic);
+        qf.setUnderline(f.underline);
+        qf.setHintingPreference(QFont::PreferNoHinting);
+        fonts.push_back(qf);
+    }
+
+    int currentFont = -1;
+    QRgb currentColor = 0;
+    bool penSet = false;
+    for (const DrawItem& item : doc.pages[page - 1].items) {
+        switch (item.kind) {
+            case DrawItem::Text: {
+                if (item.font != currentFont && item.font >= 0) {
+                    painter.setFont(fonts[item.font]);
+                    currentFont = item.font;
+                }
+                if (!penSet || item.color != currentColor) {
+                    painter.setPen(QColor::fromRgba(item.color));
+                    currentColor = item.color;
+                    penSet = true;
+                }
+                int flags = Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine;
+                flags |= item.align == taRightJustify ? Qt::AlignRight
+                         : item.align == taCenter     ? Qt::AlignHCenter
+                                                      : Qt::AlignLeft;
+                painter.drawText(toUnits(item.box), flags, item.text);
+                break;
+            }
+            case DrawItem::Line: {
+                QPen pen(QColor::fromRgba(item.color));
+                pen.setWidthF(item.weight / 72.0 * PaintResolution);
+                pen.setCapStyle(Qt::FlatCap);
+                painter.setPen(pen);
+                const QRectF r = toUnits(item.box);
+                // The line's thickness lies inside its box, below (or right of) the edge.
+                const double half = pen.widthF() / 2;
+                if (item.box.height() == 0)
+                    painter.drawLine(QPointF(r.left(), r.top() + half), QPointF(r.right(), r.top() + half));
+                else
+                    painter.drawLine(QPointF(r.left() + half, r.top()), QPointF(r.left() + half, r.bottom()));
+                penSet = false;
+                break;
+            }
+            case DrawItem::Image: {
+                const QRectF box = toUnits(item.box);
+                QRectF target;
+                if (item.stretch) {
+                    target = box;
+                    if (item.keepAspect && !item.image.isNull()) {
+                        QSizeF s = QSizeF(item.image.size()).scaled(box.size(), Qt::KeepAspectRatio);
+                        target = QRectF(box.topLeft(), s);
+                        if (item.center) target.moveCenter(box.center());
+                    }
+                } else {
+                    const double dpmX = item.image.dotsPerMeterX() > 0 ? item.image.dotsPerMeterX() : 3780;
+                    const double dpmY = item.image.dotsPerMeterY() > 0 ? item.image.dotsPerMeterY() : 3780;
+                    const QSizeF s(item.image.width() / dpmX * 1000 * kUnitsPerMM,
+                                   item.image.height() / dpmY * 1000 * kUnitsPerMM);
+                    target = QRectF(box.topLeft(), s);
+                    if (item.center) target.moveCenter(box.center());
+                }
+                painter.drawImage(target, item.image);
+                break;
+            }
+        }
+    }
+    painter.restore();
+}
+
+void TppReport::WritePDF(const QString& fileName) const {
+    if (fileName.isEmpty()) throw Exception(QStringLiteral("Nome do arquivo PDF não informado."));
+    QPdfWriter writer(fileName);
+    writer.setResolution(static_cast<int>(PaintResolution));
+    writer.setPageLayout(pageLayout(PrinterSetup));
+    writer.setTitle(PrinterSetup.DocumentName);
+    writer.setCreator(QStringLiteral("Velor"));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw Exception(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(fileName));
+    const int pages = Document().PageCount();
+    for (int p = 1; p <= pages; ++p) {
+        if (p > 1) writer.newPage();
+        paintPage(p, painter);
+    }
+    if (!painter.end()) throw Exception(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(fileName));
+}
+
+namespace {
+
+void printToPrinter(TppReport& report) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(pageLayout(report.PrinterSetup));
+    printer.setFullPage(true);
+    printer.setDocName(report.PrinterSetup.DocumentName);
+    printer.setCopyCount(std::max(1, report.PrinterSetup.Copies));
+    const int pages = report.Document().PageCount();
+    if (pages == 0) return;
+    int from = 1, to = pages;
+    if (report.ShowPrintDialog) {
+        QPrintDialog dialog(&printer);
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+        dialog.setMinMax(1, pages);
+        if (dialog.exec() != QDialog::Accepted) return;  // the user cancelled
+        if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+            from = std::max(1, printer.fromPage());
+            to = std::min(pages, printer.toPage());
+        }
+    }
+    QPainter painter;
+    if (!painter.begin(&printer)) throw Exception(QStringLiteral("Não foi possível iniciar a impressão."));
+    const double scale = printer.resolution() / TppReport::PaintResolution;
+    for (int p = from; p <= to; ++p) {
+        if (p > from) printer.newPage();
+        painter.save();
+        painter.scale(scale, scale);
+        report.paintPage(p, painter);
+        painter.restore();
+    }
+    painter.end();
+}
+
+void showOwnPreview(TppReport& report) {
+    QDialog dialog;
+    dialog.setWindowTitle(report.PrinterSetup.DocumentName);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* viewer = new TppViewer(&dialog);
+    layout->addWidget(viewer);
+    dialog.resize(900, 700);
+    viewer->SetReport(&report);
+    report.PrintToDevices();
+    dialog.exec();
+    viewer->SetReport(nullptr);
+}
+
+}  // namespace
+
+void TppReport::Print() {
+    if (DeviceType == dtDevice::Screen) {
+        if (m_viewer) PrintToDevices();
+        else showOwnPreview(*this);
+    } else if (DeviceType == dtDevice::Printer) {
+        Generate();
+        printToPrinter(*this);
+    } else if (DeviceType == dtDevice::PDFFile) {
+        Generate();
+        WritePDF(TextFileName);
+    } else {
+        throw Exception(QStringLiteral("Dispositivo de impressão desconhecido: %1").arg(DeviceType));
+    }
+}
