@@ -1,0 +1,390 @@
+// The export engines: dataset to xlsx, report to PDF, and opening a finished workbook.
+#include "forms/C_Print_Form5_Export.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <cmath>
+#include <xlsxwriter.h>
+
+#include "platform/core/Exception.h"
+#include "platform/db/DB.h"
+#include "platform/report/Report.h"
+#include "platform/ui/Application.h"
+
+// ---------------------------------------------------------------------------------------
+// Message box with a caption
+
+int MessageBoxCaption(const QString& text, const QString& caption, TMsgDlgType type,
+                      TMsgDlgButtons buttons) {
+    const ShownMessage shown{text, type, buttons};
+    DialogSeam::Record(shown);
+    if (DialogSeam::messageResponder()) return DialogSeam::messageResponder()(shown);
+
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (type) {
+        case mtWarning: icon = QMessageBox::Warning; break;
+        case mtError: icon = QMessageBox::Critical; break;
+        case mtInformation: icon = QMessageBox::Information; break;
+        case mtConfirmation: icon = QMessageBox::Question; break;
+        case mtCustom: break;
+    }
+    QWidget* parent = QApplication::activeModalWidget();
+    if (!parent) parent = QApplication::activeWindow();
+    if (!parent) parent = Application().MainWindow();
+    QMessageBox box(icon, caption, text, QMessageBox::NoButton, parent);
+    std::vector<std::pair<QAbstractButton*, int>> results;
+    QAbstractButton* escape = nullptr;
+    auto add = [&](TMsgDlgBtn bit, const char* label, QMessageBox::ButtonRole role, int result) {
+        if (!(buttons & bit)) return;
+        QPushButton* b = box.addButton(QString::fromUtf8(label), role);
+        if (results.empty()) box.setDefaultButton(b);
+        results.emplace_back(b, result);
+        if (bit == mbNo || bit == mbOK || bit == mbCancel) escape = b;
+    };
+    add(mbYes, "Sim", QMessageBox::YesRole, mrYes);
+    add(mbNo, "Não", QMessageBox::NoRole, mrNo);
+    add(mbOK, "OK", QMessageBox::AcceptRole, mrOk);
+    add(mbCancel, "Cancelar", QMessageBox::RejectRole, mrCancel);
+    if (results.empty()) {
+        QPushButton* b = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        results.emplace_back(b, mrOk);
+        escape = b;
+    }
+    box.setEscapeButton(escape);
+    box.exec();
+    for (const auto& [b, result] : results)
+        if (b == box.clickedButton()) return result;
+    return mrNone;
+}
+
+// ---------------------------------------------------------------------------------------
+// Workbook
+
+namespace {
+
+// Excel counts days from 0/1/1900 and keeps a 29/02/1900 that never was; from 01/03/1900
+// its serial numbers equal our day counts.
+double excelSerial(TDateTime value) { return (value >= 1 && value < 61) ? value - 1 : value; }
+
+void checkCell(int col, int row) {
+    if (col < 0 || col >= LXW_COL_MAX || row < 0 || row >= LXW_ROW_MAX)
+        throw Exception(QStringLiteral("Célula fora da planilha: coluna %1, linha %2").arg(col).arg(row));
+}
+
+}  // namespace
+
+TSpreadsheetWriter::TSpreadsheetWriter() { m_sheets.push_back(Sheet{QStringLiteral("Sheet1"), {}, {}}); }
+
+TSpreadsheetWriter::Sheet& TSpreadsheetWriter::Sheets(int index) {
+    if (index < 0 || index >= SheetCount())
+        throw Exception(QStringLiteral("Planilha %1 inexistente").arg(index));
+    return m_sheets[static_cast<size_t>(index)];
+}
+
+void TSpreadsheetWriter::Add() {
+    // A default name not taken by a renamed sheet.
+    QString name;
+    bool taken = true;
+    while (taken) {
+        name = QStringLiteral("Sheet%1").arg(m_nextSheetNumber++);
+        taken = false;
+        for (const Sheet& s : m_sheets)
+            if (s.Name.compare(name, Qt::CaseInsensitive) == 0) taken = true;
+    }
+    m_sheets.push_back(Sheet{name, {}, {}});
+}
+
+void TSpreadsheetWriter::ClearSheet(int index) {
+    Sheet& s = Sheets(index);
+    s.Rows.clear();
+    s.ColumnWidths.clear();
+}
+
+void TSpreadsheetWriter::SetName(int sheet, const QString& name) { Sheets(sheet).Name = name; }
+
+TSpreadsheetWriter::Cell& TSpreadsheetWriter::cell(int sheet, int col, int row) {
+    checkCell(col, row);
+    Sheet& s = Sheets(sheet);
+    if (static_cast<int>(s.Rows.size()) <= row) s.Rows.resize(static_cast<size_t>(row) + 1);
+    auto& cells = s.Rows[static_cast<size_t>(row)];
+    if (static_cast<int>(cells.size()) <= col) cells.resize(static_cast<size_t>(col) + 1);
+    return cells[static_cast<size_t>(col)];
+}
+
+void TSpreadsheetWriter::SetText(int sheet, int col, int row, const QString& text) {
+    cell(sheet, col, row) = Cell{CellKind::Text, text, 0};
+}
+
+void TSpreadsheetWriter::SetNumber(int sheet, int col, int row, double value) {
+    cell(sheet, col, row) = Cell{CellKind::Number, {}, value};
+}
+
+void TSpreadsheetWriter::SetInteger(int sheet, int col, int row, int value) {
+    cell(sheet, col, row) = Cell{CellKind::Integer, {}, static_cast<double>(value)};
+}
+
+void TSpreadsheetWriter::SetDateTime(int sheet, int col, int row, TDateTime value) {
+    cell(sheet, col, row) = Cell{CellKind::DateTime, {}, value};
+}
+
+const TSpreadsheetWriter::Cell& TSpreadsheetWriter::CellAt(int sheet, int col, int row) const {
+    static const Cell empty;
+    if (sheet < 0 || sheet >= SheetCount()) return empty;
+    const Sheet& s = m_sheets[static_cast<size_t>(sheet)];
+    if (row < 0 || row >= static_cast<int>(s.Rows.size())) return empty;
+    const auto& cells = s.Rows[static_cast<size_t>(row)];
+    if (col < 0 || col >= static_cast<int>(cells.size())) return empty;
+    return cells[static_cast<size_t>(col)];
+}
+
+double TSpreadsheetWriter::ColumnWidth(int sheet, int col) const {
+    if (sheet < 0 || sheet >= SheetCount()) return DefaultColumnWidth;
+    const Sheet& s = m_sheets[static_cast<size_t>(sheet)];
+    if (col < 0 || col >= static_cast<int>(s.ColumnWidths.size())) return DefaultColumnWidth;
+    const double w = s.ColumnWidths[static_cast<size_t>(col)];
+    return w > 0 ? w : DefaultColumnWidth;
+}
+
+void TSpreadsheetWriter::SetColumnWidth(int sheet, int col, double width) {
+    checkCell(col, 0);
+    Sheet& s = Sheets(sheet);
+    if (static_cast<int>(s.ColumnWidths.size()) <= col) s.ColumnWidths.resize(static_cast<size_t>(col) + 1, 0);
+    s.ColumnWidths[static_cast<size_t>(col)] = width;
+}
+
+void TSpreadsheetWriter::Save() const {
+    if (Filename.isEmpty()) throw Exception(QStringLiteral("Nome do arquivo da planilha não informado"));
+    const QByteArray file = Filename.toUtf8();
+    lxw_workbook* wb = workbook_new(file.constData());
+    if (!wb) throw Exception(QStringLiteral("Não foi possível criar a planilha %1").arg(Filename));
+    // Abandons the workbook (no file is written) and reports the failure.
+    auto fail = [&](const QString& what, lxw_error error) {
+        lxw_workbook_free(wb);
+        throw Exception(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(lxw_strerror(error))));
+    };
+
+    lxw_format* dateFormat = workbook_add_format(wb);
+    format_set_num_format(dateFormat, "dd/mm/yyyy");
+    lxw_format* dateTimeFormat = workbook_add_format(wb);
+    format_set_num_format(dateTimeFormat, "dd/mm/yyyy hh:mm:ss");
+
+    for (const Sheet& sheet : m_sheets) {
+        const QByteArray name = sheet.Name.toUtf8();
+        lxw_error nameError = workbook_validate_sheet_name(wb, name.constData());
+        if (nameError != LXW_NO_ERROR) fail(QStringLiteral("Nome de planilha inválido \"%1\"").arg(sheet.Name), nameError);
+        lxw_worksheet* ws = workbook_add_worksheet(wb, name.constData());
+        if (!ws) fail(QStringLiteral("Nome de planilha inválido \"%1\"").arg(sheet.Name), LXW_ERROR_MEMORY_MALLOC_FAILED);
+
+        for (size_t c = 0; c < sheet.ColumnWidths.size(); ++c) {
+            if (sheet.ColumnWidths[c] <= 0) continue;
+            const auto col = static_cast<lxw_col_t>(c);
+            lxw_error e = worksheet_set_column(ws, col, col, sheet.ColumnWidths[c], nullptr);
+            if (e != LXW_NO_ERROR) fail(QStringLiteral("Erro ao definir a largura da coluna %1").arg(c), e);
+        }
+        for (size_t r = 0; r < sheet.Rows.size(); ++r) {
+            const auto& cells = sheet.Rows[r];
+            for (size_t c = 0; c < cells.size(); ++c) {
+                const Cell& cell = cells[c];
+                const auto row = static_cast<lxw_row_t>(r);
+                const auto col = static_cast<lxw_col_t>(c);
+                lxw_error e = LXW_NO_ERROR;
+                switch (cell.Kind) {
+                    case CellKind::Empty: break;
+                    case CellKind::Text: {
+                        const QByteArray text = cell.Text.toUtf8();
+                        e = worksheet_write_string(ws, row, col, text.constData(), nullptr);
+                        break;
+                    }
+                    case CellKind::Number:
+                    case CellKind::Integer:
+                        e = worksheet_write_number(ws, row, col, cell.Number, nullptr);
+                        break;
+                    case CellKind::DateTime: {
+                        const bool hasTime = cell.Number != std::floor(cell.Number);
+                        e = worksheet_write_number(ws, row, col, excelSerial(cell.Number),
+                                                   hasTime ? dateTimeFormat : dateFormat);
+                        break;
+                    }
+                }
+                if (e != LXW_NO_ERROR)
+                    fail(QStringLiteral("Erro ao gravar a célula (linha %1, coluna %2) da planilha \"%3\"")
+                             .arg(r + 1)
+                             .arg(c + 1)
+                             .arg(sheet.Name),
+                         e);
+            }
+        }
+    }
+    const lxw_error closed = workbook_close(wb);  // frees the workbook whatever the result
+    if (closed != LXW_NO_ERROR)
+        throw Exception(QStringLiteral("Erro ao gravar o arquivo %1: %2")
+                            .arg(Filename, QString::fromUtf8(lxw_strerror(closed))));
+}
+
+// ---------------------------------------------------------------------------------------
+// Engines
+
+namespace {
+
+const QString kConcluido = QStringLiteral(".:: Processo Concluído ::.");
+const QString kAdvertencia = QStringLiteral(".:: Advertência ::.");
+
+bool askOverwrite(const QString& caminho) {
+    if (!QFileInfo::exists(caminho)) return true;
+    return MessageDlg(QStringLiteral("O Arquivo informado já existe. \nDeseja sobrescrever o arquivo existente?"),
+                      mtWarning, mbYes | mbNo) == mrYes;
+}
+
+// Starts COMMAND with the file as its last argument, without a shell; throws when the
+// command is empty or its program cannot start.
+void startOpener(const QStringList& command, const QString& arquivo) {
+    if (command.isEmpty() || command.first().isEmpty())
+        throw Exception(QStringLiteral("Nenhum programa configurado para abrir a planilha"));
+    QStringList arguments = command.mid(1);
+    // An absolute path, so that a name beginning with "-" never reads as an option.
+    arguments << QFileInfo(arquivo).absoluteFilePath();
+    if (!QProcess::startDetached(command.first(), arguments))
+        throw Exception(QStringLiteral("Não foi possível iniciar %1").arg(command.first()));
+}
+
+// Sets the wait cursor for its lifetime when there is a GUI application.
+class WaitCursor {
+public:
+    WaitCursor() : m_set(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
+        if (m_set) QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~WaitCursor() {
+        if (m_set) QApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool m_set;
+};
+
+}  // namespace
+
+TSpreadsheetOpeners& TPrintExportEngines::DefaultOpeners() {
+    static TSpreadsheetOpeners openers;
+    return openers;
+}
+
+TPrintExportEngines::TPrintExportEngines() : Openers(DefaultOpeners()) {}
+
+TPrintExportEngines::~TPrintExportEngines() = default;
+
+void TPrintExportEngines::exportar_excel2(TQuery* Q_Registro, const QString& caminho) {
+    try {
+        if (!Q_Registro) throw Exception(QStringLiteral("Nenhum conjunto de dados para exportar"));
+        XLS.ClearSheet(0);
+        XLS.Filename = caminho;
+        XLS.Add();
+        XLS.SetName(0, QStringLiteral("Relatório"));
+
+        Q_Registro->First();
+        const int fields = Q_Registro->FieldCount();
+        for (int c = 0; c < fields; ++c) XLS.SetText(0, c, 0, Q_Registro->Fields(c).FieldName());
+
+        int r = 0;
+        while (!Q_Registro->Eof()) {
+            ++r;
+            for (int c = 0; c < fields; ++c) {
+                TField& field = Q_Registro->Fields(c);
+                switch (field.DataType()) {
+                    case TFieldType::ftFloat: XLS.SetNumber(0, c, r, field.AsFloat()); break;
+                    case TFieldType::ftInteger: XLS.SetInteger(0, c, r, field.AsInteger()); break;
+                    case TFieldType::ftDateTime: XLS.SetDateTime(0, c, r, field.AsDateTime()); break;
+                    default: XLS.SetText(0, c, r, field.AsString()); break;
+                }
+            }
+            Q_Registro->Next();
+        }
+
+        XLS.Save();
+
+        if (MessageBoxCaption(QStringLiteral("Exportação concluída! \nDeseja visualizar a planilha?"), kConcluido,
+                              mtConfirmation, mbYes | mbNo) == mrYes)
+            abrir_planilha(XLS.Filename);
+    } catch (...) {
+        MessageDlg(QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: "
+                                  "Office ou OpenOffice."),
+                   mtInformation, mbOK);
+    }
+}
+
+void TPrintExportEngines::exportar_pdf(TppReport* ppRelatorio, const QString& caminho) {
+    if (!ppRelatorio) throw Exception(QStringLiteral("Nenhum relatório para exportar"));
+    if (!askOverwrite(caminho)) return;
+    ppRelatorio->DeviceType = dtDevice::PDFFile;
+    ppRelatorio->TextFileName = caminho;
+    ppRelatorio->ShowPrintDialog = false;
+    ppRelatorio->Print();
+    MessageDlg(QStringLiteral("Relatório exportado com sucesso"), mtInformation, mbOK);
+}
+
+void TPrintExportEngines::exportar_excel(TQuery* Q_Registro, const QString& caminho, int NumeroTotalColunas) {
+    if (!Q_Registro) throw Exception(QStringLiteral("Nenhum conjunto de dados para exportar"));
+    if (NumeroTotalColunas < 0 || NumeroTotalColunas > Q_Registro->FieldCount())
+        throw Exception(QStringLiteral("Número de colunas inválido: %1 (o conjunto de dados tem %2)")
+                            .arg(NumeroTotalColunas)
+                            .arg(Q_Registro->FieldCount()));
+    if (!askOverwrite(caminho)) return;
+
+    TSpreadsheetWriter book;  // a new workbook of one worksheet
+    if (NumeroTotalColunas == 0) NumeroTotalColunas = Q_Registro->FieldCount();
+    {
+        WaitCursor wait;
+        Q_Registro->First();
+        int n = 1;
+        while (!Q_Registro->Eof()) {
+            for (int k = 1; k <= NumeroTotalColunas; ++k) {
+                TField& field = Q_Registro->Fields(k - 1);
+                const int col = k - 1;
+                if (n == 1) {
+                    const QString name = field.FieldName();
+                    if (book.ColumnWidth(0, col) < name.size()) book.SetColumnWidth(0, col, name.size() + 3);
+                    book.SetText(0, col, 0, name);
+                }
+                const QString text = field.AsString();
+                if (!field.IsNull() && book.ColumnWidth(0, col) < text.size())
+                    book.SetColumnWidth(0, col, text.size() + 10);
+                double number = 0;
+                TDateTime date = 0;
+                if (TryStrToFloat(text, number) && std::isfinite(number))
+                    book.SetNumber(0, col, n, number);
+                else if (TryStrToDate(text, date))
+                    book.SetDateTime(0, col, n, date);
+                else
+                    book.SetText(0, col, n, text);
+            }
+            ++n;
+            Q_Registro->Next();
+        }
+    }
+    book.Filename = caminho;
+    book.Save();
+    MessageDlg(QStringLiteral("Relatório exportado com sucesso"), mtInformation, mbOK);
+}
+
+void TPrintExportEngines::abrir_planilha(const QString& arquivo) {
+    try {
+        abrir_excel(arquivo);
+    } catch (const std::exception&) {
+        try {
+            abrir_openoffice(arquivo);
+        } catch (const std::exception&) {
+            MessageBoxCaption(QStringLiteral("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\n"
+                                             "Verifique se algum destes softwares estão instalado!"),
+                              kAdvertencia, mtWarning, mbOK);
+        }
+    }
+}
+
+void TPrintExportEngines::abrir_excel(const QString& arquivo) { startOpener(Openers.Excel, arquivo); }
+
+void TPrintExportEngines::abrir_openoffice(const QString& arquivo) { startOpener(Openers.OpenOffice, arquivo); }

@@ -1,0 +1,120 @@
+// The export engines of the report dialog base: a dataset to an xlsx workbook
+// (exportar_excel2, exportar_excel), a report to a PDF file (exportar_pdf), and the opening
+// of a finished workbook with the desktop's programs (abrir_planilha).
+//
+// Exports: TPrintExportEngines (the engines; the report dialog base inherits them),
+// TSpreadsheetWriter (the workbook kept between exports, written with libxlsxwriter),
+// TSpreadsheetOpeners (the programs that open a workbook) and MessageBoxCaption (a
+// message box with its own caption, through the dialog seam).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <vector>
+
+#include "platform/core/FormatSettings.h"
+#include "platform/ui/Dialogs.h"
+
+class TQuery;
+class TppReport;
+
+// A message box with a caption of its own (MessageDlg always shows the type's caption).
+// Goes through the dialog seam like MessageDlg: recorded, and answered by the responder
+// when one is installed. Returns the modal result of the button clicked.
+int MessageBoxCaption(const QString& text, const QString& caption, TMsgDlgType type,
+                      TMsgDlgButtons buttons);
+
+// A workbook held in memory and written to an xlsx file on Save. It keeps its sheets and
+// cells between saves, so clearing one sheet and adding another works on the same
+// workbook every time. Rows and columns are 0-based.
+class TSpreadsheetWriter {
+public:
+    enum class CellKind { Empty, Text, Number, Integer, DateTime };
+    struct Cell {
+        CellKind Kind = CellKind::Empty;
+        QString Text;
+        double Number = 0;  // Number, Integer (whole) and DateTime (day count)
+    };
+    struct Sheet {
+        QString Name;
+        std::vector<std::vector<Cell>> Rows;  // Rows[row][col]
+        std::vector<double> ColumnWidths;      // character widths; 0: the default width
+    };
+
+    TSpreadsheetWriter();  // one sheet, named by the writer's default ("Sheet1")
+
+    QString Filename;  // the file Save writes
+
+    int SheetCount() const { return static_cast<int>(m_sheets.size()); }
+    Sheet& Sheets(int index);              // throws Exception for a bad index
+    void Add();                            // appends an empty sheet with a default name
+    void ClearSheet(int index);            // removes every cell and width of the sheet
+    void SetName(int sheet, const QString& name);
+
+    void SetText(int sheet, int col, int row, const QString& text);
+    void SetNumber(int sheet, int col, int row, double value);
+    void SetInteger(int sheet, int col, int row, int value);
+    void SetDateTime(int sheet, int col, int row, TDateTime value);
+    const Cell& CellAt(int sheet, int col, int row) const;  // an empty cell outside the data
+
+    // Width of a column in characters of the standard font; DefaultColumnWidth when unset.
+    double ColumnWidth(int sheet, int col) const;
+    void SetColumnWidth(int sheet, int col, double width);
+    static constexpr double DefaultColumnWidth = 8.43;
+
+    // Writes every sheet to Filename, replacing an existing file. Throws Exception when a
+    // cell cannot be written or the file cannot be created.
+    void Save() const;
+
+private:
+    Cell& cell(int sheet, int col, int row);
+    std::vector<Sheet> m_sheets;
+    int m_nextSheetNumber = 2;
+};
+
+// The programs that open a finished workbook, each a program name followed by its
+// arguments; the file's path is appended as one more argument. An empty command is a
+// program that is not available. Tests replace them so that nothing real starts.
+struct TSpreadsheetOpeners {
+    QStringList Excel{QStringLiteral("xdg-open")};                                  // the default program
+    QStringList OpenOffice{QStringLiteral("libreoffice"), QStringLiteral("--calc")};  // the fallback
+};
+
+class TPrintExportEngines {
+public:
+    TPrintExportEngines();
+    virtual ~TPrintExportEngines();
+    TPrintExportEngines(const TPrintExportEngines&) = delete;
+    TPrintExportEngines& operator=(const TPrintExportEngines&) = delete;
+
+    // Writes every row and field of the open dataset to the workbook file caminho (exactly
+    // that path, replaced without asking): sheet "Relatório" with a header row of field
+    // names, followed by one more empty sheet per call on this instance; then offers to
+    // open it. Every failure ends in one information message; nothing is thrown.
+    void exportar_excel2(TQuery* Q_Registro, const QString& caminho);
+
+    // Prints the report to the PDF file caminho, asking first when the file exists (No:
+    // returns doing nothing). Leaves the report's DeviceType "PDFFile", TextFileName and
+    // ShowPrintDialog false. Report and file errors propagate.
+    void exportar_pdf(TppReport* ppRelatorio, const QString& caminho);
+
+    // Writes the first NumeroTotalColunas fields (0: all) of the open dataset to a
+    // one-sheet workbook at caminho, asking first when the file exists. Column widths grow
+    // to the header and the values; a value whose text reads as a number or a date is
+    // written as one. Throws Exception when NumeroTotalColunas is negative or above the
+    // field count, or when the file cannot be written.
+    void exportar_excel(TQuery* Q_Registro, const QString& caminho, int NumeroTotalColunas);
+
+    // The workbook kept between calls of exportar_excel2.
+    TSpreadsheetWriter XLS;
+
+    // Programs used by abrir_planilha; every new instance starts with DefaultOpeners().
+    TSpreadsheetOpeners Openers;
+    static TSpreadsheetOpeners& DefaultOpeners();
+
+private:
+    void abrir_planilha(const QString& arquivo);
+    void abrir_excel(const QString& arquivo);
+    void abrir_openoffice(const QString& arquivo);
+};
