@@ -33,6 +33,7 @@ public:
     void AdoptForm(QObject* form);
     void ReleaseForm(QObject* form);  // deletes it now
     void DestroyForms();
+    int FormCount() const;  // forms still alive
 
     // The exception handler. Unset: the default handler shows the message in a message box.
     using ExceptionHandler = std::function<void(const std::exception&)>;
@@ -40,8 +41,15 @@ public:
     bool HasOnException() const;
     // Hands an exception to the handler; EAbort is dropped silently.
     void HandleException(std::exception_ptr error);
+    // The default handler: the message in an error box with an OK button.
+    static void ShowException(const std::exception& error);
+
+    // Processes the pending window events (the framework's ProcessMessages).
+    static void ProcessMessages();
 
 private:
+    void dispatch(const std::exception& e);
+    bool m_inHandler = false;
     TApplication();
     QPointer<QWidget> m_mainWindow;
     std::vector<QPointer<QObject>> m_forms;

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QKeyEvent>
 #include <QString>
+
+#include "platform/ui/Dialogs.h"
 
 class TForm : public QDialog {
     Q_OBJECT
@@ -26,6 +29,10 @@ public:
     int ModalResult() const { return m_modalResult; }
     void SetModalResult(int result);  // non-zero closes a modal form
     void Close();             // hides the form (FormClose semantics: hide)
+    bool InModal() const { return m_inModal; }
+    // Runs FormDestroy (once, through the guard) and deletes the form. Forms owned by the
+    // application object are freed through it (Application().ReleaseForm).
+    void Free();
 
     QWidget* ActiveControl() const;
     // nullptr clears the focus, so the focused control completes its edit (its exit
@@ -40,12 +47,28 @@ public:
     // Key is the typed character; setting it to QChar() swallows the key.
     virtual void FormKeyPress(QChar& key) { Q_UNUSED(key); }
 
+    // Runs FormDestroy once (Free and the application object call it before deleting).
+    void Destroying();
+
+    // Watches a widget added outside the form's own children (it is watched already when
+    // it is a child of the form).
+    void WatchKeys(QWidget* widget);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void done(int r) override;
+    // Runs a key press through FormKeyPress; true when the key was swallowed or replaced.
+    bool previewKey(QObject* target, QKeyEvent* event);
 
 private:
+    friend int ::ShowModal(QWidget* window);
+    void watch(QObject* object);
     int m_modalResult = 0;
     bool m_destroyed = false;
+    bool m_inModal = false;
+    bool m_replacing = false;          // delivering a character FormKeyPress replaced
+    QEvent* m_lastKey = nullptr;       // the key press already previewed ...
+    QObject* m_lastKeyTarget = nullptr;  // ... at this receiver (parents see it again)
 };

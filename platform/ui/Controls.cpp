@@ -1,0 +1,122 @@
+// Framework controls: speed button, tool bar, panel, bevel, pop-up menu.
+#include "platform/ui/Controls.h"
+
+#include <QEvent>
+#include <QPalette>
+
+#include "platform/ui/Application.h"
+
+QFont MsSansSerif(bool bold) {
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPointSize(8);
+    f.setBold(bold);
+    return f;
+}
+
+TSpeedButton::TSpeedButton(QWidget* parent, const QString& caption) : QToolButton(parent) {
+    setAutoRaise(true);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedSize(65, 26);
+    setFont(MsSansSerif(true));
+    QPalette p = palette();
+    p.setColor(QPalette::ButtonText, QColor(0, 0, 128));
+    p.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    setPalette(p);
+    setToolButtonStyle(Qt::ToolButtonTextOnly);
+    setText(caption);
+    connect(this, &QToolButton::clicked, this, [this] { Guard([this] { Click(); }); });
+}
+
+void TSpeedButton::SetGlyph(const QIcon& glyph) {
+    setIcon(glyph);
+    setToolButtonStyle(glyph.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextUnderIcon);
+}
+
+void TSpeedButton::Click() {
+    if (OnClick) OnClick(this);
+}
+
+bool TSpeedButton::event(QEvent* e) {
+    // The Alt accelerator clicks at once, without taking the focus from the edited field.
+    if (e->type() == QEvent::Shortcut) {
+        if (isEnabled() && isVisible()) click();
+        return true;
+    }
+    return QToolButton::event(e);
+}
+
+TToolBar::TToolBar(QWidget* parent) : QWidget(parent), m_layout(new QHBoxLayout(this)) {
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_layout->addStretch(1);
+}
+
+void TToolBar::Add(QWidget* control) { m_layout->insertWidget(m_layout->count() - 1, control); }
+
+void TToolBar::Insert(int index, QWidget* control) {
+    index = std::clamp(index, 0, m_layout->count() - 1);
+    m_layout->insertWidget(index, control);
+}
+
+int TToolBar::ControlCount() const { return m_layout->count() - 1; }
+
+QWidget* TToolBar::Controls(int index) const {
+    QLayoutItem* item = m_layout->itemAt(index);
+    return item ? item->widget() : nullptr;
+}
+
+QWidget* TToolBar::AddDivider(int width, const QString& name) {
+    auto* divider = new QWidget(this);
+    divider->setObjectName(name);
+    divider->setFixedSize(width, ButtonHeight);
+    Add(divider);
+    return divider;
+}
+
+TPanel::TPanel(QWidget* parent, const QColor& color) : QFrame(parent) {
+    setFrameShape(QFrame::NoFrame);
+    if (color.isValid()) SetColor(color);
+}
+
+void TPanel::SetColor(const QColor& color) {
+    QPalette p = palette();
+    p.setColor(QPalette::Window, color);
+    setPalette(p);
+    setAutoFillBackground(true);
+}
+
+TBevel::TBevel(QWidget* parent) : QFrame(parent) {
+    setFrameShape(QFrame::HLine);
+    setFrameShadow(QFrame::Sunken);
+}
+
+TMenuItem::TMenuItem(QObject* parent, const QString& caption) : QAction(caption, parent) {
+    connect(this, &QAction::triggered, this, [this] { Guard([this] { Click(); }); });
+}
+
+void TMenuItem::Click() {
+    if (OnClick) OnClick(this);
+}
+
+TPopupMenu::TPopupMenu(QWidget* window) : QMenu(window), m_window(window) {
+    if (m_window) {
+        m_window->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(m_window, &QWidget::customContextMenuRequested, this,
+                [this](const QPoint& pos) { popup(m_window->mapToGlobal(pos)); });
+    }
+}
+
+TMenuItem* TPopupMenu::Add(const QString& caption, const QKeySequence& shortcut, const QString& name) {
+    auto* item = new TMenuItem(this, caption);
+    item->setObjectName(name);
+    item->setShortcut(shortcut);
+    item->setShortcutContext(Qt::WindowShortcut);
+    addAction(item);
+    if (m_window) m_window->addAction(item);  // the shortcut works with the menu closed
+    return item;
+}
+
+TMenuItem* TPopupMenu::Items(int index) const {
+    const auto list = actions();
+    return index >= 0 && index < list.size() ? qobject_cast<TMenuItem*>(list.at(index)) : nullptr;
+}
