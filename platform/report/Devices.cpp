@@ -138,8 +138,17 @@ void TppReport::WritePDF(const QString& fileName) const {
 
 namespace {
 
+TppReport::PrintDialogResponder& printDialogResponder() {
+    static TppReport::PrintDialogResponder responder;
+    return responder;
+}
+
 void printToPrinter(TppReport& report) {
     QPrinter printer(QPrinter::HighResolution);
+    if (!report.PrinterSetup.OutputFileName.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(report.PrinterSetup.OutputFileName);
+    }
     printer.setPageLayout(pageLayout(report.PrinterSetup));
     printer.setFullPage(true);
     printer.setDocName(report.PrinterSetup.DocumentName);
@@ -148,10 +157,14 @@ void printToPrinter(TppReport& report) {
     if (pages == 0) return;
     int from = 1, to = pages;
     if (report.ShowPrintDialog) {
-        QPrintDialog dialog(&printer);
-        dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-        dialog.setMinMax(1, pages);
-        if (dialog.exec() != QDialog::Accepted) return;  // the user cancelled
+        if (printDialogResponder()) {
+            if (!printDialogResponder()(printer, pages)) return;
+        } else {
+            QPrintDialog dialog(&printer);
+            dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+            dialog.setMinMax(1, pages);
+            if (dialog.exec() != QDialog::Accepted) return;  // the user cancelled
+        }
         if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
             from = std::max(1, printer.fromPage());
             to = std::min(pages, printer.toPage());
@@ -185,6 +198,10 @@ void showOwnPreview(TppReport& report) {
 }
 
 }  // namespace
+
+void TppReport::SetPrintDialogResponder(PrintDialogResponder responder) {
+    printDialogResponder() = std::move(responder);
+}
 
 void TppReport::Print() {
     if (DeviceType == dtDevice::Screen) {

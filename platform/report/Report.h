@@ -27,6 +27,7 @@
 #include "platform/report/Document.h"
 
 class QPainter;
+class QPrinter;
 class TDataSet;
 class TDataSource;
 class TppReport;
@@ -284,6 +285,9 @@ struct TppPrinterSetup {
     QString DocumentName = QStringLiteral("Report");
     QString PrinterName = QStringLiteral("Default");
     int Copies = 1;
+    // Non-empty: the "Printer" device prints into this PDF file instead of a printer
+    // (headless runs and tests).
+    QString OutputFileName;
 };
 
 class TppReport {
@@ -334,6 +338,11 @@ public:
     // transform, other devices scale the painter by their resolution / 1200.
     void paintPage(int page, QPainter& painter) const;
     static constexpr double PaintResolution = 1200.0;
+
+    // Replaces the printer dialog of the "Printer" device when set (tests): receives the
+    // printer and the page count, may set its page range, returns false to cancel.
+    using PrintDialogResponder = std::function<bool(QPrinter& printer, int pageCount)>;
+    static void SetPrintDialogResponder(PrintDialogResponder responder);
 
     // Writes the last generation to a PDF file (fonts embedded). Throws Exception when the
     // file cannot be written.
