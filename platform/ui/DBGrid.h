@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QTableView>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/db/DB.h"
@@ -29,12 +30,26 @@ public:
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
     void Reset();  // re-reads the shape after the dataset opened or closed
+    // Titles shown in the header, by column; a missing or empty one shows the field name.
+    void SetTitles(const QStringList& titles);
+    int FieldIndexAt(int column) const;  // the dataset's field index; -1 when none
+    int RowsPerFetch = 64;               // rows read from the dataset per fetchMore
+
+signals:
+    // The dataset moved to another row (0-based; -1 when it has none).
+    void currentRowChanged(int row);
 
 private:
+    TDataSet* dataSet() const;
+    void onDataEvent(TDataEvent event);
+    void exposeFetched();  // rows the dataset has read beyond those shown
     TDataSource* m_source;
     QStringList m_names;
+    QStringList m_titles;
+    std::vector<int> m_fields;
     int m_rows = 0;
     int m_listener = -1;
+    std::shared_ptr<bool> m_alive;
 };
 
 class TDBGrid;
@@ -69,7 +84,12 @@ public:
     std::function<void(TColumn&)> OnTitleClick;
     std::function<void()> OnDblClick;
 
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
 private:
+    void applyColumns();
+    void followDataSet(int row);
     struct Impl;
     std::unique_ptr<Impl> d;
 };
@@ -85,8 +105,15 @@ public:
     void SetKeyValue(const QVariant& key);  // moves the list dataset to that row too
     std::function<void()> OnCloseUp;        // the list closed (a choice may have changed)
     std::function<void()> OnExit;           // focus left the box
+    void Refill();                          // re-reads the list from the dataset
+    void hidePopup() override;
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void choose(int index);
+    void fireCloseUp();
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -36,6 +36,10 @@ void TForm::Close() {
 
 void TForm::Free() {
     Destroying();
+    // Controls go first, while the form's own members (queries, data sources) still live:
+    // a grid or lookup box must never outlive the dataset it reads.
+    const auto children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children) delete child;
     delete this;
 }
 
