@@ -180,7 +180,8 @@ Stmt& Connection::Impl::cached(const std::string& sql) {
 }
 
 Connection::Impl::~Impl() {
-    cache.clear();  // finalize before the connection closes
+    previousBalance.reset();  // finalize before the connection closes
+    cache.clear();
     if (db) sqlite3_close_v2(db);
 }
 
@@ -210,7 +211,7 @@ std::unique_ptr<Connection> Connection::open(const std::string& path, const Open
     sqlite3_extended_result_codes(impl->db, 1);
     sqlite3_busy_timeout(impl->db, 5000);
     {
-        execSql(impl->db, "PRAGMA foreign_keys=ON; PRAGMA case_sensitive_like=ON;");
+        execSql(impl->db, "PRAGMA foreign_keys=ON; PRAGMA case_sensitive_like=ON; PRAGMA temp_store=MEMORY;");
         if (options.create) {
             createSchema(impl->db);
         } else if (!hasSchema(impl->db)) {

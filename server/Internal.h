@@ -76,6 +76,8 @@ struct Connection::Impl {
     std::vector<detail::Inconsistency> pending;    // left by the last failed posting
     // Statements cached for the routines, prepared on first use, finalized before close.
     std::map<std::string, std::unique_ptr<detail::Stmt>> cache;
+    // SALDO_ANTERIOR's look-up, kept apart from the map: it runs once per account and branch.
+    std::unique_ptr<detail::Stmt> previousBalance;
 
     // The cached statement for SQL, prepared persistently on first use and reset.
     detail::Stmt& cached(const std::string& sql);

@@ -1,0 +1,169 @@
+// Times the previous-balance function against primary-key look-ups on one connection.
+// Usage: bench_saldo_anterior [--db FILE | --scale N] [--calls N]
+//   --db FILE   uses an existing demo database; otherwise one of --scale N (default 10)
+//               is made in a temporary folder and removed at the end.
+// Prints the seconds of CALLS function calls (one prepared statement, rebound per call),
+// of CALLS look-ups of an account by primary key, and their ratio.
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "server/Connection.h"
+#include "server/Seed.h"
+
+namespace {
+
+struct Sample {
+    std::int64_t account;
+    std::int64_t branchArg;
+    std::string day;
+};
+
+sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "prepare: %s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
+    return st;
+}
+
+double seconds(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string db;
+    int scale = 10;
+    int calls = 100000;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--db") && i + 1 < argc) {
+            db = argv[++i];
+        } else if (!std::strcmp(argv[i], "--scale") && i + 1 < argc) {
+            scale = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--calls") && i + 1 < argc) {
+            calls = std::atoi(argv[++i]);
+        } else {
+            std::fprintf(stderr, "uso: %s [--db ARQUIVO | --scale N] [--calls N]\n", argv[0]);
+            return 2;
+        }
+    }
+    if (calls < 1 || scale < 1) {
+        std::fprintf(stderr, "--calls e --scale devem ser positivos\n");
+        return 2;
+    }
+    std::filesystem::path tmpDir;
+    try {
+        if (db.empty()) {
+            tmpDir = std::filesystem::temp_directory_path() / ("bench-saldo-anterior-" + std::to_string(::getpid()));
+            std::filesystem::create_directories(tmpDir);
+            db = (tmpDir / "demo.db").string();
+            std::printf("seeding scale %d into %s ...\n", scale, db.c_str());
+            std::fflush(stdout);
+            const auto t0 = std::chrono::steady_clock::now();
+            server::SeedOptions o;
+            o.scale = scale;
+            const auto n = server::seedFile(db, o);
+            std::printf("seeded in %.1f s: %lld accounts, %lld items (company 1: %lld accounts, %lld active branches, "
+                        "%lld items)\n",
+                        seconds(t0), static_cast<long long>(n.accounts), static_cast<long long>(n.items),
+                        static_cast<long long>(n.mainAccounts), static_cast<long long>(n.mainBranches),
+                        static_cast<long long>(n.mainItems));
+        }
+        auto c = server::Connection::open(db);
+        sqlite3* h = c->db();
+        const auto items = [&] {
+            sqlite3_stmt* st = prepare(h, "SELECT COUNT(*) FROM VELOR_FIS_ITEM_LANCAMENTO_CONTABIL");
+            sqlite3_step(st);
+            const auto n = sqlite3_column_int64(st, 0);
+            sqlite3_finalize(st);
+            return n;
+        }();
+
+        // Samples: analytic accounts of company 1, its branches and the head office, first
+        // days of months of 2023 and 2024, in a fixed shuffled order.
+        std::vector<std::int64_t> accounts, branchArgs{1};
+        sqlite3_stmt* st = prepare(h, "SELECT CODIGO_CONTA_CONTABIL FROM VELOR_FIS_CONTA_CONTABIL WHERE CODIGO_EMPRESA = 1 "
+                                      "AND CONTA IS NOT NULL ORDER BY CODIGO_CONTA_CONTABIL");
+        while (sqlite3_step(st) == SQLITE_ROW) accounts.push_back(sqlite3_column_int64(st, 0));
+        sqlite3_finalize(st);
+        st = prepare(h, "SELECT ID_FILIAL + 1 FROM VELOR_FIS_FILIAL WHERE CODIGO_EMPRESA = 1 ORDER BY ID_FILIAL");
+        while (sqlite3_step(st) == SQLITE_ROW) branchArgs.push_back(sqlite3_column_int64(st, 0));
+        sqlite3_finalize(st);
+        if (accounts.empty()) {
+            std::fprintf(stderr, "o banco não tem contas da empresa 1\n");
+            return 1;
+        }
+        std::vector<Sample> samples;
+        std::uint64_t x = 88172645463325252ULL;
+        for (int i = 0; i < calls; ++i) {
+            x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+            const int month = static_cast<int>(x % 24);
+            char day[32];
+            std::snprintf(day, sizeof day, "%04d-%02d-01 00:00:00", 2023 + month / 12, month % 12 + 1);
+            samples.push_back({accounts[(x >> 8) % accounts.size()], branchArgs[(x >> 32) % branchArgs.size()], day});
+        }
+
+        sqlite3_stmt* fn = prepare(h, "SELECT VELOR_FIS_PKG_CONTA_CONTABIL_SALDO_ANTERIOR(?1, ?2, ?3, NULL, NULL, NULL)");
+        sqlite3_stmt* pk = prepare(h, "SELECT DESCRICAO FROM VELOR_FIS_CONTA_CONTABIL WHERE CODIGO_CONTA_CONTABIL = ?1");
+        // Both loops run inside one read transaction, as the function's calls do inside the
+        // trial balance statement; the first pass warms the page cache.
+        if (sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return 1;
+        for (int pass = 0; pass < 2; ++pass) {
+            double sum = 0;
+            auto t0 = std::chrono::steady_clock::now();
+            for (const Sample& s : samples) {
+                sqlite3_reset(fn);
+                sqlite3_bind_int64(fn, 1, s.account);
+                sqlite3_bind_text(fn, 2, s.day.c_str(), static_cast<int>(s.day.size()), SQLITE_STATIC);
+                sqlite3_bind_int64(fn, 3, s.branchArg);
+                if (sqlite3_step(fn) != SQLITE_ROW) {
+                    std::fprintf(stderr, "saldo_anterior: %s\n", sqlite3_errmsg(h));
+                    return 1;
+                }
+                sum += sqlite3_column_double(fn, 0);
+            }
+            const double tFn = seconds(t0);
+            sqlite3_reset(fn);
+            std::int64_t bytes = 0;
+            t0 = std::chrono::steady_clock::now();
+            for (const Sample& s : samples) {
+                sqlite3_reset(pk);
+                sqlite3_bind_int64(pk, 1, s.account);
+                if (sqlite3_step(pk) != SQLITE_ROW) {
+                    std::fprintf(stderr, "look-up: %s\n", sqlite3_errmsg(h));
+                    return 1;
+                }
+                bytes += sqlite3_column_bytes(pk, 0);
+            }
+            const double tPk = seconds(t0);
+            sqlite3_reset(pk);
+            if (pass == 1) {
+                std::printf("database: %s (%lld journal items)\n", db.c_str(), static_cast<long long>(items));
+                std::printf("%d SALDO_ANTERIOR calls:     %.3f s (%.2f us/call, checksum %.2f)\n", calls, tFn,
+                            tFn * 1e6 / calls, sum);
+                std::printf("%d primary-key look-ups:    %.3f s (%.2f us/call, %lld bytes)\n", calls, tPk,
+                            tPk * 1e6 / calls, static_cast<long long>(bytes));
+                std::printf("ratio: %.2f (goal <= 3)\n", tFn / tPk);
+            }
+        }
+        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_finalize(fn);
+        sqlite3_finalize(pk);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "erro: %s\n", e.what());
+        if (!tmpDir.empty()) std::filesystem::remove_all(tmpDir);
+        return 1;
+    }
+    if (!tmpDir.empty()) std::filesystem::remove_all(tmpDir);
+    return 0;
+}

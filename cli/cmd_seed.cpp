@@ -1,0 +1,53 @@
+// `balancete seed FILE [--scale N] [--force]`: makes the demo database.
+#include <QTextStream>
+
+#include <chrono>
+
+#include "cli/Command.h"
+#include "server/Seed.h"
+
+namespace {
+
+int runSeed(const QStringList& args) {
+    QTextStream out(stdout), err(stderr);
+    const cli::Options opts(args, {QStringLiteral("force")});
+    if (!opts.error().isEmpty()) {
+        err << "balancete seed: " << opts.error() << "\n";
+        return 2;
+    }
+    if (opts.positional().size() != 1) {
+        err << "uso: balancete seed ARQUIVO [--scale N] [--force]\n";
+        return 2;
+    }
+    bool ok = true;
+    const int scale = opts.value(QStringLiteral("scale"), QStringLiteral("1")).toInt(&ok);
+    if (!ok || scale < 1 || scale > 100) {
+        err << "balancete seed: --scale deve ser um número inteiro de 1 a 100\n";
+        return 2;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    server::SeedOptions options;
+    options.scale = scale;
+    server::SeedCounts n;
+    try {
+        n = server::seedFile(opts.positional()[0].toStdString(), options, opts.has(QStringLiteral("force")));
+    } catch (const server::DbError& e) {
+        err << "balancete seed: " << QString::fromUtf8(e.what()) << "\n";
+        return 1;
+    }
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    out << "Banco de demonstração criado: " << opts.positional()[0] << " (escala " << scale << ", "
+        << QString::number(secs, 'f', 1) << " s)\n"
+        << "  empresas:             " << n.companies << "\n"
+        << "  filiais:              " << n.branches << "\n"
+        << "  contas contábeis:     " << n.accounts << "\n"
+        << "  lançamentos:          " << n.entries << "\n"
+        << "  itens de lançamento:  " << n.items << "\n"
+        << "  empresa " << server::kDemoCompany << ": " << n.mainAccounts << " contas, " << n.mainBranches
+        << " filiais ativas, " << n.mainItems << " itens\n";
+    return 0;
+}
+
+}  // namespace
+
+REGISTER_COMMAND(seed, "seed", "ARQUIVO [--scale N] [--force]   cria o banco de demonstração", runSeed);
