@@ -70,11 +70,14 @@ public:
     void SetValue(const QVariant& v);      // type from the variant
     void Clear();                          // NULL
     QString AsString() const { return VarToStr(m_value); }
+    // True once a value (NULL included) was set; an unbound parameter is an error at run time.
+    bool Bound() const { return m_bound; }
 
 private:
     QString m_name;
     TFieldType m_type = TFieldType::ftUnknown;
     QVariant m_value;
+    bool m_bound = false;
 };
 
 // Named parameters, one value per name; names without regard to case.
@@ -164,6 +167,9 @@ protected:
     virtual Source OpenSource() = 0;
     void notify(TDataEvent event);
     friend class TField;
+    friend class TDataSource;
+    friend class TQuery;
+    friend class TDatabase;
 };
 
 // A query on a database alias, with its statement as a list of lines.
@@ -195,6 +201,7 @@ public:
     void RemoveListener(int id);
 
 private:
+    friend class TDataSet;
     TDataSet* m_dataSet = nullptr;
     int m_link = -1;
     std::vector<std::pair<int, std::function<void(TDataEvent)>>> m_listeners;
@@ -236,4 +243,6 @@ public:
     struct Impl;
 private:
     std::unique_ptr<Impl> d;
+    friend class TDataSet;
+    friend class TQuery;
 };

@@ -1,0 +1,55 @@
+// The Oracle dialect layer: turns one Oracle statement (or anonymous block) of the module
+// into SQLite SQL that runs on the engine connection with the functions registered by
+// OracleFunctions.h. It accepts a fixed, small set of constructs and raises
+// EDatabaseError naming anything else. It also maps SQLite error texts to Oracle-style ones.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace oracle {
+
+enum class StatementKind {
+    Query,    // returns rows
+    Command,  // INSERT, UPDATE, DELETE and other statements without rows
+    Block,    // BEGIN ...; ...; END; run as one unit
+    SetRole,  // SET ROLE x IDENTIFIED BY pw, run through the connection
+};
+
+struct Translation {
+    StatementKind kind = StatementKind::Query;
+    // SQLite statements: one, or one per statement of a block, in order.
+    std::vector<QString> statements;
+    // Bind variable names, each once, spelled as first written (":Chave" gives "Chave").
+    // In the SQLite text every name is written upper case: ":CHAVE".
+    QStringList paramNames;
+    // SET ROLE only. The password never appears in any error text.
+    QString role;
+    QString password;
+};
+
+// Tells whether an upper-case dotted name ("VELOR.PKG_VELOR.GET_EMPRESA") is a stored
+// routine, and whether that routine is a procedure.
+struct Routines {
+    std::function<bool(std::string_view)> isRoutine;
+    std::function<bool(std::string_view)> isProcedure;
+};
+
+// Translates one statement; throws EDatabaseError naming an unsupported construct.
+Translation translate(const QString& sql, const Routines& routines);
+
+// The bind variable names of a statement, each once, as first spelled. Never throws:
+// used while a statement is still being typed line by line.
+QStringList parameterNames(const QString& sql);
+
+// The SQLite name of a bind variable of the given name (":" + upper case).
+QString sqliteParamName(const QString& name);
+
+// Oracle-style text for an SQLite error message; texts that already carry an ORA code
+// (the stored routines' own errors) come back unchanged.
+QString oracleErrorText(const QString& sqliteMessage);
+
+}  // namespace oracle
