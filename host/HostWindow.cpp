@@ -1,0 +1,44 @@
+// The host's main window.
+#include "host/HostWindow.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <exception>
+
+#include "host/Host.h"
+
+namespace host {
+
+HostWindow::HostWindow(Host& host, QWidget* parent) : QMainWindow(parent), m_host(host) {
+    setWindowTitle(QStringLiteral("Velor"));
+    resize(640, 400);
+    QMenu* reports = menuBar()->addMenu(QStringLiteral("&Relatórios"));
+    m_modeless = reports->addAction(QStringLiteral("&Balancete"));
+    m_modal = reports->addAction(QStringLiteral("Balancete (&modal)"));
+    reports->addSeparator();
+    QAction* quit = reports->addAction(QStringLiteral("&Sair"));
+    connect(m_modeless, &QAction::triggered, this, [this] { call([this] { m_host.openBalancete(false); }); });
+    connect(m_modal, &QAction::triggered, this, [this] { call([this] { m_host.openBalancete(true); }); });
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+    setCentralWidget(new QLabel(QStringLiteral("Banco de dados: %1").arg(host.options().dbPath), this));
+    statusBar()->showMessage(QStringLiteral("Módulo carregado"));
+}
+
+template <class F>
+void HostWindow::call(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        QMessageBox::critical(this, QStringLiteral("Erro"), QString::fromUtf8(e.what()));
+    }
+}
+
+void HostWindow::closeEvent(QCloseEvent* event) {
+    call([this] { m_host.stop(); });
+    event->accept();
+}
+
+}  // namespace host

@@ -1,0 +1,218 @@
+// The host program: its options, the settings rows it leaves, the module loaded into
+// this process with dlopen, and velor-host --smoke run as a program.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <QProcess>
+#include <QTest>
+#include <filesystem>
+
+#include "host/Host.h"
+#include "host/Session.h"
+#include "server/Builder.h"
+#include "server/Connection.h"
+
+namespace {
+
+class TempDir {
+public:
+    TempDir() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_dir = std::filesystem::temp_directory_path() /
+                ("velor-host-" + std::string(info->name()) + "-" + std::to_string(QCoreApplication::applicationPid()));
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::create_directories(m_dir);
+    }
+    ~TempDir() { std::filesystem::remove_all(m_dir); }
+    QString file(const char* name) const { return QString::fromStdString((m_dir / name).string()); }
+
+private:
+    std::filesystem::path m_dir;
+};
+
+// A database file with two companies, as a deployment of the suite holds them.
+void makeDatabase(const QString& path) {
+    server::OpenOptions options;
+    options.create = true;
+    auto c = server::Connection::open(path.toStdString(), options);
+    server::Builder b(*c);
+    b.addCompany(1, "EMPRESA UM LTDA");
+    b.addCompany(7, "EMPRESA SETE S.A.");
+    b.grant("VELOR", 1);
+    b.grant("VELOR", 7);
+}
+
+struct OptionCase {
+    const char* name;
+    QStringList args;
+    bool ok;
+    QString db;
+    int language;
+    long long company;
+    bool smoke;
+};
+
+class Options : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(Options, AreReadOrRefused) {
+    qunsetenv("VELOR_DB");
+    host::HostOptions o;
+    QString error;
+    const auto& c = GetParam();
+    ASSERT_EQ(host::parseOptions(c.args, o, error), c.ok) << error.toStdString();
+    if (!c.ok) {
+        EXPECT_FALSE(error.isEmpty());
+        return;
+    }
+    EXPECT_EQ(o.dbPath, c.db);
+    EXPECT_EQ(o.language, c.language);
+    EXPECT_EQ(o.company, c.company);
+    EXPECT_EQ(o.smoke, c.smoke);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Options,
+    ::testing::Values(
+        OptionCase{"Defaults", {}, true, "out/demo.db", 1, 1, false},
+        OptionCase{"All", {"--db", "x.db", "--language", "3", "--company", "7", "--smoke"}, true, "x.db", 3, 7, true},
+        OptionCase{"Unknown", {"--banco", "x.db"}, false, {}, 0, 0, false},
+        OptionCase{"MissingValue", {"--db"}, false, {}, 0, 0, false},
+        OptionCase{"LanguageNotANumber", {"--language", "inglês"}, false, {}, 0, 0, false},
+        OptionCase{"CompanyNotANumber", {"--company", "7a"}, false, {}, 0, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Options, DatabaseFromTheEnvironment) {
+    qputenv("VELOR_DB", "/srv/velor.db");
+    host::HostOptions o;
+    QString error;
+    ASSERT_TRUE(host::parseOptions({}, o, error));
+    EXPECT_EQ(o.dbPath, QStringLiteral("/srv/velor.db"));
+    ASSERT_TRUE(host::parseOptions({"--db", "b.db"}, o, error));
+    EXPECT_EQ(o.dbPath, QStringLiteral("b.db"));
+    qunsetenv("VELOR_DB");
+}
+
+TEST(Session, SettingsRowsAreWrittenInOrderWithTheMarker) {
+    server::OpenOptions options;
+    options.create = true;
+    auto c = server::Connection::open(":memory:", options);
+    host::writeModuleSettings(*c, {{"LANGUAGE", "3"}, {"DEFAULT COMPANY", "7"}, {"PASSWORD", ""}});
+    EXPECT_EQ(host::countModuleSettings(*c), 3);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(c->db(), "SELECT NAME, ifnull(C_VALUE, 'NULL') FROM VELOR_VELOR_SESSION ORDER BY N_VALUE",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    QStringList rows;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + "=" +
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+    sqlite3_finalize(st);
+    EXPECT_EQ(rows, (QStringList{"*BDE*LANGUAGE=3", "*BDE*DEFAULT COMPANY=7", "*BDE*PASSWORD=NULL"}));
+
+    EXPECT_EQ(host::currentCompany(*c), std::nullopt);
+    host::setCurrentCompany(*c, 7);
+    EXPECT_EQ(host::currentCompany(*c), 7);
+}
+
+QWidget* visibleWindow(const QString& title) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == title) return w;
+    return nullptr;
+}
+
+TEST(LoadedModule, RunsOnTheHostsConnectionAndLeavesItUsable) {
+    TempDir dir;
+    makeDatabase(dir.file("velor.db"));
+    host::HostOptions o;
+    o.dbPath = dir.file("velor.db");
+    o.company = 7;
+    o.language = 3;
+    o.modulePath = QStringLiteral(BALANCETE_MODULE);
+    host::Host h(o);
+
+    h.start();
+    EXPECT_TRUE(h.moduleLoaded());
+    EXPECT_EQ(host::countModuleSettings(h.connection()), 0);  // consumed by DBSync
+    EXPECT_EQ(host::currentCompany(h.connection()), 7);
+
+    h.openBalancete(false);
+    QPointer<QWidget> window = visibleWindow(QStringLiteral("Balancete"));
+    ASSERT_TRUE(window);
+    window->close();  // the frame's close button
+    EXPECT_TRUE(window.isNull() || !window->isVisible());
+
+    h.stop();
+    EXPECT_FALSE(h.moduleLoaded());
+    EXPECT_EQ(host::currentCompany(h.connection()), 7);
+    host::setCurrentCompany(h.connection(), 1);
+    EXPECT_EQ(host::currentCompany(h.connection()), 1);
+
+    // The host may load the module again on the same connection.
+    h.start();
+    EXPECT_EQ(host::countModuleSettings(h.connection()), 0);
+    h.openBalancete(false);
+    EXPECT_TRUE(visibleWindow(QStringLiteral("Balancete")));
+    h.stop();
+    EXPECT_EQ(host::currentCompany(h.connection()), 1);
+}
+
+TEST(LoadedModule, AMissingLibraryIsAClearError) {
+    TempDir dir;
+    makeDatabase(dir.file("velor.db"));
+    host::HostOptions o;
+    o.dbPath = dir.file("velor.db");
+    o.modulePath = dir.file("libnada.so");
+    host::Host h(o);
+    try {
+        h.start();
+        FAIL() << "started without the module";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("libnada.so"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(h.moduleLoaded());
+}
+
+struct HostRun {
+    int exitCode;
+    QString err;
+};
+
+HostRun runHost(const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("VELOR_DB"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VELOR_HOST), args);
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return {-1, QStringLiteral("timeout")};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2, QString::fromUtf8(p.readAllStandardError())};
+}
+
+TEST(HostProgram, SmokeRunOpensAndClosesTheModuleAndExitsCleanly) {
+    TempDir dir;
+    makeDatabase(dir.file("velor.db"));
+    for (const char* language : {"1", "3"}) {
+        const HostRun r = runHost({"--smoke", "--db", dir.file("velor.db"), "--language", language, "--company", "7"});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("velor-host"))) << r.err.toStdString();
+    }
+}
+
+TEST(HostProgram, FailsWithAMessageOnABadDatabaseOrOption) {
+    TempDir dir;
+    HostRun r = runHost({"--smoke", "--db", dir.file("nao-existe.db")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("nao-existe.db"))) << r.err.toStdString();
+
+    r = runHost({"--smoke", "--idioma", "3"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("--idioma"))) << r.err.toStdString();
+}
+
+}  // namespace
