@@ -35,6 +35,8 @@ void TApplication::AdoptForm(QObject* form) {
     for (const auto& f : m_forms)
         if (f == form) return;
     m_forms.emplace_back(form);
+    // The object is complete now: its creation event runs (once).
+    if (auto* f = qobject_cast<TForm*>(form)) f->Created();
 }
 
 void TApplication::ReleaseForm(QObject* form) {

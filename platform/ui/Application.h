@@ -30,7 +30,7 @@ public:
         AdoptForm(form);
         return form;
     }
-    void AdoptForm(QObject* form);
+    void AdoptForm(QObject* form);  // a TForm not yet created runs its FormCreate here
     void ReleaseForm(QObject* form);  // deletes it now
     void DestroyForms();
     int FormCount() const;  // forms still alive

@@ -2,6 +2,7 @@
 #include "platform/ui/Form.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QShowEvent>
 
 #include "platform/ui/Application.h"
@@ -18,9 +19,36 @@ TForm::~TForm() {
     m_destroyed = true;
 }
 
-void TForm::SetClientSize(int width, int height) { resize(width, height); }
+void TForm::SetClientSize(int width, int height) {
+    if (m_borderStyle == bsSizeable) {
+        resize(width, height);
+    } else {
+        setFixedSize(width, height);
+    }
+}
 
-void TForm::Created() { Guard([this] { FormCreate(); }); }
+void TForm::SetBorderStyle(TFormBorderStyle style) {
+    m_borderStyle = style;
+    if (style == bsSizeable) {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+        setFixedSize(size());
+    }
+}
+
+void TForm::SetBorderIcons(bool minimize, bool maximize) {
+    Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (minimize) flags |= Qt::WindowMinimizeButtonHint;
+    if (maximize) flags |= Qt::WindowMaximizeButtonHint;
+    setWindowFlags(flags);
+}
+
+void TForm::Created() {
+    if (m_created) return;
+    m_created = true;
+    Guard([this] { FormCreate(); });
+}
 
 int TForm::ShowModal() { return ::ShowModal(this); }
 
@@ -142,6 +170,16 @@ void TForm::keyPressEvent(QKeyEvent* event) {
 }
 
 void TForm::showEvent(QShowEvent* event) {
+    if (!m_shownOnce && !event->spontaneous()) {
+        m_shownOnce = true;
+        if (Position == poScreenCenter) {
+            if (QScreen* screen = this->screen()) {
+                QRect r = frameGeometry();
+                r.moveCenter(screen->availableGeometry().center());
+                move(r.topLeft());
+            }
+        }
+    }
     QDialog::showEvent(event);
     if (!event->spontaneous()) Guard([this] { FormShow(); });
 }

@@ -10,6 +10,9 @@
 
 #include "platform/ui/Dialogs.h"
 
+enum TFormBorderStyle { bsSizeable, bsSingle, bsDialog };  // bsSingle, bsDialog: fixed size
+enum TPosition { poDesigned, poScreenCenter };
+
 class TForm : public QDialog {
     Q_OBJECT
 public:
@@ -19,11 +22,20 @@ public:
     QString Caption() const { return windowTitle(); }
     void SetCaption(const QString& caption) { setWindowTitle(caption); }
     void SetClientSize(int width, int height);  // pixels at 96 dpi
+    // Border: fixed (bsSingle, bsDialog) or sizeable; icons: system menu always, minimise
+    // and maximise as asked. Changing the flags hides the window: set them before showing.
+    void SetBorderStyle(TFormBorderStyle style);
+    TFormBorderStyle BorderStyle() const { return m_borderStyle; }
+    void SetBorderIcons(bool minimize, bool maximize);
+    TPosition Position = poDesigned;  // poScreenCenter: centred on the first show
 
     bool KeyPreview = false;  // the form sees every key of its controls first
 
-    // Runs FormCreate (through the guard); call once at the end of a derived constructor.
+    // Runs FormCreate (through the guard) once: Application().CreateForm calls it after the
+    // whole object is built; a form made otherwise calls it at the end of the most derived
+    // constructor. Later calls do nothing.
     void Created();
+    bool IsCreated() const { return m_created; }
 
     int ShowModal();          // through the dialog seam; returns ModalResult
     int ModalResult() const { return m_modalResult; }
@@ -68,7 +80,10 @@ private:
     int m_modalResult = 0;
     bool m_destroyed = false;
     bool m_inModal = false;
-    bool m_replacing = false;          // delivering a character FormKeyPress replaced
+    bool m_replacing = false;
+    bool m_created = false;
+    bool m_shownOnce = false;
+    TFormBorderStyle m_borderStyle = bsSizeable;          // delivering a character FormKeyPress replaced
     QEvent* m_lastKey = nullptr;       // the key press already previewed ...
     QObject* m_lastKeyTarget = nullptr;  // ... at this receiver (parents see it again)
 };
