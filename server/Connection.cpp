@@ -211,7 +211,7 @@ std::unique_ptr<Connection> Connection::open(const std::string& path, const Open
     sqlite3_extended_result_codes(impl->db, 1);
     sqlite3_busy_timeout(impl->db, 5000);
     {
-        execSql(impl->db, "PRAGMA foreign_keys=ON; PRAGMA case_sensitive_like=ON; PRAGMA temp_store=MEMORY;");
+        execSql(impl->db, "PRAGMA foreign_keys=ON; PRAGMA case_sensitive_like=ON; PRAGMA temp_store=MEMORY; PRAGMA mmap_size=1073741824; PRAGMA cache_size=-65536;");
         if (options.create) {
             createSchema(impl->db);
         } else if (!hasSchema(impl->db)) {

@@ -320,7 +320,7 @@ public:
     void ordinary(const std::string& day, const std::string& brDate, const Site& s) {
         const auto b = s.branchId;
         const std::int64_t kind = m_rnd.range(0, 99);
-        if (kind < 30) {  // sale with ICMS, PIS and COFINS
+        if (kind < 28) {  // sale with ICMS, PIS and COFINS
             const std::int64_t v = m_rnd.range(5'000, 2'500'000);
             const std::int64_t icms = v * 18 / 100, pis = v * 165 / 10000, cofins = v * 76 / 1000;
             const auto customer = m_rnd.pick(m_ch.customers);
@@ -333,22 +333,22 @@ public:
                   {m_ch.pisPayable, b, 'C', pis},
                   {m_ch.cofinsOnSales, b, 'D', cofins},
                   {m_ch.cofinsPayable, b, 'C', cofins}});
-        } else if (kind < 50) {  // receipt from a customer
-            const std::int64_t v = m_rnd.range(5'000, 2'000'000);
+        } else if (kind < 55) {  // receipt from a customer
+            const std::int64_t v = m_rnd.range(5'000, 2'500'000);
             post(day, 3, "Recebimento de duplicata " + pad(m_rnd.range(1, 99999), 5) + "/" + pad(m_rnd.range(1, 9), 1),
                  {{m_rnd.pick(m_ch.banks), b, 'D', v}, {m_rnd.pick(m_ch.customers), b, 'C', v}});
-        } else if (kind < 65) {  // purchase with ICMS credit
+        } else if (kind < 67) {  // purchase with ICMS credit
             const std::int64_t v = m_rnd.range(10'000, 1'800'000);
             const std::int64_t icms = v * 12 / 100;
             post(day, 2, "Compra de mercadorias conforme NF " + pad(m_rnd.range(1, 999999), 6),
                  {{m_ch.goods, b, 'D', v - icms}, {m_ch.icmsRecover, b, 'D', icms}, {m_rnd.pick(m_ch.suppliers), b, 'C', v}});
-        } else if (kind < 77) {  // payment to a supplier, sometimes with a discount
+        } else if (kind < 79) {  // payment to a supplier, sometimes with a discount
             const std::int64_t v = m_rnd.range(10'000, 1'500'000);
             const std::int64_t disc = m_rnd.range(0, 3) == 0 ? v / 50 : 0;
             std::vector<PostingItem> items{{m_rnd.pick(m_ch.suppliers), b, 'D', v}, {m_rnd.pick(m_ch.banks), b, 'C', v - disc}};
             if (disc) items.push_back({m_ch.discounts, b, 'C', disc});
             post(day, 3, "Pagamento a fornecedor - título " + pad(m_rnd.range(1, 99999), 5), std::move(items));
-        } else if (kind < 87) {  // cost of goods sold
+        } else if (kind < 89) {  // cost of goods sold
             const std::int64_t v = m_rnd.range(5'000, 900'000);
             post(day, 1, "Baixa de estoque pelo custo das vendas", {{m_ch.cogs, b, 'D', v}, {m_ch.goods, b, 'C', v}});
         } else if (kind < 95) {  // general expense

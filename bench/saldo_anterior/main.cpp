@@ -3,7 +3,8 @@
 //   --db FILE   uses an existing demo database; otherwise one of --scale N (default 10)
 //               is made in a temporary folder and removed at the end.
 // Prints the seconds of CALLS function calls (one prepared statement, rebound per call),
-// of CALLS look-ups of an account by primary key, and their ratio.
+// of CALLS look-ups of an account by primary key and of CALLS look-ups of a journal item
+// by primary key (a table as large as the running balances), and the ratios.
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@ struct Sample {
     std::int64_t account;
     std::int64_t branchArg;
     std::string day;
+    std::int64_t item;  // a journal item id for the look-ups in the large table
 };
 
 sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
@@ -110,11 +112,14 @@ int main(int argc, char** argv) {
             const int month = static_cast<int>(x % 24);
             char day[32];
             std::snprintf(day, sizeof day, "%04d-%02d-01 00:00:00", 2023 + month / 12, month % 12 + 1);
-            samples.push_back({accounts[(x >> 8) % accounts.size()], branchArgs[(x >> 32) % branchArgs.size()], day});
+            samples.push_back({accounts[(x >> 8) % accounts.size()], branchArgs[(x >> 32) % branchArgs.size()], day,
+                               1 + static_cast<std::int64_t>((x >> 16) % static_cast<std::uint64_t>(items))});
         }
 
         sqlite3_stmt* fn = prepare(h, "SELECT VELOR_FIS_PKG_CONTA_CONTABIL_SALDO_ANTERIOR(?1, ?2, ?3, NULL, NULL, NULL)");
         sqlite3_stmt* pk = prepare(h, "SELECT DESCRICAO FROM VELOR_FIS_CONTA_CONTABIL WHERE CODIGO_CONTA_CONTABIL = ?1");
+        sqlite3_stmt* pkItem =
+            prepare(h, "SELECT VALOR FROM VELOR_FIS_ITEM_LANCAMENTO_CONTABIL WHERE ID_ITEM_LANCAMENTO_CONTABIL = ?1");
         // Both loops run inside one read transaction, as the function's calls do inside the
         // trial balance statement; the first pass warms the page cache.
         if (sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return 1;
@@ -147,18 +152,31 @@ int main(int argc, char** argv) {
             }
             const double tPk = seconds(t0);
             sqlite3_reset(pk);
+            double values = 0;
+            t0 = std::chrono::steady_clock::now();
+            for (const Sample& s : samples) {
+                sqlite3_reset(pkItem);
+                sqlite3_bind_int64(pkItem, 1, s.item);
+                if (sqlite3_step(pkItem) == SQLITE_ROW) values += sqlite3_column_double(pkItem, 0);
+            }
+            const double tItem = seconds(t0);
+            sqlite3_reset(pkItem);
             if (pass == 1) {
                 std::printf("database: %s (%lld journal items)\n", db.c_str(), static_cast<long long>(items));
                 std::printf("%d SALDO_ANTERIOR calls:     %.3f s (%.2f us/call, checksum %.2f)\n", calls, tFn,
                             tFn * 1e6 / calls, sum);
                 std::printf("%d primary-key look-ups:    %.3f s (%.2f us/call, %lld bytes)\n", calls, tPk,
                             tPk * 1e6 / calls, static_cast<long long>(bytes));
-                std::printf("ratio: %.2f (goal <= 3)\n", tFn / tPk);
+                std::printf("%d journal-item look-ups:   %.3f s (%.2f us/call, checksum %.2f)\n", calls, tItem,
+                            tItem * 1e6 / calls, values);
+                std::printf("ratio to account look-ups: %.2f (goal <= 3)\n", tFn / tPk);
+                std::printf("ratio to journal-item look-ups: %.2f\n", tFn / tItem);
             }
         }
         sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_finalize(fn);
         sqlite3_finalize(pk);
+        sqlite3_finalize(pkItem);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "erro: %s\n", e.what());
         if (!tmpDir.empty()) std::filesystem::remove_all(tmpDir);
