@@ -179,27 +179,28 @@ std::int64_t post(Connection& connection, const JournalEntry& e) {
             const std::int64_t delta = t.first - t.second;
             if (delta == 0) continue;
             const std::int64_t arg = k.branch + 1;
+            const std::int64_t dayNumber = daysFromCivil(y, m, d);
             Stmt& has = impl.cached(
-                "SELECT 1 FROM VELOR_FIS_SALDO_ACUMULADO WHERE CODIGO_CONTA_CONTABIL = ? AND FILIAL = ? AND DATA = ?");
-            has.bind(1, k.account).bind(2, arg).bind(3, day);
+                "SELECT 1 FROM VELOR_FIS_SALDO_ACUMULADO WHERE CODIGO_CONTA_CONTABIL = ? AND FILIAL = ? AND DIA = ?");
+            has.bind(1, k.account).bind(2, arg).bind(3, dayNumber);
             const bool exists = has.step();
             has.reset();
             if (!exists) {
                 Stmt& prev = impl.cached(
                     "SELECT SALDO_CENTAVOS FROM VELOR_FIS_SALDO_ACUMULADO WHERE CODIGO_CONTA_CONTABIL = ? "
-                    "AND FILIAL = ? AND DATA < ? ORDER BY DATA DESC LIMIT 1");
-                prev.bind(1, k.account).bind(2, arg).bind(3, day);
+                    "AND FILIAL = ? AND DIA < ? ORDER BY DIA DESC LIMIT 1");
+                prev.bind(1, k.account).bind(2, arg).bind(3, dayNumber);
                 const std::int64_t before = prev.step() ? prev.int64(0) : 0;
                 prev.reset();
                 Stmt& ins = impl.cached(
-                    "INSERT INTO VELOR_FIS_SALDO_ACUMULADO(CODIGO_CONTA_CONTABIL, FILIAL, DATA, SALDO_CENTAVOS) "
+                    "INSERT INTO VELOR_FIS_SALDO_ACUMULADO(CODIGO_CONTA_CONTABIL, FILIAL, DIA, SALDO_CENTAVOS) "
                     "VALUES(?, ?, ?, ?)");
-                ins.bind(1, k.account).bind(2, arg).bind(3, day).bind(4, before).run();
+                ins.bind(1, k.account).bind(2, arg).bind(3, dayNumber).bind(4, before).run();
             }
             Stmt& add = impl.cached(
                 "UPDATE VELOR_FIS_SALDO_ACUMULADO SET SALDO_CENTAVOS = SALDO_CENTAVOS + ? "
-                "WHERE CODIGO_CONTA_CONTABIL = ? AND FILIAL = ? AND DATA >= ?");
-            add.bind(1, delta).bind(2, k.account).bind(3, arg).bind(4, day).run();
+                "WHERE CODIGO_CONTA_CONTABIL = ? AND FILIAL = ? AND DIA >= ?");
+            add.bind(1, delta).bind(2, k.account).bind(3, arg).bind(4, dayNumber).run();
         }
         impl.cached("RELEASE velor_posting").run();
         return id;

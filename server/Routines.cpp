@@ -325,31 +325,31 @@ void fnSaldoAnterior(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     std::int64_t code = 0, branchArg = 0;
     if (!accountCode(argv[0], code) || !accountCode(argv[2], branchArg))
         return fail(ctx, "ORA-01722: número inválido em PKG_CONTA_CONTABIL.SALDO_ANTERIOR");
-    char day[11];
+    std::int64_t dayNumber = 0;
     const unsigned char* text = sqlite3_value_type(argv[1]) == SQLITE_TEXT ? sqlite3_value_text(argv[1]) : nullptr;
     int y, m, d;
     if (text && sqlite3_value_bytes(argv[1]) >= 10 && text[4] == '-' &&
         parseIsoDay(std::string(reinterpret_cast<const char*>(text), 10), y, m, d)) {
-        std::memcpy(day, text, 10);  // ISO: the day part as it is
+        dayNumber = daysFromCivil(y, m, d);  // ISO: the day part; a time of day does not matter
     } else {
         std::string iso;
-        if (!nlsDate(argv[1], iso)) return fail(ctx, "ORA-01858: data inválida ('" + textOf(argv[1]) + "')");
-        std::memcpy(day, iso.data(), 10);
+        if (!nlsDate(argv[1], iso) || !parseIsoDay(iso.substr(0, 10), y, m, d))
+            return fail(ctx, "ORA-01858: data inválida ('" + textOf(argv[1]) + "')");
+        dayNumber = daysFromCivil(y, m, d);
     }
-    day[10] = '\0';
     auto& impl = implOf(ctx);
     try {
-        // "YYYY-MM-DD 00:00:00" < "YYYY-MM-DD" is false, so the first day itself is out.
+        // Days strictly before the first day.
         if (!impl.previousBalance)
             impl.previousBalance = std::make_unique<Stmt>(
                 impl.db,
                 "SELECT SALDO_CENTAVOS FROM VELOR_FIS_SALDO_ACUMULADO "
-                "WHERE CODIGO_CONTA_CONTABIL = ?1 AND FILIAL = ?2 AND DATA < ?3 ORDER BY DATA DESC LIMIT 1");
+                "WHERE CODIGO_CONTA_CONTABIL = ?1 AND FILIAL = ?2 AND DIA < ?3 ORDER BY DIA DESC LIMIT 1");
         sqlite3_stmt* st = impl.previousBalance->get();
         sqlite3_reset(st);
         sqlite3_bind_int64(st, 1, code);
         sqlite3_bind_int64(st, 2, branchArg);
-        sqlite3_bind_text(st, 3, day, 10, SQLITE_STATIC);
+        sqlite3_bind_int64(st, 3, dayNumber);
         const int rc = sqlite3_step(st);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
             const std::string msg = sqlite3_errmsg(impl.db);

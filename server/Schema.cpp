@@ -98,14 +98,14 @@ CREATE INDEX IF NOT EXISTS VELOR_FIS_ITEM_LANCAMENTO ON VELOR_FIS_ITEM_LANCAMENT
 CREATE INDEX IF NOT EXISTS VELOR_FIS_ITEM_CONTA ON VELOR_FIS_ITEM_LANCAMENTO_CONTABIL(CODIGO_CONTA_CONTABIL);
 
 -- Running balance in cents per account, branch argument (branch id + 1, 1 = head office)
--- and day with movement: the balance at the end of that day. SALDO_ANTERIOR reads the
--- last row before a day with one index seek.
+-- and day with movement (DIA = days since 01/01/1970): the balance at the end of that
+-- day. SALDO_ANTERIOR reads the last row before a day with one seek on an all-integer key.
 CREATE TABLE IF NOT EXISTS VELOR_FIS_SALDO_ACUMULADO(
   CODIGO_CONTA_CONTABIL INTEGER NOT NULL,
   FILIAL INTEGER NOT NULL,
-  DATA DATE NOT NULL,
+  DIA INTEGER NOT NULL,
   SALDO_CENTAVOS INTEGER NOT NULL,
-  PRIMARY KEY(CODIGO_CONTA_CONTABIL, FILIAL, DATA)) WITHOUT ROWID;
+  PRIMARY KEY(CODIGO_CONTA_CONTABIL, FILIAL, DIA)) WITHOUT ROWID;
 
 -- Books closed through DATA_FECHAMENTO (inclusive): no posting on or before that day.
 CREATE TABLE IF NOT EXISTS VELOR_FIS_FECHAMENTO_CONTABIL(

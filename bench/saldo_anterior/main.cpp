@@ -2,13 +2,14 @@
 // Usage: bench_saldo_anterior [--db FILE | --scale N] [--calls N]
 //   --db FILE   uses an existing demo database; otherwise one of --scale N (default 10)
 //               is made in a temporary folder and removed at the end.
-// Prints the seconds of CALLS function calls (one prepared statement, rebound per call),
+// Prints the CPU seconds of CALLS function calls (one prepared statement, rebound per call),
 // of CALLS look-ups of an account by primary key and of CALLS look-ups of a journal item
 // by primary key (a table as large as the running balances), and the ratios.
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,14 @@ sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
 
 double seconds(std::chrono::steady_clock::time_point from) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+// CPU seconds of this thread: the loops are compared by the work they do, so other
+// processes on a busy machine do not move the ratio.
+double cpuNow() {
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 }  // namespace
@@ -125,7 +134,7 @@ int main(int argc, char** argv) {
         if (sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return 1;
         for (int pass = 0; pass < 2; ++pass) {
             double sum = 0;
-            auto t0 = std::chrono::steady_clock::now();
+            double c0 = cpuNow();
             for (const Sample& s : samples) {
                 sqlite3_reset(fn);
                 sqlite3_bind_int64(fn, 1, s.account);
@@ -137,10 +146,10 @@ int main(int argc, char** argv) {
                 }
                 sum += sqlite3_column_double(fn, 0);
             }
-            const double tFn = seconds(t0);
+            const double tFn = cpuNow() - c0;
             sqlite3_reset(fn);
             std::int64_t bytes = 0;
-            t0 = std::chrono::steady_clock::now();
+            c0 = cpuNow();
             for (const Sample& s : samples) {
                 sqlite3_reset(pk);
                 sqlite3_bind_int64(pk, 1, s.account);
@@ -150,24 +159,24 @@ int main(int argc, char** argv) {
                 }
                 bytes += sqlite3_column_bytes(pk, 0);
             }
-            const double tPk = seconds(t0);
+            const double tPk = cpuNow() - c0;
             sqlite3_reset(pk);
             double values = 0;
-            t0 = std::chrono::steady_clock::now();
+            c0 = cpuNow();
             for (const Sample& s : samples) {
                 sqlite3_reset(pkItem);
                 sqlite3_bind_int64(pkItem, 1, s.item);
                 if (sqlite3_step(pkItem) == SQLITE_ROW) values += sqlite3_column_double(pkItem, 0);
             }
-            const double tItem = seconds(t0);
+            const double tItem = cpuNow() - c0;
             sqlite3_reset(pkItem);
             if (pass == 1) {
                 std::printf("database: %s (%lld journal items)\n", db.c_str(), static_cast<long long>(items));
-                std::printf("%d SALDO_ANTERIOR calls:     %.3f s (%.2f us/call, checksum %.2f)\n", calls, tFn,
+                std::printf("%d SALDO_ANTERIOR calls:     %.3f s CPU (%.2f us/call, checksum %.2f)\n", calls, tFn,
                             tFn * 1e6 / calls, sum);
-                std::printf("%d primary-key look-ups:    %.3f s (%.2f us/call, %lld bytes)\n", calls, tPk,
+                std::printf("%d primary-key look-ups:    %.3f s CPU (%.2f us/call, %lld bytes)\n", calls, tPk,
                             tPk * 1e6 / calls, static_cast<long long>(bytes));
-                std::printf("%d journal-item look-ups:   %.3f s (%.2f us/call, checksum %.2f)\n", calls, tItem,
+                std::printf("%d journal-item look-ups:   %.3f s CPU (%.2f us/call, checksum %.2f)\n", calls, tItem,
                             tItem * 1e6 / calls, values);
                 std::printf("ratio to account look-ups: %.2f (goal <= 3)\n", tFn / tPk);
                 std::printf("ratio to journal-item look-ups: %.2f\n", tFn / tItem);
