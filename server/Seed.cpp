@@ -362,8 +362,9 @@ public:
         } else {  // manual adjustment without origin; the head office as branch 0
             const std::int64_t v = m_rnd.range(100, 50'000);
             const auto site = b ? b : std::optional<std::int64_t>(0);
-            post(day, std::nullopt, "Ajuste manual - transferência entre caixa e banco",
-                 {{m_ch.cash, site, 'D', v}, {m_ch.fixedFund, site, 'C', v}});
+            const bool toFund = m_rnd.range(0, 1) == 0;
+            post(day, std::nullopt, toFund ? "Ajuste manual - suprimento do fundo fixo" : "Ajuste manual - devolução do fundo fixo",
+                 {{toFund ? m_ch.fixedFund : m_ch.cash, site, 'D', v}, {toFund ? m_ch.cash : m_ch.fixedFund, site, 'C', v}});
         }
     }
 
