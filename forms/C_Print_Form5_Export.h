@@ -2,7 +2,8 @@
 // (exportar_excel2, exportar_excel), a report to a PDF file (exportar_pdf), and the opening
 // of a finished workbook with the desktop's programs (abrir_planilha).
 //
-// Exports: TPrintExportEngines (the engines; the report dialog base inherits them),
+// Exports: TPrintExportEngines (the engines and exportar_relatorio, which opens the export
+// destination dialog; the report dialog base inherits them),
 // TSpreadsheetWriter (the workbook kept between exports, written with libxlsxwriter),
 // TSpreadsheetOpeners (the programs that open a workbook) and MessageBoxCaption (a
 // message box with its own caption, through the dialog seam).
@@ -105,6 +106,11 @@ public:
     // written as one. Throws Exception when NumeroTotalColunas is negative or above the
     // field count, or when the file cannot be written.
     void exportar_excel(TQuery* Q_Registro, const QString& caminho, int NumeroTotalColunas);
+
+    // Opens the export destination dialog (TF_RelatorioExportar) for one export of this
+    // dataset ("Excel") or report ("PDF"), modally, and releases it when it closes. Both are
+    // borrowed; NumeroTotalColunas is handed over and kept. Defined with the dialog.
+    void exportar_relatorio(TQuery* Q_Registro, TppReport* ppRelatorio, int NumeroTotalColunas);
 
     // The workbook kept between calls of exportar_excel2.
     TSpreadsheetWriter XLS;

@@ -1,0 +1,467 @@
+// The export engines: workbook contents read back from the file, PDF output, the
+// overwrite rules, failures, and the opening of the finished workbook.
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "forms/C_Print_Form5_Export.h"
+#include "platform/report/Report.h"
+#include "tests/export/ExportFixtures.h"
+
+namespace {
+
+const QString kQuestion = QStringLiteral("Exportação concluída! \nDeseja visualizar a planilha?");
+const QString kExcel2Error = QStringLiteral(
+    "Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice.");
+const QString kOpenWarning = QStringLiteral(
+    "Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\n"
+    "Verifique se algum destes softwares estão instalado!");
+const QString kOverwrite =
+    QStringLiteral("O Arquivo informado já existe. \nDeseja sobrescrever o arquivo existente?");
+const QString kExported = QStringLiteral("Relatório exportado com sucesso");
+const QString kMissingProgram = QStringLiteral("/nonexistent/velor-no-such-opener");
+
+QDateTime at(int y, int m, int d, int h = 0, int n = 0, int s = 0) { return QDateTime(QDate(y, m, d), QTime(h, n, s)); }
+
+// Accounts of a small chart: text, float, date-time and integer fields, and a row of nulls.
+std::unique_ptr<FixtureQuery> accounts() {
+    auto q = std::make_unique<FixtureQuery>(
+        std::vector<FixtureQuery::Column>{{"CONTA", TFieldType::ftString},
+                                          {"Descrição", TFieldType::ftString},
+                                          {"SALDO", TFieldType::ftFloat},
+                                          {"DATA", TFieldType::ftDateTime},
+                                          {"QTD", TFieldType::ftInteger}},
+        std::vector<std::vector<QVariant>>{
+            {"1.1.01", "Caixa", 1234.56, at(2026, 1, 15), 3.0},
+            {"00123", "Bancos conta movimento ç", -0.1, at(2026, 1, 31, 13, 45, 30), -7.0},
+            {QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+        });
+    q->Open();
+    return q;
+}
+
+std::unique_ptr<FixtureQuery> oneColumn(std::vector<std::vector<QVariant>> rows) {
+    auto q = std::make_unique<FixtureQuery>(std::vector<FixtureQuery::Column>{{"NOME", TFieldType::ftString}},
+                                            std::move(rows));
+    q->Open();
+    return q;
+}
+
+class ExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        // Nothing real may start from a test.
+        engine.Openers.Excel = {kMissingProgram};
+        engine.Openers.OpenOffice = {kMissingProgram};
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    TPrintExportEngines engine;
+};
+
+void expectText(const ReadCell& c, const QString& text) {
+    EXPECT_EQ(c.kind, "text");
+    EXPECT_EQ(c.text, text);
+}
+void expectNumber(const ReadCell& c, double value) {
+    EXPECT_EQ(c.kind, "number");
+    EXPECT_DOUBLE_EQ(c.number, value);
+}
+void expectDate(const ReadCell& c, const QString& text) {
+    EXPECT_EQ(c.kind, "date");
+    EXPECT_EQ(c.text, text);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// exportar_excel2
+
+TEST_F(ExportTest, Excel2WritesHeaderAndEveryRowByFieldType) {
+    auto q = accounts();
+    ScriptedMessages messages(mrNo);
+    const QString file = path("balancete.xlsx");
+    engine.exportar_excel2(q.get(), file);
+
+    ASSERT_EQ(messages.Texts(), QStringList{kQuestion});
+    EXPECT_EQ(messages.Shown()[0].type, mtConfirmation);
+    EXPECT_EQ(messages.Shown()[0].buttons, mbYes | mbNo);
+
+    const auto book = ReadWorkbook(file);
+    ASSERT_EQ(book.size(), 2u);
+    EXPECT_EQ(book[0].name, "Relatório");
+    EXPECT_TRUE(book[1].rows.empty());
+    const auto& rows = book[0].rows;
+    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows[0].size(), 5u);
+
+    const QStringList header{"CONTA", "Descrição", "SALDO", "DATA", "QTD"};
+    for (int c = 0; c < 5; ++c) expectText(rows[0][c], header[c]);
+
+    expectText(rows[1][0], "1.1.01");
+    expectText(rows[1][1], "Caixa");
+    expectNumber(rows[1][2], 1234.56);
+    expectDate(rows[1][3], "15/01/2026 00:00:00");
+    expectNumber(rows[1][4], 3);
+
+    expectText(rows[2][0], "00123");  // a text field stays text, leading zeros included
+    expectText(rows[2][1], "Bancos conta movimento ç");
+    expectNumber(rows[2][2], -0.1);
+    expectDate(rows[2][3], "31/01/2026 13:45:30");
+    expectNumber(rows[2][4], -7);
+
+    // Nulls: empty text, and zero of their kind for numbers and dates.
+    EXPECT_EQ(rows[3][0].kind, "none");
+    EXPECT_EQ(rows[3][1].kind, "none");
+    expectNumber(rows[3][2], 0);
+    EXPECT_EQ(rows[3][3].kind, "date");
+    EXPECT_EQ(rows[3][3].number, 0);
+    expectNumber(rows[3][4], 0);
+    EXPECT_TRUE(q->Eof());
+}
+
+TEST_F(ExportTest, Excel2EmptyDatasetGivesTheHeaderOnly) {
+    auto q = std::make_unique<FixtureQuery>(
+        std::vector<FixtureQuery::Column>{{"CONTA", TFieldType::ftString}, {"SALDO", TFieldType::ftFloat}},
+        std::vector<std::vector<QVariant>>{});
+    q->Open();
+    ScriptedMessages messages(mrNo);
+    engine.exportar_excel2(q.get(), path("vazio.xlsx"));
+    const auto book = ReadWorkbook(path("vazio.xlsx"));
+    ASSERT_EQ(book.size(), 2u);
+    ASSERT_EQ(book[0].rows.size(), 1u);
+    expectText(book[0].rows[0][0], "CONTA");
+    expectText(book[0].rows[0][1], "SALDO");
+}
+
+TEST_F(ExportTest, Excel2SecondExportReplacesTheDataAndAddsAnotherEmptySheet) {
+    auto first = accounts();
+    auto second = oneColumn({{"Ativo"}});
+    ScriptedMessages messages(mrNo);
+    engine.exportar_excel2(first.get(), path("a.xlsx"));
+    engine.exportar_excel2(second.get(), path("b.xlsx"));
+
+    // The first file keeps what it was written with.
+    EXPECT_EQ(ReadWorkbook(path("a.xlsx")).size(), 2u);
+
+    const auto book = ReadWorkbook(path("b.xlsx"));
+    ASSERT_EQ(book.size(), 3u);
+    EXPECT_EQ(book[0].name, "Relatório");
+    EXPECT_NE(book[1].name, book[2].name);
+    EXPECT_TRUE(book[1].rows.empty());
+    EXPECT_TRUE(book[2].rows.empty());
+    // No cell of the wider, longer first export survives.
+    ASSERT_EQ(book[0].rows.size(), 2u);
+    ASSERT_EQ(book[0].rows[0].size(), 1u);
+    expectText(book[0].rows[0][0], "NOME");
+    expectText(book[0].rows[1][0], "Ativo");
+}
+
+TEST_F(ExportTest, Excel2OverwritesAnExistingFileWithoutAsking) {
+    const QString file = path("existente.xlsx");
+    WriteAll(file, "not a workbook");
+    auto q = oneColumn({{"Passivo"}});
+    ScriptedMessages messages(mrNo);
+    engine.exportar_excel2(q.get(), file);
+    EXPECT_EQ(messages.Texts(), QStringList{kQuestion});
+    const auto book = ReadWorkbook(file);
+    ASSERT_EQ(book.size(), 2u);
+    expectText(book[0].rows[1][0], "Passivo");
+}
+
+TEST_F(ExportTest, Excel2FailuresEndInTheOneMessageAndWriteNothing) {
+    struct Case {
+        const char* what;
+        QString file;
+        int failAtRow;
+    };
+    const std::vector<Case> cases{
+        {"folder that does not exist", path("nao/existe/x.xlsx"), -1},
+        {"path that is a folder", dir.path(), -1},
+        {"empty path", QString(), -1},
+        {"database error while reading", path("falha.xlsx"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto q = accounts();
+        q->FailAtRow = c.failAtRow;
+        q->Close();
+        q->Open();
+        ScriptedMessages messages(mrYes);
+        EXPECT_NO_THROW(engine.exportar_excel2(q.get(), c.file));
+        ASSERT_EQ(messages.Texts(), QStringList{kExcel2Error});
+        EXPECT_EQ(messages.Shown()[0].type, mtInformation);
+        EXPECT_EQ(messages.Shown()[0].buttons, mbOK);
+        if (c.failAtRow >= 0) {
+            EXPECT_FALSE(QFileInfo::exists(c.file));
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(path("nao")));
+}
+
+// ---------------------------------------------------------------------------------------
+// Opening the finished workbook
+
+TEST_F(ExportTest, YesOpensTheFileWithThePathAsOneArgument) {
+    // A name a shell would split and run: it must arrive as one argument, untouched.
+    const QString file = path("balancete 2026; $(touch pwned) 'x'.xlsx");
+    const QString record = path("opener.txt");
+    engine.Openers.Excel = RecordingOpener(record);
+    auto q = oneColumn({{"Caixa"}});
+    ScriptedMessages messages(mrYes);
+    engine.exportar_excel2(q.get(), file);
+
+    EXPECT_EQ(WaitForLines(record), (QStringList{"1", QFileInfo(file).absoluteFilePath()}));
+    EXPECT_EQ(messages.Texts(), QStringList{kQuestion});
+    EXPECT_FALSE(QFileInfo::exists(path("pwned")));
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath("pwned")));
+}
+
+TEST_F(ExportTest, YesFallsBackToTheSecondProgram) {
+    const QString record = path("fallback.txt");
+    engine.Openers.OpenOffice = RecordingOpener(record);
+    auto q = oneColumn({{"Caixa"}});
+    ScriptedMessages messages(mrYes);
+    engine.exportar_excel2(q.get(), path("b.xlsx"));
+    EXPECT_EQ(WaitForLines(record), (QStringList{"1", path("b.xlsx")}));
+    EXPECT_EQ(messages.Texts(), QStringList{kQuestion});
+}
+
+TEST_F(ExportTest, WithoutAnyOpenerOnlyTheWarningShowsAndTheFileStays) {
+    for (const QStringList& excel : {QStringList{kMissingProgram}, QStringList{}}) {
+        engine.Openers.Excel = excel;
+        auto q = oneColumn({{"Caixa"}});
+        ScriptedMessages messages(mrYes);
+        engine.exportar_excel2(q.get(), path("c.xlsx"));
+        ASSERT_EQ(messages.Texts(), (QStringList{kQuestion, kOpenWarning}));
+        EXPECT_EQ(messages.Shown()[1].type, mtWarning);
+        EXPECT_EQ(messages.Shown()[1].buttons, mbOK);
+        EXPECT_EQ(ReadWorkbook(path("c.xlsx")).at(0).rows.size(), 2u);
+    }
+}
+
+TEST_F(ExportTest, NoOpensNothing) {
+    // An attempt to open would show the warning, since no opener exists.
+    auto q = oneColumn({{"Caixa"}});
+    ScriptedMessages messages(mrNo);
+    engine.exportar_excel2(q.get(), path("d.xlsx"));
+    EXPECT_EQ(messages.Texts(), QStringList{kQuestion});
+    EXPECT_TRUE(QFileInfo::exists(path("d.xlsx")));
+}
+
+TEST(MessageBoxCaption, ShowsItsOwnCaptionTextAndButtons) {
+    struct Case {
+        QString caption;
+        TMsgDlgType type;
+        TMsgDlgButtons buttons;
+        QString click;
+        int expected;
+        QMessageBox::Icon icon;
+    };
+    const std::vector<Case> cases{
+        {".:: Processo Concluído ::.", mtConfirmation, mbYes | mbNo, "Não", mrNo, QMessageBox::Question},
+        {".:: Processo Concluído ::.", mtConfirmation, mbYes | mbNo, "Sim", mrYes, QMessageBox::Question},
+        {".:: Advertência ::.", mtWarning, mbOK, "OK", mrOk, QMessageBox::Warning},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.click.toStdString());
+        DialogSeam::SetMessageResponder(nullptr);
+        DialogSeam::ClearMessages();
+        QString seenTitle, seenText;
+        int buttonCount = 0;
+        QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
+        std::function<void()> answer = [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                QTimer::singleShot(10, answer);
+                return;
+            }
+            seenTitle = box->windowTitle();
+            seenText = box->text();
+            seenIcon = box->icon();
+            buttonCount = static_cast<int>(box->buttons().size());
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == c.click) b->click();
+        };
+        QTimer::singleShot(0, answer);
+        const int result = MessageBoxCaption("linha 1\nlinha 2", c.caption, c.type, c.buttons);
+        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(seenTitle, c.caption);
+        EXPECT_EQ(seenText, "linha 1\nlinha 2");
+        EXPECT_EQ(seenIcon, c.icon);
+        EXPECT_EQ(buttonCount, c.buttons == mbOK ? 1 : 2);
+        ASSERT_EQ(DialogSeam::Messages().size(), 1u);
+        EXPECT_EQ(DialogSeam::Messages()[0].text, "linha 1\nlinha 2");
+    }
+    DialogSeam::ClearMessages();
+}
+
+// ---------------------------------------------------------------------------------------
+// exportar_pdf
+
+namespace {
+
+std::unique_ptr<TppReport> titleReport(const QString& title) {
+    auto report = std::make_unique<TppReport>();
+    report->HeaderBand()->Height = 20;
+    auto* label = report->HeaderBand()->Add<TppLabel>("ppLabel1");
+    label->Caption = title;
+    label->Left = 10;
+    label->Top = 5;
+    label->Width = 120;
+    label->Height = 8;
+    return report;
+}
+
+QString pdfText(const QString& file) {
+    QProcess p;
+    p.start("pdftotext", {"-layout", file, "-"});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+}  // namespace
+
+TEST_F(ExportTest, PdfPrintsTheReportToTheFileAndLeavesTheDeviceSet) {
+    auto report = titleReport("Balancete de Verificação");
+    const QString file = path("relatório.pdf");
+    ScriptedMessages messages(mrYes);
+    engine.exportar_pdf(report.get(), file);
+
+    EXPECT_EQ(messages.Texts(), QStringList{kExported});
+    EXPECT_EQ(messages.Shown()[0].type, mtInformation);
+    EXPECT_EQ(report->DeviceType, "PDFFile");
+    EXPECT_EQ(report->TextFileName, file);
+    EXPECT_FALSE(report->ShowPrintDialog);
+    EXPECT_TRUE(ReadAll(file).startsWith("%PDF"));
+    EXPECT_TRUE(pdfText(file).contains("Balancete de Verificação"));
+}
+
+TEST_F(ExportTest, PdfErrorsPropagateWithoutTheSuccessMessage) {
+    auto report = titleReport("Balancete");
+    ScriptedMessages messages(mrYes);
+    EXPECT_THROW(engine.exportar_pdf(report.get(), path("nao/existe/x.pdf")), std::exception);
+    EXPECT_TRUE(messages.Texts().isEmpty());
+}
+
+// Both exports that write a file of their own ask before replacing one; exportar_excel2
+// never asks (above).
+TEST_F(ExportTest, PdfAndExcelAskBeforeOverwriting) {
+    auto report = titleReport("Balancete");
+    auto q = oneColumn({{"Caixa"}});
+    struct Exporter {
+        const char* name;
+        std::function<void(const QString&)> run;
+        QByteArray magic;  // start of a written file
+    };
+    const std::vector<Exporter> exporters{
+        {"pdf", [&](const QString& f) { engine.exportar_pdf(report.get(), f); }, "%PDF"},
+        {"excel", [&](const QString& f) { engine.exportar_excel(q.get(), f, 0); }, "PK"},
+    };
+    for (const Exporter& e : exporters) {
+        for (int answer : {int(mrNo), int(mrYes)}) {
+            SCOPED_TRACE(std::string(e.name) + (answer == mrYes ? " yes" : " no"));
+            const QString file = path(QStringLiteral("existente-%1").arg(e.name));
+            WriteAll(file, "old");
+            report->DeviceType = "Screen";
+            ScriptedMessages messages(answer);
+            e.run(file);
+            ASSERT_FALSE(messages.Shown().empty());
+            EXPECT_EQ(messages.Shown()[0].text, kOverwrite);
+            EXPECT_EQ(messages.Shown()[0].type, mtWarning);
+            EXPECT_EQ(messages.Shown()[0].buttons, mbYes | mbNo);
+            if (answer == mrNo) {
+                EXPECT_EQ(messages.Shown().size(), 1u);
+                EXPECT_EQ(ReadAll(file), "old");
+                EXPECT_EQ(report->DeviceType, "Screen");
+            } else {
+                EXPECT_EQ(messages.Texts(), (QStringList{kOverwrite, kExported}));
+                EXPECT_TRUE(ReadAll(file).startsWith(e.magic));
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// exportar_excel
+
+TEST_F(ExportTest, ExcelWritesLeadingColumnsAndReadsNumbersAndDatesFromText) {
+    auto q = std::make_unique<FixtureQuery>(
+        std::vector<FixtureQuery::Column>{{"CODIGO", TFieldType::ftString},
+                                          {"NOME", TFieldType::ftString},
+                                          {"DATA_TXT", TFieldType::ftString},
+                                          {"SALDO", TFieldType::ftFloat},
+                                          {"OBS", TFieldType::ftString}},
+        std::vector<std::vector<QVariant>>{{"00123", "Caixa", "15/01/2026", 1234.5, "fora"},
+                                           {"12,5", "31/02/2026", QVariant(), -0.3, "fora"}});
+    q->Open();
+    for (int columns : {4, 0}) {
+        SCOPED_TRACE(columns);
+        const QString file = path(QStringLiteral("excel-%1.xlsx").arg(columns));
+        ScriptedMessages messages;
+        engine.exportar_excel(q.get(), file, columns);
+        EXPECT_EQ(messages.Texts(), QStringList{kExported});
+
+        const auto book = ReadWorkbook(file);
+        ASSERT_EQ(book.size(), 1u);
+        const auto& rows = book[0].rows;
+        ASSERT_EQ(rows.size(), 3u);
+        ASSERT_EQ(rows[0].size(), columns == 0 ? 5u : 4u);
+        expectText(rows[0][0], "CODIGO");
+        expectText(rows[0][3], "SALDO");
+        expectNumber(rows[1][0], 123);
+        expectText(rows[1][1], "Caixa");
+        expectDate(rows[1][2], "15/01/2026 00:00:00");
+        expectNumber(rows[1][3], 1234.5);
+        expectNumber(rows[2][0], 12.5);
+        expectText(rows[2][1], "31/02/2026");  // no such day: stays text
+        EXPECT_EQ(rows[2][2].kind, "none");
+        expectNumber(rows[2][3], -0.3);
+        if (columns == 0) expectText(rows[1][4], "fora");
+    }
+}
+
+TEST_F(ExportTest, ExcelColumnWidthsOnlyGrowToHeaderAndValues) {
+    auto q = std::make_unique<FixtureQuery>(
+        std::vector<FixtureQuery::Column>{{"A", TFieldType::ftString}, {"DESCRICAO_DA_CONTA", TFieldType::ftString},
+                                          {"C", TFieldType::ftString}},
+        std::vector<std::vector<QVariant>>{{"1", "curto", "x"},
+                                           {QString(30, 'x'), "curto", QVariant()},
+                                           {QString(35, 'y'), "curto", QVariant()},
+                                           {QString(45, 'z'), QString(12, 'w'), QVariant()}});
+    q->Open();
+    ScriptedMessages messages;
+    engine.exportar_excel(q.get(), path("larguras.xlsx"), 0);
+    const auto book = ReadWorkbook(path("larguras.xlsx"));
+    ASSERT_EQ(book.size(), 1u);
+    const auto& widths = book[0].widths;
+    // A: default until a 30-character value (40), kept for 35, then 45 + 10.
+    ASSERT_TRUE(widths.count("A"));
+    EXPECT_GE(widths.at("A"), 55.0);
+    EXPECT_LT(widths.at("A"), 56.0);
+    // B: header of 18 characters + 3; the values never exceed it.
+    ASSERT_TRUE(widths.count("B"));
+    EXPECT_GE(widths.at("B"), 21.0);
+    EXPECT_LT(widths.at("B"), 22.0);
+    // C: nothing wider than the default width.
+    EXPECT_FALSE(widths.count("C"));
+}
+
+TEST_F(ExportTest, ExcelRefusesAColumnCountBeyondTheFields) {
+    auto q = oneColumn({{"Caixa"}});
+    for (int columns : {2, -1}) {
+        ScriptedMessages messages;
+        EXPECT_THROW(engine.exportar_excel(q.get(), path("x.xlsx"), columns), Exception);
+        EXPECT_TRUE(messages.Texts().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(path("x.xlsx")));
+    }
+}
