@@ -2,6 +2,9 @@
 // screen (through TppViewer).
 #include <QDialog>
 #include <QFile>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -12,6 +15,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/report/Report.h"
+#include "platform/report/Layout.h"
 #include "platform/report/Viewer.h"
 
 namespace {
@@ -41,40 +45,61 @@ void TppReport::paintPage(int page, QPainter& painter) const {
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
 
-    // Fonts sized so that one point is 1200/72 painter units whatever the device.
-    const double dpi = painter.device() ? painter.device()->logicalDpiY() : 96.0;
-    std::vector<QFont> fonts;
+    // Text is drawn as glyph runs of raw fonts sized in painter units (one point is
+    // 1200/72 units), with design metrics and without kerning, as the layout measured it:
+    // no shaping per item, and right-aligned text ends exactly where the layout put it.
+    std::vector<QRawFont> fonts;
+    std::vector<bool> underline;
     fonts.reserve(doc.fonts.size());
     for (const DrawFont& f : doc.fonts) {
-        QFont qf(f.family);
-        qf.setPointSizeF(f.pointSize * PaintResolution / dpi);
-        qf.setBold(f.bold);
-        qf.setItalic(f.italic);
-        qf.setUnderline(f.underline);
-        qf.setHintingPreference(QFont::PreferNoHinting);
-        fonts.push_back(qf);
+        QRawFont raw = QRawFont::fromFont(ReportFont(f));
+        raw.setPixelSize(f.pointSize * PaintResolution / 72.0);
+        fonts.push_back(raw);
+        underline.push_back(f.underline);
     }
+    // Consecutive texts of one font and colour go out as one glyph run.
+    QList<quint32> runGlyphs;
+    QList<QPointF> runPositions;
+    int runFont = -1;
+    QRgb runColor = 0;
+    auto flush = [&] {
+        if (runFont < 0 || runGlyphs.isEmpty()) return;
+        painter.setPen(QColor::fromRgba(runColor));
+        QGlyphRun run;
+        run.setRawFont(fonts[runFont]);
+        run.setGlyphIndexes(runGlyphs);
+        run.setPositions(runPositions);
+        run.setUnderline(underline[runFont]);
+        painter.drawGlyphRun(QPointF(0, 0), run);
+        runGlyphs.clear();
+        runPositions.clear();
+    };
 
-    int currentFont = -1;
-    QRgb currentColor = 0;
-    bool penSet = false;
     for (const DrawItem& item : doc.pages[page - 1].items) {
+        if (item.kind != DrawItem::Text) flush();
         switch (item.kind) {
             case DrawItem::Text: {
-                if (item.font != currentFont && item.font >= 0) {
-                    painter.setFont(fonts[item.font]);
-                    currentFont = item.font;
+                if (item.font < 0 || item.text.isEmpty()) break;
+                if (item.font != runFont || item.color != runColor) {
+                    flush();
+                    runFont = item.font;
+                    runColor = item.color;
                 }
-                if (!penSet || item.color != currentColor) {
-                    painter.setPen(QColor::fromRgba(item.color));
-                    currentColor = item.color;
-                    penSet = true;
+                const QRawFont& raw = fonts[item.font];
+                const QList<quint32> glyphs = raw.glyphIndexesForString(item.text);
+                const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+                double width = 0;
+                for (const QPointF& a : advances) width += a.x();
+                const QRectF r = toUnits(item.box);
+                double x = r.left();
+                if (item.align == taRightJustify) x = r.right() - width;
+                else if (item.align == taCenter) x = r.center().x() - width / 2;
+                const double baseline = r.top() + raw.ascent();
+                for (qsizetype i = 0; i < glyphs.size(); ++i) {
+                    runGlyphs.append(glyphs[i]);
+                    runPositions.append(QPointF(x, baseline));
+                    x += advances[i].x();
                 }
-                int flags = Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine;
-                flags |= item.align == taRightJustify ? Qt::AlignRight
-                         : item.align == taCenter     ? Qt::AlignHCenter
-                                                      : Qt::AlignLeft;
-                painter.drawText(toUnits(item.box), flags, item.text);
                 break;
             }
             case DrawItem::Line: {
@@ -89,7 +114,6 @@ void TppReport::paintPage(int page, QPainter& painter) const {
                     painter.drawLine(QPointF(r.left(), r.top() + half), QPointF(r.right(), r.top() + half));
                 else
                     painter.drawLine(QPointF(r.left() + half, r.top()), QPointF(r.left() + half, r.bottom()));
-                penSet = false;
                 break;
             }
             case DrawItem::Image: {
@@ -115,6 +139,7 @@ void TppReport::paintPage(int page, QPainter& painter) const {
             }
         }
     }
+    flush();
     painter.restore();
 }
 

@@ -29,6 +29,8 @@ struct DrawItem {
     int font = -1;            // Text: index into ReportDocument::fonts
     QRgb color = 0xff000000;  // Text and Line colour
     double weight = 0;        // Line: thickness in points
+    double textWidth = 0;     // Text: advance of the text in millimetres (right and centred
+                              // items only; left-aligned ones start at the box's left)
     QRectF box;               // millimetres from the paper's top-left corner; a Line runs
                               // from box.topLeft() to box.bottomRight()
     QString text;             // Text: one line of text

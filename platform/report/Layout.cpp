@@ -19,6 +19,17 @@ DrawFont ToDrawFont(const TppFont& font) {
     return DrawFont{font.Name, font.Size, font.Bold, font.Italic, font.Underline};
 }
 
+QFont ReportFont(const DrawFont& font) {
+    QFont qf(font.family);
+    qf.setPointSizeF(font.pointSize);
+    qf.setBold(font.bold);
+    qf.setItalic(font.italic);
+    qf.setUnderline(font.underline);
+    qf.setKerning(false);
+    qf.setHintingPreference(QFont::PreferNoHinting);
+    return qf;
+}
+
 // ---------------------------------------------------------------------------------------
 // Text measurement
 
@@ -35,13 +46,7 @@ const QFontMetricsF& TextMeasurer::metrics(const DrawFont& font) {
         img.setDotsPerMeterY(dpm);
         return img;
     }();
-    QFont qf(font.family);
-    qf.setPointSizeF(font.pointSize);
-    qf.setBold(font.bold);
-    qf.setItalic(font.italic);
-    qf.setUnderline(font.underline);
-    qf.setHintingPreference(QFont::PreferNoHinting);
-    m_cache.emplace_back(font, std::make_unique<QFontMetricsF>(qf, &reference));
+    m_cache.emplace_back(font, std::make_unique<QFontMetricsF>(ReportFont(font), &reference));
     return *m_cache.back().second;
 }
 
@@ -250,6 +255,7 @@ void PageLayouter::placeText(const TppComponent& c, const QString& text, double 
     if (!wrap) {
         base.box = QRectF(x, y, c.Width, c.Height > 0 ? c.Height : m_measure.LineHeight(font));
         base.text = text;
+        if (c.Alignment != taLeftJustify) base.textWidth = m_measure.Width(font, text);
         page.items.push_back(std::move(base));
         return;
     }
@@ -262,6 +268,7 @@ void PageLayouter::placeText(const TppComponent& c, const QString& text, double 
             DrawItem item = base;
             item.box = QRectF(x, top, c.Width, lh);
             item.text = line;
+            if (c.Alignment != taLeftJustify) item.textWidth = m_measure.Width(font, line);
             page.items.push_back(std::move(item));
         }
         top += lh;
@@ -318,6 +325,7 @@ void PageLayouter::place(TppBand& band, double top, double /*height*/) {
                         item.color = c.Font.Color.rgba();
                         item.box = QRectF(x, ly, c.Width, lh);
                         item.text = l;
+                        if (c.Alignment != taLeftJustify) item.textWidth = m_measure.Width(font, l);
                         item.name = c.Name;
                         page.items.push_back(std::move(item));
                     }

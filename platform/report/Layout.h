@@ -59,3 +59,6 @@ private:
 };
 
 DrawFont ToDrawFont(const struct TppFont& font);
+// The Qt font of a display-list font at its point size: no hinting, no kerning, as the
+// layout measures and the paint path draws.
+class QFont ReportFont(const DrawFont& font);
