@@ -185,6 +185,38 @@ TEST_F(Access, RoutinesRunThroughBlocksAndQueries) {
     EXPECT_EQ(q.FieldByName(QStringLiteral("EMPRESA")).AsInteger(), 3);
 }
 
+TEST_F(Access, EmptyTextIsNullAndLikeTakesAConcatenatedPattern) {
+    TQuery q;
+    q.SQL.SetText(QStringLiteral("select nvl(:vazio, 'nulo') v, count(*) n from velor_fis.empresa where razao_social like :p || '%'"));
+    q.ParamByName(QStringLiteral("vazio")).SetAsString(QString());
+    q.ParamByName(QStringLiteral("p")).SetAsString(QStringLiteral("Filial"));
+    q.Open();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("V")).AsString(), QStringLiteral("nulo"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("N")).AsInteger(), 1);
+    q.ParamByName(QStringLiteral("p")).SetAsString(QStringLiteral("filial"));  // LIKE is case-sensitive
+    q.Close();
+    q.Open();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("N")).AsInteger(), 0);
+}
+
+TEST_F(Access, SetRoleGoesToTheConnectionWithoutShowingThePassword) {
+    setenv("VELOR_ROLE_PASSWORD", "R0LEPASSWORD29", 1);
+    TQuery q;
+    q.SQL.SetText(QStringLiteral("SET ROLE VELOR_USER IDENTIFIED BY R0LEPASSWORD29"));
+    EXPECT_NO_THROW(q.ExecSQL());
+    EXPECT_EQ(q.TranslatedSQL(), QStringLiteral("SET ROLE VELOR_USER"));
+    q.SQL.SetText(QStringLiteral("SET ROLE VELOR_USER IDENTIFIED BY WRONGPASS77"));
+    try {
+        q.ExecSQL();
+        FAIL() << "a wrong password was accepted";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("ORA-01979"))) << e.Message().toStdString();
+        EXPECT_FALSE(e.Message().contains(QStringLiteral("WRONGPASS77")));
+        EXPECT_FALSE(e.Message().contains(QStringLiteral("R0LEPASSWORD29")));
+    }
+    unsetenv("VELOR_ROLE_PASSWORD");
+}
+
 TEST_F(Access, CachedEditsStayInMemory) {
     TQuery q;
     q.SQL.SetText(QStringLiteral("select razao_social from velor_fis.empresa where codigo_empresa = 1"));
