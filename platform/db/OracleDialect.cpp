@@ -543,6 +543,9 @@ void rewriteAssignments(std::vector<Node>& seq) {
         ++i;
         // SET col = :p, col = expr, ... up to WHERE
         while (i + 2 < seq.size() && isOp(seq[i + 1], "=")) {
+            // SQLite takes bare column names in SET: "c.col" becomes "col".
+            if (seq[i].kind == Kind::Name && !seq[i].call && !seq[i].table)
+                seq[i] = Node{Kind::Word, columnName(seq[i]), {}, false, false, {}, {}};
             if (seq[i + 2].kind == Kind::Param &&
                 (i + 3 >= seq.size() || isOp(seq[i + 3], ",") || isWord(seq[i + 3], "WHERE")))
                 seq[i + 2] = assignWrap(table, columnName(seq[i]), seq[i + 2]);
@@ -563,6 +566,10 @@ QString translateStatement(const std::vector<Node>& tokens) {
     checkRownumGone(seq);
     // DELETE table ... : Oracle lets FROM out.
     if (isWord(seq[0], "DELETE") && seq.size() > 1 && !isWord(seq[1], "FROM")) seq.insert(seq.begin() + 1, word(QStringLiteral("FROM")));
+    // The target of UPDATE and DELETE takes its alias after AS in SQLite.
+    const size_t target = isWord(seq[0], "UPDATE") ? 1 : (isWord(seq[0], "DELETE") ? 2 : 0);
+    if (target && target + 1 < seq.size() && seq[target + 1].kind == Kind::Word && !isKeyword(seq[target + 1]))
+        seq.insert(seq.begin() + target + 1, word(QStringLiteral("AS")));
     rewriteAssignments(seq);
     return render(seq);
 }

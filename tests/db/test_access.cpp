@@ -124,6 +124,27 @@ TEST_F(Access, TypesDatesAndExpressions) {
     EXPECT_EQ(q.FieldByName(QStringLiteral("N")).DataType(), TFieldType::ftString);
 }
 
+TEST_F(Access, UpdatesAndDeletesWithAnAliasedTarget) {
+    conn->exec("INSERT INTO VELOR_FIS_CONFIGURACAO_EXERCICIO(CODIGO_EMPRESA, DATA_INICIO, DATA_FINAL, ULTIMA_PAGINA)"
+               " VALUES (1, '2024-01-01 00:00:00', '2024-12-31 00:00:00', 7), (2, '2024-01-01 00:00:00', '2024-12-31 00:00:00', 1)");
+    TQuery q;
+    q.SQL.SetText(QStringLiteral("update velor_fis.configuracao_exercicio c set c.ultima_pagina = :pagina "
+                                 "where c.codigo_empresa = :empresa and :data between c.data_inicio and c.data_final"));
+    q.ParamByName(QStringLiteral("pagina")).SetAsString(QStringLiteral("42"));  // text converts to the column's number
+    q.ParamByName(QStringLiteral("empresa")).SetAsFloat(1);
+    q.ParamByName(QStringLiteral("data")).SetAsDateTime(EncodeDate(2024, 6, 30));
+    q.ExecSQL();
+    EXPECT_EQ(q.RowsAffected(), 1);
+    q.SQL.SetText(QStringLiteral("select ultima_pagina from velor_fis.configuracao_exercicio order by codigo_empresa"));
+    q.Open();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("ULTIMA_PAGINA")).Value(), QVariant(42.0));
+    q.Next();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("ULTIMA_PAGINA")).AsInteger(), 1);
+    q.SQL.SetText(QStringLiteral("delete velor_fis.configuracao_exercicio c where c.codigo_empresa = 2"));
+    q.ExecSQL();
+    EXPECT_EQ(q.RowsAffected(), 1);
+}
+
 TEST_F(Access, AmountsSumExactly) {
     TQuery q;
     q.SQL.SetText(QStringLiteral("select sum(v) s, sum(w) z from (select 0.10 v, null w from dual union all select 0.20, null from dual "

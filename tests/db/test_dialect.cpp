@@ -73,6 +73,9 @@ TEST(Dialect, RewritesStatements) {
         {"update velor_fis.configuracao_exercicio set ultima_pagina = :p where codigo_empresa = :e",
          "UPDATE VELOR_FIS_CONFIGURACAO_EXERCICIO SET ULTIMA_PAGINA = (ORA_ASSIGN('VELOR_FIS_CONFIGURACAO_EXERCICIO', "
          "'ULTIMA_PAGINA', :P)) WHERE CODIGO_EMPRESA = :E"},
+        {"update velor_fis.configuracao_exercicio c set c.numero_livro = 2 where c.codigo_empresa = 1",
+         "UPDATE VELOR_FIS_CONFIGURACAO_EXERCICIO AS C SET NUMERO_LIVRO = 2 WHERE C.CODIGO_EMPRESA = 1"},
+        {"delete velor.clausula_in k where k.chave = :c", "DELETE FROM VELOR_CLAUSULA_IN AS K WHERE K.CHAVE = :C"},
         // the lookup dialog's wrapping with markers and a quoted order
         {"SELECT * FROM (\nselect 1 \"Código\" from dual\n)\n/* Clausula WHERE */\nWHERE Upper(\"Código\") LIKE '%O''B%' \n"
          "/* Clausula ORDER BY */\nORDER BY \"Código\"",
