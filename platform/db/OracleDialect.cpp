@@ -435,6 +435,17 @@ void rewriteSeq(std::vector<Node>& seq) {
         if (seq[i].kind == Kind::Name && seq[i].call && (i + 1 >= seq.size() || seq[i + 1].kind != Kind::Group))
             seq.insert(seq.begin() + i + 1, Node{Kind::Group, {}, {}, false, false, {}, {}});
     }
+    // Dates are text in the engine: arithmetic on them would silently give numbers.
+    for (size_t i = 0; i + 1 < seq.size(); ++i) {
+        const Node& n = seq[i];
+        const bool dateCall = (n.kind == Kind::Name && n.text == QLatin1String("ORA_SYSDATE")) ||
+                              isWord(n, "LAST_DAY") || isWord(n, "TO_DATE");
+        if (!dateCall || seq[i + 1].kind != Kind::Group) continue;
+        const bool after = i + 2 < seq.size() && (isOp(seq[i + 2], "+") || isOp(seq[i + 2], "-"));
+        const bool before = i > 0 && (isOp(seq[i - 1], "+") || isOp(seq[i - 1], "-"));
+        if (after || before)
+            unsupported(QStringLiteral("aritmética de datas (%1 + n)").arg(n.oracleName.isEmpty() ? n.text : n.oracleName));
+    }
     // Select list items that Oracle would name after SYSDATE, USER or a routine.
     if (isQueryLevel(seq)) {
         for (size_t i = 1; i + 2 < seq.size() + 1 && i + 1 < seq.size(); ++i) {

@@ -151,6 +151,8 @@ TEST(Dialect, RefusesWhatItDoesNotKnowByName) {
         {"select q'[x]' from dual", "q'"},
         {"select (a from t", "parêntese"},
         {"create table x (a int)", "CREATE"},
+        {"select sysdate - 1 from dual", "aritmética de datas (SYSDATE"},
+        {"select a from t where d > 1 + last_day(:d)", "aritmética de datas (LAST_DAY"},
     };
     for (const Case& c : cases) {
         try {
