@@ -1,6 +1,7 @@
 // Framework controls: speed button, tool bar, panel, bevel, pop-up menu.
 #include "platform/ui/Controls.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPalette>
 
@@ -12,6 +13,17 @@ QFont MsSansSerif(bool bold) {
     f.setBold(bold);
     return f;
 }
+
+namespace {
+int g_beeps = 0;
+}
+
+void MessageBeep() {
+    ++g_beeps;
+    QApplication::beep();
+}
+
+int MessageBeepCount() { return g_beeps; }
 
 TSpeedButton::TSpeedButton(QWidget* parent, const QString& caption) : QToolButton(parent) {
     setAutoRaise(true);

@@ -19,6 +19,10 @@ using TNotifyEvent = std::function<void(QObject* Sender)>;
 // "MS Sans Serif", height -11 (8 pt), the module's window font.
 QFont MsSansSerif(bool bold = false);
 
+// The default beep of a refused key or value; counted so tests can see it.
+void MessageBeep();
+int MessageBeepCount();
+
 // A flat speed button: never takes the focus; its caption's "&" letter clicks it with Alt;
 // caption in navy bold; the glyph, when there is one, stands above the caption.
 class TSpeedButton : public QToolButton {

@@ -1,0 +1,34 @@
+// TF_Single_Form5: the single-purpose tool window. Adds to the template the "Sair" button,
+// Esc that clicks it (through the pop-up menu item Sair1) and the Enter-key rule.
+#pragma once
+
+#include "forms/C_Global_Form5.h"
+
+class TDBGrid;
+
+// The Enter-key rule of windows with key preview: Enter in a data grid moves its selected
+// column one to the right, wrapping to 0 after the last, and still reaches the grid; in a
+// multi-line text box it reaches the box (a new line); anywhere else it is swallowed and
+// the focus moves to the next control in tab order. Other keys pass unchanged.
+void EnterKeyRule(TForm& form, QChar& key);
+// Whether a control is a data grid / a multi-line text box for the rule above.
+bool IsDataGrid(const QWidget* control);
+bool IsMemo(const QWidget* control);
+
+class TF_Single_Form5 : public TF_Global_Form5 {
+    Q_OBJECT
+public:
+    explicit TF_Single_Form5(QWidget* owner = nullptr);
+
+    TSpeedButton* B_Sair;   // "&Sair", closes the window
+    TPopupMenu* PopupMenu3;
+    TMenuItem* Sair1;       // "&Sair", shortcut Esc: clicks B_Sair
+
+    // Published handlers; derived windows override and call the inherited one first.
+    virtual void B_SairClick(QObject* Sender);  // closes the window
+    virtual void Sair1Click(QObject* Sender);   // runs whatever B_Sair's OnClick is now
+    void FormCreate() override;                 // processes pending window events
+    void FormKeyPress(QChar& key) override;     // the Enter-key rule
+    void FormShow() override {}
+    void FormDestroy() override {}
+};
