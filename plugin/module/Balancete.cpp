@@ -11,6 +11,10 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Form.h"
+#include "lookup/C_PesquisaGlobal.h"
+#include "lookup/C_PesquisaGlobal2.h"
+#include "lookup/C_PesquisaGlobal5.h"
+#include "lookup/C_PesquisaGlobal5Report.h"
 #include "plugin/U_Datamodule_Library.h"
 #include "plugin/U_VELOR.h"
 
@@ -44,6 +48,10 @@ constexpr SharedObject Shared() {
 
 // Created in this order at load; LibExit frees them in the same order.
 constexpr SharedObject kSharedObjects[] = {
+    Shared<TF_PesquisaGlobal, F_PesquisaGlobal>(),
+    Shared<TF_PesquisaGlobal2, F_PesquisaGlobal2>(),
+    Shared<TF_PesquisaGlobal5, F_PesquisaGlobal5>(),
+    Shared<TF_PesquisaGlobal5Report, F_PesquisaGlobal5Report>(),
     Shared<TDataModule_Library, DataModule_Library>(),
 };
 
