@@ -1,0 +1,195 @@
+// The report dialog base: tool bar, click guard, preview and the Enter rule.
+#include "forms/C_Print_Form5.h"
+
+#include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "forms/U_Preview.h"
+#include "platform/core/Exception.h"
+#include "platform/report/Report.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/Lang.h"
+
+namespace {
+
+TsiLangDispatcher*& sharedDispatcher() {
+    static TsiLangDispatcher* dispatcher = nullptr;
+    return dispatcher;
+}
+
+TSpeedButton* toolButton(QWidget* parent, const QString& name, const QString& caption, const QString& hint) {
+    auto* b = new TSpeedButton(parent, caption);
+    b->setObjectName(name);
+    b->SetHint(hint);
+    b->setFixedSize(65, 26);
+    return b;
+}
+
+}  // namespace
+
+void TF_Print_Form5::SetSharedDispatcher(TsiLangDispatcher* dispatcher) { sharedDispatcher() = dispatcher; }
+TsiLangDispatcher* TF_Print_Form5::SharedDispatcher() { return sharedDispatcher(); }
+
+TF_Print_Form5::TF_Print_Form5(QWidget* owner) : TForm(owner) {
+    setObjectName(QStringLiteral("F_Print_Form5"));
+    SetCaption(QStringLiteral("Relatorio"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(MsSansSerif());
+    KeyPreview = true;
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    Panel_ToolBar = new TPanel(this, Qt::white);
+    Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
+    Panel_ToolBar->setFixedHeight(37);
+    auto* toolLayout = new QVBoxLayout(Panel_ToolBar);
+    toolLayout->setContentsMargins(0, 0, 0, 0);
+    toolLayout->setSpacing(0);
+    Panel_TopToolBar = new TPanel(Panel_ToolBar, Qt::white);
+    Panel_TopToolBar->setObjectName(QStringLiteral("Panel_TopToolBar"));
+    Panel_TopToolBar->setFixedHeight(5);
+    ToolBar1 = new TToolBar(Panel_ToolBar);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->ButtonHeight = 26;
+    ToolBar1->ButtonWidth = 70;
+    ToolBar1->setFixedHeight(29);
+    Bevel_Panel = new TBevel(Panel_ToolBar);
+    Bevel_Panel->setObjectName(QStringLiteral("Bevel_Panel"));
+    Bevel_Panel->setFixedHeight(3);
+    toolLayout->addWidget(Panel_TopToolBar);
+    toolLayout->addWidget(ToolBar1);
+    toolLayout->addWidget(Bevel_Panel);
+
+    B_Visualiza = toolButton(ToolBar1, QStringLiteral("B_Visualiza"), QStringLiteral("&Visualiza"),
+                             QStringLiteral("Exibir o relatório em vídeo"));
+    B_Imprime = toolButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
+                           QStringLiteral("Imprimir o relatório"));
+    B_Exportar = toolButton(ToolBar1, QStringLiteral("B_Exportar"), QStringLiteral("E&xportar"),
+                            QStringLiteral("Exportar"));
+    B_Envia = toolButton(ToolBar1, QStringLiteral("B_Envia"), QStringLiteral("&Envia"),
+                         QStringLiteral("Enviar E-mail"));
+    B_Sair = toolButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
+                        QStringLiteral("Fechar a janela"));
+    for (TSpeedButton* b : {B_Visualiza, B_Imprime, B_Exportar, B_Envia, B_Sair}) ToolBar1->Add(b);
+    B_Exportar->SetVisible(false);
+    B_Envia->SetVisible(false);
+    ToolButton1 = ToolBar1->AddDivider(8, QStringLiteral("ToolButton1"));
+
+    ClientArea = new QWidget(this);
+    ClientArea->setObjectName(QStringLiteral("ClientArea"));
+    layout->addWidget(Panel_ToolBar);
+    layout->addWidget(ClientArea, 1);
+
+    PrintDialog1 = nullptr;
+
+    // Handlers bound by name: the most derived override runs.
+    B_Visualiza->OnClick = [this](QObject* s) { B_VisualizaClick(s); };
+    B_Imprime->OnClick = [this](QObject* s) { B_ImprimeClick(s); };
+    B_Sair->OnClick = [this](QObject* s) { B_SairClick(s); };
+
+    siLang_F_Print_Form5 = new TsiLang(this);
+    siLang_F_Print_Form5->setObjectName(QStringLiteral("siLang_F_Print_Form5"));
+    const auto add = [this](QObject* target, const char* property, std::initializer_list<const char*> texts) {
+        QStringList list;
+        for (const char* t : texts) list << QString::fromUtf8(t);
+        siLang_F_Print_Form5->Add(target, QString::fromLatin1(property), list);
+    };
+    add(this, "caption", {"Relatorio", "Reporte", "Report"});
+    add(B_Visualiza, "caption", {"&Visualiza", "&Ver", "&View"});
+    add(B_Imprime, "caption", {"&Imprime", "&Imprime", "&Print"});
+    add(B_Envia, "caption", {"&Envia", "&Envia", "&Send"});
+    add(B_Sair, "caption", {"&Sair", "&Salir", "E&xit"});
+    add(B_Visualiza, "hint", {"Exibir o relatório em vídeo", "Vea el informe en video", "View the report on video"});
+    add(B_Imprime, "hint", {"Imprimir o relatório", "Imprimir el informe", "Print the report"});
+    add(B_Envia, "hint", {"Enviar E-mail", "Enviar correo", "Send E-mail"});
+    add(B_Sair, "hint", {"Fechar a janela", "Cierre la ventana", "Close the window"});
+    if (sharedDispatcher()) siLang_F_Print_Form5->SetDispatcher(sharedDispatcher());
+
+    resize(481, 199);
+}
+
+TF_Print_Form5::~TF_Print_Form5() { delete PrintDialog1; }
+
+void TF_Print_Form5::FormCreate() {
+    QCoreApplication::processEvents();
+    EventoVisualizaFilho = B_Visualiza->OnClick;
+    EventoImprimeFilho = B_Imprime->OnClick;
+    B_Visualiza->OnClick = [this](QObject* s) { B_VisualizaClickPai(s); };
+    B_Imprime->OnClick = [this](QObject* s) { B_ImprimeClickPai(s); };
+    BotaoClicado = false;
+}
+
+void TF_Print_Form5::guarded(const TNotifyEvent& handler, QObject* Sender) {
+    SetActiveControl(nullptr);
+    if (BotaoClicado) Abort();
+    BotaoClicado = true;
+    struct Reset {
+        TF_Print_Form5* form;
+        ~Reset() { form->BotaoClicado = false; }
+    } reset{this};
+    if (handler) handler(Sender);
+}
+
+void TF_Print_Form5::B_VisualizaClickPai(QObject* Sender) { guarded(EventoVisualizaFilho, Sender); }
+void TF_Print_Form5::B_ImprimeClickPai(QObject* Sender) { guarded(EventoImprimeFilho, Sender); }
+
+void TF_Print_Form5::B_VisualizaClick(QObject*) {}
+void TF_Print_Form5::B_ImprimeClick(QObject*) {}
+void TF_Print_Form5::B_SairClick(QObject*) { Close(); }
+void TF_Print_Form5::ToolButton6Click(QObject*) { Close(); }
+
+void TF_Print_Form5::B_ConfiguraClick(QObject*) {
+    if (!PrintDialog1) PrintDialog1 = new QPrinter(QPrinter::HighResolution);
+    QPrintDialog dialog(PrintDialog1, this);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.exec();
+}
+
+void TF_Print_Form5::FormKeyPress(QChar& key) {
+    TForm::FormKeyPress(key);
+    if (key != QLatin1Char('\r')) return;
+    QWidget* focused = ActiveControl();
+    for (QWidget* w = focused; w && w != this; w = w->parentWidget()) {
+        if (auto* grid = dynamic_cast<TDBGrid*>(w)) {
+            // Next column, wrapping; the grid still gets the Enter.
+            const int count = grid->ColumnCount();
+            if (count > 0) grid->SetSelectedIndex((grid->SelectedIndex() + 1) % count);
+            return;
+        }
+        if (qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w)) return;  // a new line
+    }
+    SelectNext(true);
+    key = QChar();
+}
+
+void TF_Print_Form5::Preview(QObject*, TppReport* Report) {
+    F_Preview = new TF_Preview(this);
+    struct Release {
+        ~Release() {
+            delete F_Preview;
+            F_Preview = nullptr;
+        }
+    } release;
+    F_Preview->Execute(Report);
+}
+
+QString TF_Print_Form5::MessageDialogText(const QString& english, int language) {
+    if (language != 2) return english;
+    static const std::pair<const char*, const char*> spanish[] = {
+        {"Warning", "Advertencia"}, {"Error", "Error"},   {"Information", "Información"},
+        {"Confirm", "Confirmar"},   {"Yes", "&Sí"},       {"No", "&No"},
+        {"OK", "OK"},               {"Cancel", "Cancelar"}, {"&Abort", "&Abortar"},
+        {"&Retry", "&Reintentar"},  {"&Ignore", "&Ignorar"}, {"&All", "&Todos"},
+        {"N&o to All", "N&o a todos"}, {"Yes to &All", "Sí a &todos"}, {"&Help", "A&yuda"},
+    };
+    for (const auto& [en, es] : spanish)
+        if (english == QLatin1String(en)) return QString::fromUtf8(es);
+    return english;
+}

@@ -1,0 +1,186 @@
+// The preview window: generation on the first focus of the page box, paging keys, page
+// box, zoom list and menu shortcuts, driven with real key events.
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "forms/NumEdit.h"
+#include "forms/U_Preview.h"
+#include "platform/report/Report.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
+#include "tests/report/Rows.h"
+
+namespace {
+
+// Three rows, each as tall as a page.
+struct ThreePages {
+    RowsDataSet data{{"N"}, {TFieldType::ftFloat}, {{1.0}, {2.0}, {3.0}}};
+    TppDBPipeline pipe{&data};
+    TppReport report;
+    int generations = 0;
+    ThreePages() {
+        data.Open();
+        report.DataPipeline = &pipe;
+        report.DetailBand()->Height = 280;
+        auto* n = report.DetailBand()->Add<TppDBText>("N");
+        n->DataPipeline = &pipe;
+        n->DataField = "N";
+        n->Width = 50;
+        report.BeforePrint = [this] { ++generations; };
+    }
+};
+
+struct PreviewTest : ::testing::Test {
+    void SetUp() override {
+        Application().SetOnException([this](const std::exception& e) { errors << QString::fromUtf8(e.what()); });
+    }
+    void TearDown() override {
+        DialogSeam::SetModalResponder(nullptr);
+        Application().SetOnException(nullptr);
+    }
+    // Shows the preview modally and runs the checks inside; then closes it with Esc.
+    void run(TppReport& report, const std::function<void(TF_Preview&)>& checks) {
+        bool ran = false;
+        DialogSeam::SetModalResponder([&](QWidget* window) {
+            auto* preview = qobject_cast<TF_Preview*>(window);
+            ASSERT_NE(preview, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+            QApplication::processEvents();
+            checks(*preview);
+            ran = true;
+            QTest::keyClick(preview->NumEdit1, Qt::Key_Escape);
+            EXPECT_FALSE(preview->isVisible()) << "Esc closes the preview";
+        });
+        auto* preview = new TF_Preview();
+        preview->Execute(&report);
+        delete preview;
+        EXPECT_TRUE(ran);
+    }
+    QStringList errors;
+};
+
+void key(TF_Preview& p, Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(p.NumEdit1, k, mods);
+}
+
+}  // namespace
+
+TEST_F(PreviewTest, GeneratesOnceOnTheFirstFocusOfThePageBox) {
+    ThreePages pages;
+    run(pages.report, [&](TF_Preview& p) {
+        EXPECT_TRUE(p.NumEdit1->hasFocus());
+        EXPECT_TRUE(p.Executed);
+        EXPECT_EQ(pages.generations, 1);
+        EXPECT_EQ(p.ppViewer1->PageCount(), 3);
+        EXPECT_EQ(p.ppViewer1->AbsolutePageNo(), 1);
+        EXPECT_EQ(p.L_Status->text(), "Página 1 de 3");
+        EXPECT_EQ(p.AdrockComboBox1->currentIndex(), 0);
+        // Zoom changes and returning to the page box through the menu do not regenerate.
+        key(p, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(p.AdrockComboBox1->hasFocus());
+        p.AdrockComboBox1->setCurrentIndex(1);  // "Página Inteira"
+        EXPECT_EQ(p.ppViewer1->ZoomSetting(), zsWholePage);
+        EXPECT_TRUE(p.NumEdit1->hasFocus());
+        p.AdrockComboBox1->setCurrentIndex(8);  // "150%"
+        EXPECT_EQ(p.ppViewer1->ZoomSetting(), zsPercentage);
+        EXPECT_EQ(p.ppViewer1->ZoomPercentage(), 150);
+        key(p, Qt::Key_Z, Qt::ControlModifier);
+        key(p, Qt::Key_G, Qt::ControlModifier);  // back to the page box from the zoom list
+        QTest::keyClick(p.AdrockComboBox1, Qt::Key_G, Qt::ControlModifier);
+        EXPECT_TRUE(p.NumEdit1->hasFocus());
+        EXPECT_EQ(pages.generations, 1);
+    });
+    EXPECT_TRUE(errors.isEmpty());
+    // A new showing generates again.
+    run(pages.report, [&](TF_Preview& p) {
+        EXPECT_TRUE(p.Executed);
+        EXPECT_EQ(pages.generations, 2);
+    });
+}
+
+TEST_F(PreviewTest, PagingKeysInThePageBox) {
+    ThreePages pages;
+    run(pages.report, [&](TF_Preview& p) {
+        QScrollBar* v = p.ppViewer1->verticalScrollBar();
+        ASSERT_GT(v->maximum(), 0) << "the page is taller than the viewer at page width";
+        // Page Down scrolls within the page until the bottom, then goes to the top of the next.
+        key(p, Qt::Key_PageDown);
+        EXPECT_EQ(v->value(), std::min(v->maximum(), 10 * v->singleStep()));
+        EXPECT_EQ(p.ppViewer1->AbsolutePageNo(), 1);
+        key(p, Qt::Key_End);
+        EXPECT_EQ(v->value(), v->maximum());
+        EXPECT_EQ(p.ppViewer1->AbsolutePageNo(), 1);
+        key(p, Qt::Key_PageDown);
+        EXPECT_EQ(p.ppViewer1->AbsolutePageNo(), 2);
+        EXPECT_EQ(v->value(), 0);
+        EXPECT_EQ(p.NumEdit1->Value(), 2);
+        EXPECT_EQ(p.L_Status->text(), "Página 2 de 3");
+        // Page Up at the top goes to the bottom of the previous page.
+        key(p, Qt::Key_PageUp);
+        EXPECT_EQ(p.ppViewer1->AbsolutePageNo(), 1);
+        EXPECT_EQ(v->value(), v->maximum());
+        key(p, Qt::Key_Up);
+        EXPECT_EQ(v->value(), v->maximum() - v->singleStep());
+        key(p, Qt::Key_Home);
+        EXPECT_EQ(v->value(), 0);
+        EXPECT_EQ(p.ppViewer1->AbsolutePageNo(), 1);
+        key(p, Qt::Key_Down);
+        EXPECT_EQ(v->value(), v->singleStep());
+        // Exactly Ctrl+End: last page; Ctrl+Shift+End only scrolls to the bottom.
+        key(p, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(p.ppViewer1->AbsolutePageNo(), 1);
+        EXPECT_EQ(v->value(), v->maximum());
+        key(p, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(p.ppViewer1->AbsolutePageNo(), 3);
+        EXPECT_EQ(p.NumEdit1->Value(), 3);
+        key(p, Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_EQ(p.ppViewer1->AbsolutePageNo(), 1);
+        // Typing a page number and Enter goes there; the box shows the page the viewer has.
+        p.NumEdit1->selectAll();
+        QTest::keyClicks(p.NumEdit1, "2");
+        key(p, Qt::Key_Return);
+        EXPECT_EQ(p.ppViewer1->AbsolutePageNo(), 2);
+        p.NumEdit1->selectAll();
+        QTest::keyClicks(p.NumEdit1, "9");
+        key(p, Qt::Key_Return);
+        EXPECT_EQ(p.ppViewer1->AbsolutePageNo(), 3);
+        EXPECT_EQ(p.NumEdit1->Value(), 3);
+        // The paging buttons.
+        QTest::mouseClick(p.SpeedButton3, Qt::LeftButton);
+        EXPECT_EQ(p.ppViewer1->AbsolutePageNo(), 1);
+        QTest::mouseClick(p.SpeedButton5, Qt::LeftButton);
+        EXPECT_EQ(p.ppViewer1->AbsolutePageNo(), 2);
+        QTest::mouseClick(p.SpeedButton6, Qt::LeftButton);
+        EXPECT_EQ(p.ppViewer1->AbsolutePageNo(), 3);
+        QTest::mouseClick(p.SpeedButton4, Qt::LeftButton);
+        EXPECT_EQ(p.ppViewer1->AbsolutePageNo(), 2);
+    });
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(PreviewTest, PrintFromThePreviewUsesThePrinterAndComesBack) {
+    ThreePages pages;
+    QTemporaryDir dir;
+    pages.report.PrinterSetup.OutputFileName = dir.filePath("impresso.pdf");
+    int asked = 0;
+    TppReport::SetPrintDialogResponder([&](QPrinter&, int count) {
+        ++asked;
+        EXPECT_EQ(count, 3);
+        return true;
+    });
+    run(pages.report, [&](TF_Preview& p) {
+        key(p, Qt::Key_End, Qt::ControlModifier);
+        key(p, Qt::Key_P, Qt::ControlModifier);  // clicks "Imprime"
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(pages.report.DeviceType, dtDevice::Screen);
+        EXPECT_EQ(p.ppViewer1->AbsolutePageNo(), 3);
+        EXPECT_EQ(p.ppViewer1->PageCount(), 3);
+    });
+    TppReport::SetPrintDialogResponder(nullptr);
+    EXPECT_TRUE(QFileInfo(dir.filePath("impresso.pdf")).size() > 0);
+    EXPECT_TRUE(errors.isEmpty());
+}
