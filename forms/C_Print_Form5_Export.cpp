@@ -1,6 +1,8 @@
 // The export engines: dataset to xlsx, report to PDF, and opening a finished workbook.
 #include "forms/C_Print_Form5_Export.h"
 
+#include <xlsxwriter.h>
+
 #include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
@@ -8,7 +10,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <cmath>
-#include <xlsxwriter.h>
 
 #include "platform/core/Exception.h"
 #include "platform/db/DB.h"
@@ -26,11 +27,20 @@ int MessageBoxCaption(const QString& text, const QString& caption, TMsgDlgType t
 
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (type) {
-        case mtWarning: icon = QMessageBox::Warning; break;
-        case mtError: icon = QMessageBox::Critical; break;
-        case mtInformation: icon = QMessageBox::Information; break;
-        case mtConfirmation: icon = QMessageBox::Question; break;
-        case mtCustom: break;
+        case mtWarning:
+            icon = QMessageBox::Warning;
+            break;
+        case mtError:
+            icon = QMessageBox::Critical;
+            break;
+        case mtInformation:
+            icon = QMessageBox::Information;
+            break;
+        case mtConfirmation:
+            icon = QMessageBox::Question;
+            break;
+        case mtCustom:
+            break;
     }
     QWidget* parent = QApplication::activeModalWidget();
     if (!parent) parent = QApplication::activeWindow();
@@ -72,12 +82,15 @@ double excelSerial(TDateTime value) { return (value >= 1 && value < 61) ? value 
 
 void checkCell(int col, int row) {
     if (col < 0 || col >= LXW_COL_MAX || row < 0 || row >= LXW_ROW_MAX)
-        throw Exception(QStringLiteral("Célula fora da planilha: coluna %1, linha %2").arg(col).arg(row));
+        throw Exception(
+            QStringLiteral("Célula fora da planilha: coluna %1, linha %2").arg(col).arg(row));
 }
 
 }  // namespace
 
-TSpreadsheetWriter::TSpreadsheetWriter() { m_sheets.push_back(Sheet{QStringLiteral("Sheet1"), {}, {}}); }
+TSpreadsheetWriter::TSpreadsheetWriter() {
+    m_sheets.push_back(Sheet{QStringLiteral("Sheet1"), {}, {}});
+}
 
 TSpreadsheetWriter::Sheet& TSpreadsheetWriter::Sheets(int index) {
     if (index < 0 || index >= SheetCount())
@@ -152,12 +165,14 @@ double TSpreadsheetWriter::ColumnWidth(int sheet, int col) const {
 void TSpreadsheetWriter::SetColumnWidth(int sheet, int col, double width) {
     checkCell(col, 0);
     Sheet& s = Sheets(sheet);
-    if (static_cast<int>(s.ColumnWidths.size()) <= col) s.ColumnWidths.resize(static_cast<size_t>(col) + 1, 0);
+    if (static_cast<int>(s.ColumnWidths.size()) <= col)
+        s.ColumnWidths.resize(static_cast<size_t>(col) + 1, 0);
     s.ColumnWidths[static_cast<size_t>(col)] = width;
 }
 
 void TSpreadsheetWriter::Save() const {
-    if (Filename.isEmpty()) throw Exception(QStringLiteral("Nome do arquivo da planilha não informado"));
+    if (Filename.isEmpty())
+        throw Exception(QStringLiteral("Nome do arquivo da planilha não informado"));
     const QByteArray file = Filename.toUtf8();
     lxw_workbook* wb = workbook_new(file.constData());
     if (!wb) throw Exception(QStringLiteral("Não foi possível criar a planilha %1").arg(Filename));
@@ -175,15 +190,19 @@ void TSpreadsheetWriter::Save() const {
     for (const Sheet& sheet : m_sheets) {
         const QByteArray name = sheet.Name.toUtf8();
         lxw_error nameError = workbook_validate_sheet_name(wb, name.constData());
-        if (nameError != LXW_NO_ERROR) fail(QStringLiteral("Nome de planilha inválido \"%1\"").arg(sheet.Name), nameError);
+        if (nameError != LXW_NO_ERROR)
+            fail(QStringLiteral("Nome de planilha inválido \"%1\"").arg(sheet.Name), nameError);
         lxw_worksheet* ws = workbook_add_worksheet(wb, name.constData());
-        if (!ws) fail(QStringLiteral("Nome de planilha inválido \"%1\"").arg(sheet.Name), LXW_ERROR_MEMORY_MALLOC_FAILED);
+        if (!ws)
+            fail(QStringLiteral("Nome de planilha inválido \"%1\"").arg(sheet.Name),
+                 LXW_ERROR_MEMORY_MALLOC_FAILED);
 
         for (size_t c = 0; c < sheet.ColumnWidths.size(); ++c) {
             if (sheet.ColumnWidths[c] <= 0) continue;
             const auto col = static_cast<lxw_col_t>(c);
             lxw_error e = worksheet_set_column(ws, col, col, sheet.ColumnWidths[c], nullptr);
-            if (e != LXW_NO_ERROR) fail(QStringLiteral("Erro ao definir a largura da coluna %1").arg(c), e);
+            if (e != LXW_NO_ERROR)
+                fail(QStringLiteral("Erro ao definir a largura da coluna %1").arg(c), e);
         }
         for (size_t r = 0; r < sheet.Rows.size(); ++r) {
             const auto& cells = sheet.Rows[r];
@@ -193,7 +212,8 @@ void TSpreadsheetWriter::Save() const {
                 const auto col = static_cast<lxw_col_t>(c);
                 lxw_error e = LXW_NO_ERROR;
                 switch (cell.Kind) {
-                    case CellKind::Empty: break;
+                    case CellKind::Empty:
+                        break;
                     case CellKind::Text: {
                         const QByteArray text = cell.Text.toUtf8();
                         e = worksheet_write_string(ws, row, col, text.constData(), nullptr);
@@ -211,7 +231,8 @@ void TSpreadsheetWriter::Save() const {
                     }
                 }
                 if (e != LXW_NO_ERROR)
-                    fail(QStringLiteral("Erro ao gravar a célula (linha %1, coluna %2) da planilha \"%3\"")
+                    fail(QStringLiteral(
+                             "Erro ao gravar a célula (linha %1, coluna %2) da planilha \"%3\"")
                              .arg(r + 1)
                              .arg(c + 1)
                              .arg(sheet.Name),
@@ -235,8 +256,10 @@ const QString kAdvertencia = QStringLiteral(".:: Advertência ::.");
 
 bool askOverwrite(const QString& caminho) {
     if (!QFileInfo::exists(caminho)) return true;
-    return MessageDlg(QStringLiteral("O Arquivo informado já existe. \nDeseja sobrescrever o arquivo existente?"),
-                      mtWarning, mbYes | mbNo) == mrYes;
+    return MessageDlg(
+               QStringLiteral(
+                   "O Arquivo informado já existe. \nDeseja sobrescrever o arquivo existente?"),
+               mtWarning, mbYes | mbNo) == mrYes;
 }
 
 // Starts COMMAND with the file as its last argument, without a shell; throws when the
@@ -253,7 +276,7 @@ void startOpener(const QStringList& command, const QString& arquivo) {
 
 // Sets the wait cursor for its lifetime when there is a GUI application.
 class WaitCursor {
-public:
+  public:
     WaitCursor() : m_set(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
         if (m_set) QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     }
@@ -263,7 +286,7 @@ public:
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
 
-private:
+  private:
     bool m_set;
 };
 
@@ -296,10 +319,18 @@ void TPrintExportEngines::exportar_excel2(TQuery* Q_Registro, const QString& cam
             for (int c = 0; c < fields; ++c) {
                 TField& field = Q_Registro->Fields(c);
                 switch (field.DataType()) {
-                    case TFieldType::ftFloat: XLS.SetNumber(0, c, r, field.AsFloat()); break;
-                    case TFieldType::ftInteger: XLS.SetInteger(0, c, r, field.AsInteger()); break;
-                    case TFieldType::ftDateTime: XLS.SetDateTime(0, c, r, field.AsDateTime()); break;
-                    default: XLS.SetText(0, c, r, field.AsString()); break;
+                    case TFieldType::ftFloat:
+                        XLS.SetNumber(0, c, r, field.AsFloat());
+                        break;
+                    case TFieldType::ftInteger:
+                        XLS.SetInteger(0, c, r, field.AsInteger());
+                        break;
+                    case TFieldType::ftDateTime:
+                        XLS.SetDateTime(0, c, r, field.AsDateTime());
+                        break;
+                    default:
+                        XLS.SetText(0, c, r, field.AsString());
+                        break;
                 }
             }
             Q_Registro->Next();
@@ -307,12 +338,14 @@ void TPrintExportEngines::exportar_excel2(TQuery* Q_Registro, const QString& cam
 
         XLS.Save();
 
-        if (MessageBoxCaption(QStringLiteral("Exportação concluída! \nDeseja visualizar a planilha?"), kConcluido,
-                              mtConfirmation, mbYes | mbNo) == mrYes)
+        if (MessageBoxCaption(
+                QStringLiteral("Exportação concluída! \nDeseja visualizar a planilha?"), kConcluido,
+                mtConfirmation, mbYes | mbNo) == mrYes)
             abrir_planilha(XLS.Filename);
     } catch (...) {
-        MessageDlg(QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: "
-                                  "Office ou OpenOffice."),
+        MessageDlg(QStringLiteral(
+                       "Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: "
+                       "Office ou OpenOffice."),
                    mtInformation, mbOK);
     }
 }
@@ -327,12 +360,14 @@ void TPrintExportEngines::exportar_pdf(TppReport* ppRelatorio, const QString& ca
     MessageDlg(QStringLiteral("Relatório exportado com sucesso"), mtInformation, mbOK);
 }
 
-void TPrintExportEngines::exportar_excel(TQuery* Q_Registro, const QString& caminho, int NumeroTotalColunas) {
+void TPrintExportEngines::exportar_excel(TQuery* Q_Registro, const QString& caminho,
+                                         int NumeroTotalColunas) {
     if (!Q_Registro) throw Exception(QStringLiteral("Nenhum conjunto de dados para exportar"));
     if (NumeroTotalColunas < 0 || NumeroTotalColunas > Q_Registro->FieldCount())
-        throw Exception(QStringLiteral("Número de colunas inválido: %1 (o conjunto de dados tem %2)")
-                            .arg(NumeroTotalColunas)
-                            .arg(Q_Registro->FieldCount()));
+        throw Exception(
+            QStringLiteral("Número de colunas inválido: %1 (o conjunto de dados tem %2)")
+                .arg(NumeroTotalColunas)
+                .arg(Q_Registro->FieldCount()));
     if (!askOverwrite(caminho)) return;
 
     TSpreadsheetWriter book;  // a new workbook of one worksheet
@@ -347,7 +382,8 @@ void TPrintExportEngines::exportar_excel(TQuery* Q_Registro, const QString& cami
                 const int col = k - 1;
                 if (n == 1) {
                     const QString name = field.FieldName();
-                    if (book.ColumnWidth(0, col) < name.size()) book.SetColumnWidth(0, col, name.size() + 3);
+                    if (book.ColumnWidth(0, col) < name.size())
+                        book.SetColumnWidth(0, col, name.size() + 3);
                     book.SetText(0, col, 0, name);
                 }
                 const QString text = field.AsString();
@@ -378,13 +414,18 @@ void TPrintExportEngines::abrir_planilha(const QString& arquivo) {
         try {
             abrir_openoffice(arquivo);
         } catch (const std::exception&) {
-            MessageBoxCaption(QStringLiteral("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\n"
-                                             "Verifique se algum destes softwares estão instalado!"),
-                              kAdvertencia, mtWarning, mbOK);
+            MessageBoxCaption(
+                QStringLiteral("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\n"
+                               "Verifique se algum destes softwares estão instalado!"),
+                kAdvertencia, mtWarning, mbOK);
         }
     }
 }
 
-void TPrintExportEngines::abrir_excel(const QString& arquivo) { startOpener(Openers.Excel, arquivo); }
+void TPrintExportEngines::abrir_excel(const QString& arquivo) {
+    startOpener(Openers.Excel, arquivo);
+}
 
-void TPrintExportEngines::abrir_openoffice(const QString& arquivo) { startOpener(Openers.OpenOffice, arquivo); }
+void TPrintExportEngines::abrir_openoffice(const QString& arquivo) {
+    startOpener(Openers.OpenOffice, arquivo);
+}

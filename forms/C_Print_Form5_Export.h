@@ -30,7 +30,7 @@ int MessageBoxCaption(const QString& text, const QString& caption, TMsgDlgType t
 // cells between saves, so clearing one sheet and adding another works on the same
 // workbook every time. Rows and columns are 0-based.
 class TSpreadsheetWriter {
-public:
+  public:
     enum class CellKind { Empty, Text, Number, Integer, DateTime };
     struct Cell {
         CellKind Kind = CellKind::Empty;
@@ -40,7 +40,7 @@ public:
     struct Sheet {
         QString Name;
         std::vector<std::vector<Cell>> Rows;  // Rows[row][col]
-        std::vector<double> ColumnWidths;      // character widths; 0: the default width
+        std::vector<double> ColumnWidths;     // character widths; 0: the default width
     };
 
     TSpreadsheetWriter();  // one sheet, named by the writer's default ("Sheet1")
@@ -48,9 +48,9 @@ public:
     QString Filename;  // the file Save writes
 
     int SheetCount() const { return static_cast<int>(m_sheets.size()); }
-    Sheet& Sheets(int index);              // throws Exception for a bad index
-    void Add();                            // appends an empty sheet with a default name
-    void ClearSheet(int index);            // removes every cell and width of the sheet
+    Sheet& Sheets(int index);    // throws Exception for a bad index
+    void Add();                  // appends an empty sheet with a default name
+    void ClearSheet(int index);  // removes every cell and width of the sheet
     void SetName(int sheet, const QString& name);
 
     void SetText(int sheet, int col, int row, const QString& text);
@@ -68,7 +68,7 @@ public:
     // cell cannot be written or the file cannot be created.
     void Save() const;
 
-private:
+  private:
     Cell& cell(int sheet, int col, int row);
     std::vector<Sheet> m_sheets;
     int m_nextSheetNumber = 2;
@@ -78,12 +78,13 @@ private:
 // arguments; the file's path is appended as one more argument. An empty command is a
 // program that is not available. Tests replace them so that nothing real starts.
 struct TSpreadsheetOpeners {
-    QStringList Excel{QStringLiteral("xdg-open")};                                  // the default program
-    QStringList OpenOffice{QStringLiteral("libreoffice"), QStringLiteral("--calc")};  // the fallback
+    QStringList Excel{QStringLiteral("xdg-open")};  // the default program
+    QStringList OpenOffice{QStringLiteral("libreoffice"),
+                           QStringLiteral("--calc")};  // the fallback
 };
 
 class TPrintExportEngines {
-public:
+  public:
     TPrintExportEngines();
     virtual ~TPrintExportEngines();
     TPrintExportEngines(const TPrintExportEngines&) = delete;
@@ -119,7 +120,7 @@ public:
     TSpreadsheetOpeners Openers;
     static TSpreadsheetOpeners& DefaultOpeners();
 
-private:
+  private:
     void abrir_planilha(const QString& arquivo);
     void abrir_excel(const QString& arquivo);
     void abrir_openoffice(const QString& arquivo);

@@ -86,7 +86,8 @@ void TF_RelatorioExportar::b_arquivoClick(QObject* Sender) {
 void TF_RelatorioExportar::B_LocalizaClick(QObject* Sender) {
     TF_Consult_Form5::B_LocalizaClick(Sender);
     if (caminho->text().isEmpty()) {
-        MessageDlg(QStringLiteral("Não foi informado o caminho para salvar o arquivo. Por favor, verifique!"),
+        MessageDlg(QStringLiteral(
+                       "Não foi informado o caminho para salvar o arquivo. Por favor, verifique!"),
                    mtInformation, mbOK);
         caminho->setFocus(Qt::OtherFocusReason);
         return;
@@ -97,7 +98,8 @@ void TF_RelatorioExportar::B_LocalizaClick(QObject* Sender) {
         F_Print_Form5->exportar_pdf(ppRelatorio, caminho->text() + QStringLiteral(".pdf"));
 }
 
-void TPrintExportEngines::exportar_relatorio(TQuery* Q_Registro, TppReport* ppRelatorio, int NumeroTotalColunas) {
+void TPrintExportEngines::exportar_relatorio(TQuery* Q_Registro, TppReport* ppRelatorio,
+                                             int NumeroTotalColunas) {
     F_RelatorioExportar = Application().CreateForm<TF_RelatorioExportar>();
     struct Release {
         ~Release() {

@@ -19,21 +19,21 @@ class TppReport;
 
 class TF_RelatorioExportar : public TF_Consult_Form5 {
     Q_OBJECT
-public:
+  public:
     explicit TF_RelatorioExportar(QWidget* owner = nullptr);
     ~TF_RelatorioExportar() override;
 
     QLabel* Label1;
     QComboBox* cxComboFormaExportar;  // "Excel", "PDF"
     QLabel* Label11;
-    QLineEdit* caminho;               // the target path, exactly as typed or chosen
-    TSpeedButton* b_arquivo;          // runs SaveDialog1
-    QFileDialog* SaveDialog1;         // default extension "xlsx", no filter
+    QLineEdit* caminho;        // the target path, exactly as typed or chosen
+    TSpeedButton* b_arquivo;   // runs SaveDialog1
+    QFileDialog* SaveDialog1;  // default extension "xlsx", no filter
 
     // Set by the caller before the dialog is shown; borrowed, never owned.
-    TQuery* Q_Registro = nullptr;     // exported by "Excel"
+    TQuery* Q_Registro = nullptr;      // exported by "Excel"
     TppReport* ppRelatorio = nullptr;  // exported by "PDF"
-    int NumeroTotalColunas = 0;       // kept, used by neither format
+    int NumeroTotalColunas = 0;        // kept, used by neither format
 
     // The export engine, built by FormCreate and released by FormDestroy; never shown.
     TPrintExportEngines* F_Print_Form5 = nullptr;

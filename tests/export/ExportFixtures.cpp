@@ -1,5 +1,7 @@
 #include "tests/export/ExportFixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -9,7 +11,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QThread>
-#include <gtest/gtest.h>
 
 TDataSet::Source FixtureQuery::OpenSource() {
     Source source;
@@ -79,7 +80,8 @@ print(json.dumps(out))
 
 std::vector<ReadSheet> ReadWorkbook(const QString& file) {
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(kDumpScript), file});
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QString::fromUtf8(kDumpScript), file});
     if (!python.waitForFinished(30000) || python.exitCode() != 0) {
         ADD_FAILURE() << "cannot read workbook " << file.toStdString() << ": "
                       << python.readAllStandardError().toStdString();
@@ -93,12 +95,14 @@ std::vector<ReadSheet> ReadWorkbook(const QString& file) {
         for (const QJsonValue& r : s[QStringLiteral("rows")].toArray()) {
             std::vector<ReadCell> row;
             for (const QJsonValue& c : r.toArray())
-                row.push_back(ReadCell{c[QStringLiteral("kind")].toString(), c[QStringLiteral("text")].toString(),
+                row.push_back(ReadCell{c[QStringLiteral("kind")].toString(),
+                                       c[QStringLiteral("text")].toString(),
                                        c[QStringLiteral("number")].toDouble()});
             sheet.rows.push_back(row);
         }
         const QJsonObject widths = s[QStringLiteral("widths")].toObject();
-        for (auto it = widths.begin(); it != widths.end(); ++it) sheet.widths[it.key()] = it.value().toDouble();
+        for (auto it = widths.begin(); it != widths.end(); ++it)
+            sheet.widths[it.key()] = it.value().toDouble();
         sheets.push_back(sheet);
     }
     return sheets;
@@ -107,7 +111,9 @@ std::vector<ReadSheet> ReadWorkbook(const QString& file) {
 QStringList RecordingOpener(const QString& output) {
     // $0 is the output file, $1.. what the engine appends; writes atomically.
     return {QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-            QStringLiteral("{ echo \"$#\"; printf '%s\\n' \"$1\"; } > \"$0.part\" && mv \"$0.part\" \"$0\""), output};
+            QStringLiteral(
+                "{ echo \"$#\"; printf '%s\\n' \"$1\"; } > \"$0.part\" && mv \"$0.part\" \"$0\""),
+            output};
 }
 
 QStringList WaitForLines(const QString& file) {

@@ -17,7 +17,7 @@
 // A query whose rows come from the test. FailAtRow makes the reader throw a database
 // error when it reaches that row (0-based); -1 never.
 class FixtureQuery : public TQuery {
-public:
+  public:
     struct Column {
         QString name;
         TFieldType type;
@@ -26,10 +26,10 @@ public:
         : m_columns(std::move(columns)), m_rows(std::move(rows)) {}
     int FailAtRow = -1;
 
-protected:
+  protected:
     Source OpenSource() override;
 
-private:
+  private:
     std::vector<Column> m_columns;
     std::vector<std::vector<QVariant>> m_rows;
 };
@@ -37,7 +37,7 @@ private:
 // Answers every question with Answer (Yes or No) and every other message with OK, and
 // records them all; uninstalls itself at the end of the scope.
 class ScriptedMessages {
-public:
+  public:
     explicit ScriptedMessages(int answer = mrYes);
     ~ScriptedMessages();
     ScriptedMessages(const ScriptedMessages&) = delete;
@@ -49,8 +49,8 @@ public:
 
 // A cell read back from an xlsx file.
 struct ReadCell {
-    QString kind;   // "none", "text", "number", "date"
-    QString text;   // text cells; dates as "dd/mm/yyyy hh:mm:ss" (empty for serial 0)
+    QString kind;       // "none", "text", "number", "date"
+    QString text;       // text cells; dates as "dd/mm/yyyy hh:mm:ss" (empty for serial 0)
     double number = 0;  // numbers; dates as their serial number
 };
 struct ReadSheet {

@@ -1,7 +1,8 @@
 // Export tests need a GUI application: message boxes, the wait cursor and windows. They
 // never need a display.
-#include <QApplication>
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

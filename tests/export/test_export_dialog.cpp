@@ -1,5 +1,7 @@
 // The export destination dialog, driven through exportar_relatorio with real key and
 // mouse events: format and path rules, repeated exports, the empty path, Esc and Enter.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -8,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
-#include <gtest/gtest.h>
 
 #include "forms/U_RelatorioExportar.h"
 #include "platform/report/Report.h"
@@ -21,23 +22,26 @@ const QString kQuestion = QStringLiteral("Exportação concluída! \nDeseja visu
 const QString kNoPath =
     QStringLiteral("Não foi informado o caminho para salvar o arquivo. Por favor, verifique!");
 const QString kExcel2Error = QStringLiteral(
-    "Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice.");
+    "Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou "
+    "OpenOffice.");
 const QString kExported = QStringLiteral("Relatório exportado com sucesso");
 
 class ExportDialogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         savedOpeners = TPrintExportEngines::DefaultOpeners();
         // The dialog's engine must never start a real program.
-        TPrintExportEngines::DefaultOpeners().Excel = {QStringLiteral("/nonexistent/velor-no-such-opener")};
+        TPrintExportEngines::DefaultOpeners().Excel = {
+            QStringLiteral("/nonexistent/velor-no-such-opener")};
         TPrintExportEngines::DefaultOpeners().OpenOffice = {};
 
         query = std::make_unique<FixtureQuery>(
             std::vector<FixtureQuery::Column>{{"CONTA", TFieldType::ftString},
                                               {"NOME", TFieldType::ftString},
                                               {"SALDO_ATUAL", TFieldType::ftFloat}},
-            std::vector<std::vector<QVariant>>{{"1.1.01", "Caixa", 150.25}, {"2.1.01", "Fornecedores", -99.5}});
+            std::vector<std::vector<QVariant>>{{"1.1.01", "Caixa", 150.25},
+                                               {"2.1.01", "Fornecedores", -99.5}});
         query->Open();
 
         report = std::make_unique<TppReport>();
@@ -71,7 +75,9 @@ protected:
             shown = dialog;
             ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
             drive(dialog);
-            if (dialog->isVisible()) QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_Escape);
+            if (dialog->isVisible())
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog,
+                                Qt::Key_Escape);
             closedByEsc = !dialog->isVisible();
         });
         TPrintExportEngines caller;
@@ -88,7 +94,9 @@ protected:
         QTest::keyClick(d->cxComboFormaExportar, Qt::Key_Down);
         ASSERT_EQ(d->cxComboFormaExportar->currentText(), "PDF");
     }
-    static void salvar(TF_RelatorioExportar* d) { QTest::mouseClick(d->B_Localiza, Qt::LeftButton); }
+    static void salvar(TF_RelatorioExportar* d) {
+        QTest::mouseClick(d->B_Localiza, Qt::LeftButton);
+    }
 
     QTemporaryDir dir;
     TSpreadsheetOpeners savedOpeners;
@@ -253,7 +261,8 @@ TEST_F(ExportDialogTest, EnterInThePathMovesOnAndEscClosesWithoutExporting) {
 TEST_F(ExportDialogTest, FailuresLeaveTheDialogOpen) {
     // Excel: the engine's single message. PDF: the error reaches the application's handler.
     QStringList handled;
-    Application().SetOnException([&](const std::exception& e) { handled << QString::fromUtf8(e.what()); });
+    Application().SetOnException(
+        [&](const std::exception& e) { handled << QString::fromUtf8(e.what()); });
     ScriptedMessages messages(mrYes);
     run([&](TF_RelatorioExportar* d) {
         typePath(d, path("nao/existe/x"));

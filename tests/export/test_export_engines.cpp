@@ -1,5 +1,7 @@
 // The export engines: workbook contents read back from the file, PDF output, the
 // overwrite rules, failures, and the opening of the finished workbook.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -9,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
-#include <gtest/gtest.h>
 
 #include "forms/C_Print_Form5_Export.h"
 #include "platform/report/Report.h"
@@ -19,7 +20,8 @@ namespace {
 
 const QString kQuestion = QStringLiteral("Exportação concluída! \nDeseja visualizar a planilha?");
 const QString kExcel2Error = QStringLiteral(
-    "Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice.");
+    "Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou "
+    "OpenOffice.");
 const QString kOpenWarning = QStringLiteral(
     "Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\n"
     "Verifique se algum destes softwares estão instalado!");
@@ -28,7 +30,9 @@ const QString kOverwrite =
 const QString kExported = QStringLiteral("Relatório exportado com sucesso");
 const QString kMissingProgram = QStringLiteral("/nonexistent/velor-no-such-opener");
 
-QDateTime at(int y, int m, int d, int h = 0, int n = 0, int s = 0) { return QDateTime(QDate(y, m, d), QTime(h, n, s)); }
+QDateTime at(int y, int m, int d, int h = 0, int n = 0, int s = 0) {
+    return QDateTime(QDate(y, m, d), QTime(h, n, s));
+}
 
 // Accounts of a small chart: text, float, date-time and integer fields, and a row of nulls.
 std::unique_ptr<FixtureQuery> accounts() {
@@ -48,14 +52,14 @@ std::unique_ptr<FixtureQuery> accounts() {
 }
 
 std::unique_ptr<FixtureQuery> oneColumn(std::vector<std::vector<QVariant>> rows) {
-    auto q = std::make_unique<FixtureQuery>(std::vector<FixtureQuery::Column>{{"NOME", TFieldType::ftString}},
-                                            std::move(rows));
+    auto q = std::make_unique<FixtureQuery>(
+        std::vector<FixtureQuery::Column>{{"NOME", TFieldType::ftString}}, std::move(rows));
     q->Open();
     return q;
 }
 
 class ExportTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         // Nothing real may start from a test.
@@ -131,7 +135,8 @@ TEST_F(ExportTest, Excel2WritesHeaderAndEveryRowByFieldType) {
 
 TEST_F(ExportTest, Excel2EmptyDatasetGivesTheHeaderOnly) {
     auto q = std::make_unique<FixtureQuery>(
-        std::vector<FixtureQuery::Column>{{"CONTA", TFieldType::ftString}, {"SALDO", TFieldType::ftFloat}},
+        std::vector<FixtureQuery::Column>{{"CONTA", TFieldType::ftString},
+                                          {"SALDO", TFieldType::ftFloat}},
         std::vector<std::vector<QVariant>>{});
     q->Open();
     ScriptedMessages messages(mrNo);
@@ -268,8 +273,10 @@ TEST(MessageBoxCaption, ShowsItsOwnCaptionTextAndButtons) {
         QMessageBox::Icon icon;
     };
     const std::vector<Case> cases{
-        {".:: Processo Concluído ::.", mtConfirmation, mbYes | mbNo, "Não", mrNo, QMessageBox::Question},
-        {".:: Processo Concluído ::.", mtConfirmation, mbYes | mbNo, "Sim", mrYes, QMessageBox::Question},
+        {".:: Processo Concluído ::.", mtConfirmation, mbYes | mbNo, "Não", mrNo,
+         QMessageBox::Question},
+        {".:: Processo Concluído ::.", mtConfirmation, mbYes | mbNo, "Sim", mrYes,
+         QMessageBox::Question},
         {".:: Advertência ::.", mtWarning, mbOK, "OK", mrOk, QMessageBox::Warning},
     };
     for (const Case& c : cases) {
@@ -432,7 +439,8 @@ TEST_F(ExportTest, ExcelWritesLeadingColumnsAndReadsNumbersAndDatesFromText) {
 
 TEST_F(ExportTest, ExcelColumnWidthsOnlyGrowToHeaderAndValues) {
     auto q = std::make_unique<FixtureQuery>(
-        std::vector<FixtureQuery::Column>{{"A", TFieldType::ftString}, {"DESCRICAO_DA_CONTA", TFieldType::ftString},
+        std::vector<FixtureQuery::Column>{{"A", TFieldType::ftString},
+                                          {"DESCRICAO_DA_CONTA", TFieldType::ftString},
                                           {"C", TFieldType::ftString}},
         std::vector<std::vector<QVariant>>{{"1", "curto", "x"},
                                            {QString(30, 'x'), "curto", QVariant()},
