@@ -2,6 +2,7 @@
 // lookup combo box.
 #include "platform/ui/DBGrid.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -330,6 +331,7 @@ struct TDBLookupComboBox::Impl {
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     bool filling = false;
     bool closeUpPending = false;
+    QVariant key;  // the chosen key, kept while the list is closed and re-read
 };
 
 TDBLookupComboBox::TDBLookupComboBox(QWidget* parent) : QComboBox(parent), d(std::make_unique<Impl>()) {
@@ -354,7 +356,7 @@ void TDBLookupComboBox::SetListSource(TDataSource* source, const QString& keyFie
 }
 
 void TDBLookupComboBox::Refill() {
-    const QVariant key = KeyValue();
+    const QVariant key = d->key;
     d->filling = true;
     const QSignalBlocker block(this);
     clear();
@@ -393,6 +395,7 @@ void TDBLookupComboBox::SetKeyValue(const QVariant& key) {
         const QSignalBlocker block(this);
         setCurrentIndex(found);
     }
+    d->key = found >= 0 ? itemData(found) : QVariant();
     TDataSet* ds = d->source ? d->source->DataSet() : nullptr;
     if (found >= 0 && ds && ds->Active()) {
         d->filling = true;
@@ -402,6 +405,7 @@ void TDBLookupComboBox::SetKeyValue(const QVariant& key) {
 }
 
 void TDBLookupComboBox::choose(int index) {
+    if (index >= 0) d->key = itemData(index);
     Guard([&] {
         TDataSet* ds = d->source ? d->source->DataSet() : nullptr;
         if (index >= 0 && ds && ds->Active() && ds->RecNo() != index + 1) {
@@ -433,6 +437,9 @@ void TDBLookupComboBox::fireCloseUp() {
 
 void TDBLookupComboBox::focusOutEvent(QFocusEvent* event) {
     QComboBox::focusOutEvent(event);
-    if (event->reason() == Qt::PopupFocusReason) return;  // its own list opened
+    // Its own list opening, or another window taking the activation, is no exit.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason) return;
+    QWidget* next = QApplication::focusWidget();
+    if (view()->isVisible() || (next && view()->window()->isAncestorOf(next))) return;
     if (OnExit) Guard([this] { OnExit(); });
 }
