@@ -108,7 +108,10 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : TForm(owner)
 
 TF_PesquisaGlobal::~TF_PesquisaGlobal()
 {
-    delete DBGrid1;
+    // Controls go before the members they read (the data source, the query); Free may
+    // have deleted them already.
+    const auto controls = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* control : controls) delete control;
     DBGrid1 = nullptr;
     m_menus.reset();
     if (Query) Query->Close();

@@ -121,7 +121,10 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner) : TForm(owner)
 
 TF_PesquisaGlobal2::~TF_PesquisaGlobal2()
 {
-    delete DBGrid1;
+    // Controls go before the members they read (the data source, the query); Free may
+    // have deleted them already.
+    const auto controls = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* control : controls) delete control;
     DBGrid1 = nullptr;
     m_menus.reset();
     if (Query) Query->Close();

@@ -352,8 +352,10 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner) : TForm(owner)
 
 TF_PesquisaGlobal5::~TF_PesquisaGlobal5()
 {
-    // The grid listens to the data source, which the members below own.
-    delete DBGrid1;
+    // Controls go before the members they read (the data source, the query); Free may
+    // have deleted them already.
+    const auto controls = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* control : controls) delete control;
     DBGrid1 = nullptr;
     m_menus.reset();
     if (Query) Query->Close();
@@ -475,13 +477,15 @@ bool TF_PesquisaGlobal5::Word_SearchKeyDown(QKeyEvent* key)
 
 void TF_PesquisaGlobal5::QueryAfterOpen(TDataSet& DataSet)
 {
-    for (int i = 0; i < DataSet.FieldCount(); ++i) {
-        if (DataSet.Fields(i).FieldName().toUpper() == QLatin1String("ROWID")) DataSet.Fields(i).Visible = false;
-    }
+    Q_UNUSED(DataSet);
+    // The grid has made its columns from the result by now.
     if (!DBGrid1) return;
     for (int i = 0; i < DBGrid1->ColumnCount(); ++i) {
         TColumn& column = DBGrid1->Columns(i);
-        if (column.FieldName.toUpper() == QLatin1String("ROWID")) column.Visible = false;
+        if (column.FieldName.toUpper() == QLatin1String("ROWID")) {
+            column.Visible = false;
+            DBGrid1->setColumnHidden(column.Index, true);
+        }
     }
 }
 

@@ -350,8 +350,10 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : TForm(owner
 
 TF_PesquisaGlobal5Report::~TF_PesquisaGlobal5Report()
 {
-    // The view and its model listen to the data source, which the members below own.
-    delete cxGrid1;
+    // Controls go before the members they read (the data source, the query); Free may
+    // have deleted them already.
+    const auto controls = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* control : controls) delete control;
     cxGrid1 = nullptr;
     delete m_model;
     m_model = nullptr;
