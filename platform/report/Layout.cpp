@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <algorithm>
 
 #include "platform/core/Exception.h"
 #include "platform/db/DB.h"
@@ -140,8 +141,7 @@ void PageLayouter::Run() {
                 endPage();
                 if (!startPage()) return false;
             }
-            place(detail, m_y, bh);
-            m_y += bh;
+            if (!placeFlowing(detail, bh)) return false;
         }
         if (detail.AfterPrint) detail.AfterPrint();
         return true;
@@ -179,11 +179,7 @@ void PageLayouter::Run() {
                     room = startPage();
                 }
             }
-            if (room) {
-                place(summary, m_y, bh);
-                m_y += bh;
-                if (summary.AfterPrint) summary.AfterPrint();
-            }
+            if (room && placeFlowing(summary, bh) && summary.AfterPrint) summary.AfterPrint();
         }
     }
     if (m_pageOpen) endPage();
@@ -224,6 +220,37 @@ void PageLayouter::endPage() {
         if (footer.AfterPrint) footer.AfterPrint();
     }
     m_pageOpen = false;
+}
+
+bool PageLayouter::placeFlowing(TppBand& band, double height) {
+    const size_t first = m_doc.pages.back().items.size();
+    place(band, m_y, height);
+    if (m_y + height <= m_bodyBottom + kEps) {
+        m_y += height;
+        return true;
+    }
+    // A band taller than a whole page (a long stretching memo): what lies below the body
+    // continues at the top of the next pages, so no line is lost.
+    std::vector<DrawItem>& items = m_doc.pages.back().items;
+    std::vector<DrawItem> rest(std::make_move_iterator(items.begin() + first), std::make_move_iterator(items.end()));
+    items.resize(first);
+    std::stable_sort(rest.begin(), rest.end(),
+                     [](const DrawItem& a, const DrawItem& b) { return a.box.top() < b.box.top(); });
+    const double bandBottom = m_y + height;
+    double offset = 0;
+    for (DrawItem& item : rest) {
+        double top = item.box.top() - offset;
+        if (top + item.box.height() > m_bodyBottom + kEps && top > m_bodyTop + kEps) {
+            endPage();
+            if (!startPage()) return false;
+            offset = item.box.top() - m_bodyTop;
+            top = m_bodyTop;
+        }
+        item.box.moveTop(top);
+        m_doc.pages.back().items.push_back(std::move(item));
+    }
+    m_y = std::max(m_bodyTop, bandBottom - offset);
+    return true;
 }
 
 double PageLayouter::bandHeight(TppBand& band) {

@@ -43,6 +43,9 @@ private:
     void endPage();
     double bandHeight(TppBand& band);
     void place(TppBand& band, double top, double height);
+    // Places a band at the current position and moves past it; a band taller than the rest
+    // of an empty page continues on the next pages. False when the page limit stops it.
+    bool placeFlowing(TppBand& band, double height);
     void placeText(const TppComponent& c, const QString& text, double x, double y, bool wrap,
                    double maxHeight, DrawPage& page);
     bool fits(double height) const;

@@ -453,3 +453,37 @@ TEST(ReportPaint, PaintsTextAndLinesWhereTheListSays) {
     EXPECT_GT(darkIn(QRect(600, 0, 400, 80)), 500);  // right-aligned text in the right half
     EXPECT_EQ(darkIn(QRect(0, 0, 450, 80)), 0);
 }
+
+TEST(ReportLayout, MemoTallerThanAPageContinuesOnTheNextPages) {
+    SmallReport r(2);
+    auto* memo = r.report.DetailBand()->Add<TppMemo>("Descricao");
+    memo->Left = 12;
+    memo->Top = 0;
+    memo->Width = 60;
+    memo->Height = 4;
+    memo->Font.Size = 8;
+    QStringList lines;
+    for (int i = 1; i <= 40; ++i) lines << QString("linha %1").arg(i);
+    memo->Lines.Assign(lines);
+    const ReportDocument& doc = r.report.Generate();
+    // 40 lines of about 3.3 mm in a 50 mm body, twice: several pages, every line once,
+    // in order, never below the body or over the header.
+    QStringList seen;
+    for (int p = 1; p <= doc.PageCount(); ++p) {
+        for (const DrawItem* item : doc.ItemsNamed(p, "Descricao")) {
+            seen << item->text;
+            EXPECT_GE(item->box.top(), 30.0 - 1e-9) << p;
+            EXPECT_LE(item->box.bottom(), 80.0 + 1e-9) << p;
+        }
+        EXPECT_EQ(r.texts(p, "Titulo").size(), 1) << p;
+        EXPECT_EQ(r.texts(p, "Total"), QStringList{QString::number(doc.PageCount())});
+    }
+    EXPECT_EQ(seen, lines + lines);
+    EXPECT_GE(doc.PageCount(), 5);
+    // The second row starts on a new page with its number beside its first line.
+    int page2 = 0;
+    for (int p = 1; p <= doc.PageCount(); ++p)
+        if (r.texts(p, "Numero").contains("2")) page2 = p;
+    ASSERT_GT(page2, 1);
+    EXPECT_DOUBLE_EQ(r.top(page2, "Numero"), r.top(page2, "Descricao"));
+}
