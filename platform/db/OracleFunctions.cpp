@@ -639,6 +639,7 @@ bool addValue(sqlite3_context* ctx, sqlite3_value* v, int sign) {
     } else {
         std::optional<double> d = numberOf(v);
         if (!d || !std::isfinite(*d)) { fail(ctx, "ORA-01722: número inválido"); return false; }
+        if (std::fabs(*d) > 1e30) { fail(ctx, "ORA-01426: estouro numérico"); return false; }
         const long double x = std::roundl(static_cast<long double>(*d) * 1000000.0L);
         q = static_cast<__int128>(x);
         if (std::floor(*d) != *d) st->real = true;
