@@ -256,11 +256,14 @@ void TNumEdit::focusInEvent(QFocusEvent* event) {
         setText(FormatPlain(Value(), m_decimals));
     }
     QLineEdit::focusInEvent(event);
+    // A click that gives the focus selects everything once the press is handled.
+    m_selectOnPress = event->reason() == Qt::MouseFocusReason;
     if (OnEnter) Guard([this] { OnEnter(this); });
     selectAll();
 }
 
 void TNumEdit::focusOutEvent(QFocusEvent* event) {
+    m_selectOnPress = false;
     QLineEdit::focusOutEvent(event);
     // Another window taking the activation (a message box) or a pop-up is no exit.
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) {
@@ -273,9 +276,11 @@ void TNumEdit::focusOutEvent(QFocusEvent* event) {
 }
 
 void TNumEdit::mousePressEvent(QMouseEvent* event) {
-    const bool hadFocus = hasFocus();
+    // The focus arrives before the press is delivered: a press that brought it selects all.
+    const bool select = m_selectOnPress || !hasFocus();
+    m_selectOnPress = false;
     QLineEdit::mousePressEvent(event);
-    if (!hadFocus && event->button() == Qt::LeftButton) selectAll();
+    if (select && event->button() == Qt::LeftButton) selectAll();
 }
 
 void TNumEdit::paintEvent(QPaintEvent* event) {

@@ -76,4 +76,5 @@ private:
     double m_minValue = 0;
     double m_maxValue = 0;
     bool m_showSeparator = true;
+    bool m_selectOnPress = false;  // the focus came with a mouse press not yet handled
 };
