@@ -21,8 +21,7 @@ TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
 
 using namespace lookup;
 
-TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : TForm(owner)
-{
+TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : TForm(owner) {
     setObjectName(QStringLiteral("F_PesquisaGlobal"));
     SetCaption(QStringLiteral("Pesquisa "));
     SetClientSize(426, 336);
@@ -37,7 +36,8 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : TForm(owner)
     Panel_ToolBar = MakeToolBar(this);
     auto* bar = static_cast<QHBoxLayout*>(Panel_ToolBar->layout());
     B_OK = MakeSpeedButton(Panel_ToolBar, QStringLiteral("&OK"), [this] { B_OKClick(); });
-    B_Cancela = MakeSpeedButton(Panel_ToolBar, QStringLiteral("&Cancela"), [this] { B_CancelaClick(); });
+    B_Cancela =
+        MakeSpeedButton(Panel_ToolBar, QStringLiteral("&Cancela"), [this] { B_CancelaClick(); });
     B_Tabela = MakeSpeedButton(Panel_ToolBar, QStringLiteral("&Tabela"), nullptr);
     B_Tabela->setVisible(false);
     bar->addWidget(B_OK);
@@ -60,7 +60,8 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : TForm(owner)
     RadioButton1->setChecked(true);
     QFont italic(QStringLiteral("Times New Roman"));
     italic.setItalic(true);
-    for (QWidget* w : std::initializer_list<QWidget*>{Label1, RadioButton1, RadioButton2, RadioButton3}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{Label1, RadioButton1, RadioButton2, RadioButton3}) {
         w->setFont(italic);
         modes->addWidget(w);
     }
@@ -69,7 +70,8 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : TForm(owner)
     Word_Search = new QLineEdit(Panel1);
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
     Word_Search->setFixedWidth(311);
-    B_Pesquisa = MakeSpeedButton(Panel1, QStringLiteral("&Pesquisar"), [this] { B_PesquisaClick(); });
+    B_Pesquisa =
+        MakeSpeedButton(Panel1, QStringLiteral("&Pesquisar"), [this] { B_PesquisaClick(); });
     B_Pesquisa->setFixedWidth(80);
     search->addWidget(Word_Search);
     search->addWidget(B_Pesquisa);
@@ -92,12 +94,15 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : TForm(owner)
 
     m_menus = std::make_unique<PopupMenus>(this);
     PopupMenu1 = new QMenu(this);
-    Pesquisar1 = AddMenuItem(PopupMenu1, QStringLiteral("&Pesquisar"), Qt::Key_F3, [this] { Pesquisar1Click(); });
+    Pesquisar1 = AddMenuItem(PopupMenu1, QStringLiteral("&Pesquisar"), Qt::Key_F3,
+                             [this] { Pesquisar1Click(); });
     PopupMenu1->addSeparator();
     OK1 = AddMenuItem(PopupMenu1, QStringLiteral("OK"), Qt::Key_Return, [this] { OK1Click(); });
-    Cancela1 = AddMenuItem(PopupMenu1, QStringLiteral("Cancela"), Qt::Key_Escape, [this] { Cancela1Click(); });
+    Cancela1 = AddMenuItem(PopupMenu1, QStringLiteral("Cancela"), Qt::Key_Escape,
+                           [this] { Cancela1Click(); });
     PopupMenu2 = new QMenu(this);
-    Pesquisar2 = AddMenuItem(PopupMenu2, QStringLiteral("&Localizar"), Qt::Key_Return, [this] { Pesquisar2Click(); });
+    Pesquisar2 = AddMenuItem(PopupMenu2, QStringLiteral("&Localizar"), Qt::Key_Return,
+                             [this] { Pesquisar2Click(); });
     // The form itself has no menu: the grid's keys work only in the grid.
     m_menus->Attach(DBGrid1, PopupMenu1);
     m_menus->Attach(Panel1, PopupMenu2);
@@ -106,8 +111,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : TForm(owner)
     Created();
 }
 
-TF_PesquisaGlobal::~TF_PesquisaGlobal()
-{
+TF_PesquisaGlobal::~TF_PesquisaGlobal() {
     // Controls go before the members they read (the data source, the query); Free may
     // have deleted them already.
     const auto controls = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
@@ -117,8 +121,7 @@ TF_PesquisaGlobal::~TF_PesquisaGlobal()
     if (Query) Query->Close();
 }
 
-QString TF_PesquisaGlobal::Pattern(const QString& typed) const
-{
+QString TF_PesquisaGlobal::Pattern(const QString& typed) const {
     QString v = typed;
     for (QChar& c : v) {
         if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 'a' + 'A');
@@ -130,13 +133,11 @@ QString TF_PesquisaGlobal::Pattern(const QString& typed) const
     return percent + v + percent;
 }
 
-void TF_PesquisaGlobal::setWordSearchParam()
-{
+void TF_PesquisaGlobal::setWordSearchParam() {
     Query->ParamByName(QStringLiteral("WordSearch")).SetAsString(Pattern(Word_Search->text()));
 }
 
-QVariant TF_PesquisaGlobal::Open()
-{
+QVariant TF_PesquisaGlobal::Open() {
     struct CloseQuery {
         TQuery* q;
         ~CloseQuery() { q->Close(); }
@@ -161,8 +162,7 @@ QVariant TF_PesquisaGlobal::Open()
     return result;
 }
 
-QVariant TF_PesquisaGlobal::GetResults(int index) const
-{
+QVariant TF_PesquisaGlobal::GetResults(int index) const {
     if (index < 1 || index > Results.size()) {
         throw Exception(QStringLiteral("Coluna %1 fora do intervalo 1 a %2 do registro escolhido.")
                             .arg(index)
@@ -171,8 +171,7 @@ QVariant TF_PesquisaGlobal::GetResults(int index) const
     return Results.at(index - 1);
 }
 
-void TF_PesquisaGlobal::FormShow()
-{
+void TF_PesquisaGlobal::FormShow() {
     Pesquisar1->setEnabled(WordSearch);
     Word_Search->clear();
     if (WordSearch) {
@@ -191,8 +190,7 @@ void TF_PesquisaGlobal::B_OKClick() { SetModalResult(mrOk); }
 
 void TF_PesquisaGlobal::B_CancelaClick() { SetModalResult(mrCancel); }
 
-void TF_PesquisaGlobal::B_PesquisaClick()
-{
+void TF_PesquisaGlobal::B_PesquisaClick() {
     setWordSearchParam();
     Query->Close();
     Query->Open();
@@ -208,8 +206,7 @@ void TF_PesquisaGlobal::OK1Click() { B_OKClick(); }
 
 void TF_PesquisaGlobal::Cancela1Click() { B_CancelaClick(); }
 
-void TF_PesquisaGlobal::Pesquisar2Click()
-{
+void TF_PesquisaGlobal::Pesquisar2Click() {
     B_PesquisaClick();
     DBGrid1->setFocus();
 }
@@ -217,16 +214,14 @@ void TF_PesquisaGlobal::Pesquisar2Click()
 namespace {
 
 // Drops one final line break.
-QString withoutFinalBreak(QString text)
-{
+QString withoutFinalBreak(QString text) {
     if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
     return text;
 }
 
 }  // namespace
 
-void OrdenaColuna(TDBGrid* grid, TColumn& column)
-{
+void OrdenaColuna(TDBGrid* grid, TColumn& column) {
     TDataSource* source = grid ? grid->DataSource() : nullptr;
     auto* query = dynamic_cast<TQuery*>(source ? source->DataSet() : nullptr);
     if (!query) return;
@@ -268,7 +263,8 @@ void OrdenaColuna(TDBGrid* grid, TColumn& column)
     const QString name = QuotedIdentifier(column.FieldName);
     const QString ascending = QStringLiteral(" ASC /* ORDER ASC */");
     const QString descending = QStringLiteral(" DESC /* ORDER DESC */");
-    const bool wasAscending = text.contains(QStringLiteral(" order by ") + name + ascending, Qt::CaseSensitive);
+    const bool wasAscending =
+        text.contains(QStringLiteral(" order by ") + name + ascending, Qt::CaseSensitive);
     // Always sorts, also when the statement's own order was this very column.
     sorted += QStringLiteral(" order by ") + name + (wasAscending ? descending : ascending);
 

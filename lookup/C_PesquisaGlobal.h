@@ -15,7 +15,7 @@ class QLabel;
 
 class TF_PesquisaGlobal : public TForm {
     Q_OBJECT
-public:
+  public:
     explicit TF_PesquisaGlobal(QWidget* owner = nullptr);
     ~TF_PesquisaGlobal() override;
 
@@ -67,7 +67,7 @@ public:
     void Cancela1Click();
     void Pesquisar2Click();
 
-private:
+  private:
     void setWordSearchParam();
     QVariantList Results;
     std::unique_ptr<lookup::PopupMenus> m_menus;

@@ -20,8 +20,7 @@ TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
 
 using namespace lookup;
 
-TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner) : TForm(owner)
-{
+TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner) : TForm(owner) {
     setObjectName(QStringLiteral("F_PesquisaGlobal2"));
     SetCaption(QStringLiteral("Pesquisa "));
     SetClientSize(705, 440);
@@ -36,7 +35,8 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner) : TForm(owner)
     Panel_ToolBar = MakeToolBar(this);
     auto* bar = static_cast<QHBoxLayout*>(Panel_ToolBar->layout());
     B_OK = MakeSpeedButton(Panel_ToolBar, QStringLiteral("&OK"), [this] { B_OKClick(); });
-    B_Cancela = MakeSpeedButton(Panel_ToolBar, QStringLiteral("&Cancela"), [this] { B_CancelaClick(); });
+    B_Cancela =
+        MakeSpeedButton(Panel_ToolBar, QStringLiteral("&Cancela"), [this] { B_CancelaClick(); });
     B_Tabela = MakeSpeedButton(Panel_ToolBar, QStringLiteral("&Tabela"), nullptr);
     B_Tabela->setVisible(false);
     bar->addWidget(B_OK);
@@ -72,7 +72,8 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner) : TForm(owner)
     RadioMinuscula = new QRadioButton(QStringLiteral("Mi&núsculas"), Panel1);
     RadioIdentico = new QRadioButton(QStringLiteral("&Idêntico"), Panel1);
     RadioMaiuscula->setChecked(true);
-    B_Pesquisa = MakeSpeedButton(Panel1, QStringLiteral("&Pesquisar"), [this] { B_PesquisaClick(); });
+    B_Pesquisa =
+        MakeSpeedButton(Panel1, QStringLiteral("&Pesquisar"), [this] { B_PesquisaClick(); });
     B_Pesquisa->setFixedWidth(80);
     row2->addWidget(RadioMaiuscula);
     row2->addWidget(RadioMinuscula);
@@ -101,12 +102,15 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner) : TForm(owner)
 
     m_menus = std::make_unique<PopupMenus>(this);
     PopupMenu1 = new QMenu(this);
-    Pesquisar1 = AddMenuItem(PopupMenu1, QStringLiteral("&Pesquisar"), Qt::Key_F3, [this] { Pesquisar1Click(); });
+    Pesquisar1 = AddMenuItem(PopupMenu1, QStringLiteral("&Pesquisar"), Qt::Key_F3,
+                             [this] { Pesquisar1Click(); });
     PopupMenu1->addSeparator();
     OK1 = AddMenuItem(PopupMenu1, QStringLiteral("OK"), Qt::Key_Return, [this] { OK1Click(); });
-    Cancela1 = AddMenuItem(PopupMenu1, QStringLiteral("Cancela"), Qt::Key_Escape, [this] { Cancela1Click(); });
+    Cancela1 = AddMenuItem(PopupMenu1, QStringLiteral("Cancela"), Qt::Key_Escape,
+                           [this] { Cancela1Click(); });
     PopupMenu2 = new QMenu(this);
-    Localizar1 = AddMenuItem(PopupMenu2, QStringLiteral("&Localizar"), Qt::Key_Return, [this] { Localizar1Click(); });
+    Localizar1 = AddMenuItem(PopupMenu2, QStringLiteral("&Localizar"), Qt::Key_Return,
+                             [this] { Localizar1Click(); });
     m_menus->Attach(this, PopupMenu1);
     m_menus->Attach(DBGrid1, PopupMenu1);
     m_menus->Attach(Panel1, PopupMenu2);
@@ -119,8 +123,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner) : TForm(owner)
     Created();
 }
 
-TF_PesquisaGlobal2::~TF_PesquisaGlobal2()
-{
+TF_PesquisaGlobal2::~TF_PesquisaGlobal2() {
     // Controls go before the members they read (the data source, the query); Free may
     // have deleted them already.
     const auto controls = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
@@ -130,27 +133,26 @@ TF_PesquisaGlobal2::~TF_PesquisaGlobal2()
     if (Query) Query->Close();
 }
 
-CaseMode TF_PesquisaGlobal2::caseMode() const
-{
+CaseMode TF_PesquisaGlobal2::caseMode() const {
     if (RadioMinuscula->isChecked()) return CaseMode::Lower;
     if (RadioIdentico->isChecked()) return CaseMode::Exact;
     return CaseMode::Upper;
 }
 
-QString TF_PesquisaGlobal2::Predicado(const QString& operador, const QString& valor) const
-{
+QString TF_PesquisaGlobal2::Predicado(const QString& operador, const QString& valor) const {
     return Predicate(operador, valor);
 }
 
-QVariant TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style)
-{
+QVariant TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, int DefaultField,
+                                  int DefaultOperator, pgStyle Style) {
     struct CloseQuery {
         TQuery* q;
         ~CloseQuery() { q->Close(); }
     } closeQuery{Query.get()};
 
     Query->Close();
-    Query->SQL.Assign({QStringLiteral("SELECT * FROM ("), SQL, QStringLiteral(")"), kWhereMarker, kOrderMarker});
+    Query->SQL.Assign(
+        {QStringLiteral("SELECT * FROM ("), SQL, QStringLiteral(")"), kWhereMarker, kOrderMarker});
     Query->Open();
 
     const bool search = Style == pgWordSearch;
@@ -159,9 +161,13 @@ QVariant TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, int Defau
     Pesquisar1->setEnabled(search);
     if (search) {
         ComboBox1->clear();
-        for (int i = 0; i < Query->FieldCount(); ++i) ComboBox1->addItem(Query->Fields(i).FieldName());
-        ComboBox1->setCurrentIndex(DefaultField >= 1 && DefaultField <= ComboBox1->count() ? DefaultField - 1 : -1);
-        ComboBox2->setCurrentIndex(DefaultOperator >= 1 && DefaultOperator <= ComboBox2->count() ? DefaultOperator - 1 : -1);
+        for (int i = 0; i < Query->FieldCount(); ++i)
+            ComboBox1->addItem(Query->Fields(i).FieldName());
+        ComboBox1->setCurrentIndex(
+            DefaultField >= 1 && DefaultField <= ComboBox1->count() ? DefaultField - 1 : -1);
+        ComboBox2->setCurrentIndex(DefaultOperator >= 1 && DefaultOperator <= ComboBox2->count()
+                                       ? DefaultOperator - 1
+                                       : -1);
     }
 
     QVariant result;
@@ -176,8 +182,7 @@ QVariant TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, int Defau
     return result;
 }
 
-void TF_PesquisaGlobal2::FormShow()
-{
+void TF_PesquisaGlobal2::FormShow() {
     if (Panel1->isVisible()) {
         Word_Search->setFocus();
         Word_Search->selectAll();
@@ -190,8 +195,7 @@ void TF_PesquisaGlobal2::B_OKClick() { SetModalResult(mrOk); }
 
 void TF_PesquisaGlobal2::B_CancelaClick() { SetModalResult(mrCancel); }
 
-void TF_PesquisaGlobal2::B_PesquisaClick()
-{
+void TF_PesquisaGlobal2::B_PesquisaClick() {
     WaitCursor wait;
     ReplaceCondition(Query->SQL, ConditionLine(ComboBox1->currentText(), ComboBox2->currentText(),
                                                Word_Search->text(), caseMode()));
@@ -200,22 +204,19 @@ void TF_PesquisaGlobal2::B_PesquisaClick()
 
 void TF_PesquisaGlobal2::DBGrid1DblClick() { B_OKClick(); }
 
-void TF_PesquisaGlobal2::DBGrid1TitleClick(TColumn& Column)
-{
+void TF_PesquisaGlobal2::DBGrid1TitleClick(TColumn& Column) {
     WaitCursor wait;
     ReplaceOrder(Query->SQL, Column.FieldName);
     Query->Open();
 }
 
-bool TF_PesquisaGlobal2::DBGrid1KeyDown(QKeyEvent* key)
-{
+bool TF_PesquisaGlobal2::DBGrid1KeyDown(QKeyEvent* key) {
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
     B_OKClick();
     return true;
 }
 
-bool TF_PesquisaGlobal2::Word_SearchKeyDown(QKeyEvent* key)
-{
+bool TF_PesquisaGlobal2::Word_SearchKeyDown(QKeyEvent* key) {
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
     B_PesquisaClick();
     return true;
@@ -227,8 +228,7 @@ void TF_PesquisaGlobal2::OK1Click() { B_OKClick(); }
 
 void TF_PesquisaGlobal2::Cancela1Click() { B_CancelaClick(); }
 
-void TF_PesquisaGlobal2::Localizar1Click()
-{
+void TF_PesquisaGlobal2::Localizar1Click() {
     B_PesquisaClick();
     DBGrid1->setFocus();
 }

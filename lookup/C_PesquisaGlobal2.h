@@ -11,7 +11,7 @@
 
 class TF_PesquisaGlobal2 : public TForm {
     Q_OBJECT
-public:
+  public:
     explicit TF_PesquisaGlobal2(QWidget* owner = nullptr);
     ~TF_PesquisaGlobal2() override;
 
@@ -19,7 +19,8 @@ public:
     // or Null on Cancel, Esc, closing, or OK on an empty list. DefaultOperator counts the
     // operators in this dialog's own order ("Contendo" first). Errors as in
     // TF_PesquisaGlobal5::Open.
-    QVariant Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style);
+    QVariant Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator,
+                  pgStyle Style);
     QString Predicado(const QString& operador, const QString& valor) const;
 
     // Components.
@@ -59,7 +60,7 @@ public:
     void Cancela1Click();
     void Localizar1Click();
 
-private:
+  private:
     lookup::CaseMode caseMode() const;
     std::unique_ptr<lookup::PopupMenus> m_menus;
 };

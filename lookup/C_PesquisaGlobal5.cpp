@@ -23,22 +23,19 @@ TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
 
 namespace lookup {
 
-QStringList OperatorItems()
-{
+QStringList OperatorItems() {
     return {QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
             QStringLiteral("="),        QStringLiteral("<"),          QStringLiteral("<="),
             QStringLiteral(">"),        QStringLiteral(">="),         QStringLiteral("<>")};
 }
 
-QStringList OperatorItems2()
-{
+QStringList OperatorItems2() {
     return {QStringLiteral("Contendo"), QStringLiteral("Iniciado"), QStringLiteral("Finalizado"),
             QStringLiteral("="),        QStringLiteral("<"),        QStringLiteral("<="),
             QStringLiteral(">"),        QStringLiteral(">="),       QStringLiteral("<>")};
 }
 
-QString TrimBlanks(const QString& text)
-{
+QString TrimBlanks(const QString& text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && text.at(begin).unicode() <= ' ') ++begin;
@@ -46,27 +43,27 @@ QString TrimBlanks(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-QString QuotedLiteral(const QString& value)
-{
+QString QuotedLiteral(const QString& value) {
     QString v = value;
     v.replace(QLatin1Char('\''), QLatin1String("''"));
     return QLatin1Char('\'') + v + QLatin1Char('\'');
 }
 
-QString QuotedIdentifier(const QString& name)
-{
+QString QuotedIdentifier(const QString& name) {
     QString n = name;
     n.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + n + QLatin1Char('"');
 }
 
-QString Predicate(const QString& op, const QString& value)
-{
+QString Predicate(const QString& op, const QString& value) {
     const QString v = TrimBlanks(value);
     const QString percent = QStringLiteral("%");
-    if (op == QLatin1String("Contendo")) return QStringLiteral("LIKE ") + QuotedLiteral(percent + v + percent) + QLatin1Char(' ');
-    if (op == QLatin1String("Iniciado")) return QStringLiteral("LIKE ") + QuotedLiteral(v + percent) + QLatin1Char(' ');
-    if (op == QLatin1String("Finalizado")) return QStringLiteral("LIKE ") + QuotedLiteral(percent + v) + QLatin1Char(' ');
+    if (op == QLatin1String("Contendo"))
+        return QStringLiteral("LIKE ") + QuotedLiteral(percent + v + percent) + QLatin1Char(' ');
+    if (op == QLatin1String("Iniciado"))
+        return QStringLiteral("LIKE ") + QuotedLiteral(v + percent) + QLatin1Char(' ');
+    if (op == QLatin1String("Finalizado"))
+        return QStringLiteral("LIKE ") + QuotedLiteral(percent + v) + QLatin1Char(' ');
     // The comparison operators go into the statement as they are, so only the listed
     // ones are accepted.
     if (!OperatorItems().contains(op)) {
@@ -76,38 +73,36 @@ QString Predicate(const QString& op, const QString& value)
     return op + QLatin1Char(' ') + QuotedLiteral(v) + QLatin1Char(' ');
 }
 
-QString ConditionLine(const QString& column, const QString& op, const QString& value, CaseMode mode)
-{
+QString ConditionLine(const QString& column, const QString& op, const QString& value,
+                      CaseMode mode) {
     const QString quoted = QuotedIdentifier(column);
     QString expression;
     QString converted;
     switch (mode) {
-    case CaseMode::Upper:
-        expression = QStringLiteral("Upper(") + quoted + QLatin1Char(')');
-        converted = value.toUpper();
-        break;
-    case CaseMode::Lower:
-        expression = QStringLiteral("Lower(") + quoted + QLatin1Char(')');
-        converted = value.toLower();
-        break;
-    case CaseMode::Exact:
-        expression = quoted;
-        converted = value;
-        break;
+        case CaseMode::Upper:
+            expression = QStringLiteral("Upper(") + quoted + QLatin1Char(')');
+            converted = value.toUpper();
+            break;
+        case CaseMode::Lower:
+            expression = QStringLiteral("Lower(") + quoted + QLatin1Char(')');
+            converted = value.toLower();
+            break;
+        case CaseMode::Exact:
+            expression = quoted;
+            converted = value;
+            break;
     }
     return QStringLiteral("WHERE ") + expression + QLatin1Char(' ') + Predicate(op, converted);
 }
 
-int LastLineWith(const TStrings& lines, const QString& marker)
-{
+int LastLineWith(const TStrings& lines, const QString& marker) {
     for (int i = lines.Count() - 1; i >= 0; --i) {
         if (lines[i].contains(marker)) return i;
     }
     return -1;
 }
 
-void ReplaceCondition(TStrings& sql, const QString& conditionLine)
-{
+void ReplaceCondition(TStrings& sql, const QString& conditionLine) {
     const int where = LastLineWith(sql, kWhereMarker);
     const int order = LastLineWith(sql, kOrderMarker);
     if (where < 0) throw Exception(QStringLiteral("A consulta não tem a marca ") + kWhereMarker);
@@ -118,8 +113,7 @@ void ReplaceCondition(TStrings& sql, const QString& conditionLine)
     sql.Assign(lines);
 }
 
-void ReplaceOrder(TStrings& sql, const QString& column)
-{
+void ReplaceOrder(TStrings& sql, const QString& column) {
     const int order = LastLineWith(sql, kOrderMarker);
     if (order < 0) throw Exception(QStringLiteral("A consulta não tem a marca ") + kOrderMarker);
     QStringList lines = sql.Lines().mid(0, order);
@@ -128,8 +122,7 @@ void ReplaceOrder(TStrings& sql, const QString& column)
     sql.Assign(lines);
 }
 
-bool HasSingleRow(TDataSet& dataSet)
-{
+bool HasSingleRow(TDataSet& dataSet) {
     if (!dataSet.Active() || dataSet.IsEmpty()) return false;
     dataSet.First();
     dataSet.Next();
@@ -141,26 +134,23 @@ bool HasSingleRow(TDataSet& dataSet)
 WaitCursor::WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::BusyCursor)); }
 WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
 
-PopupMenus::PopupMenus(QWidget* form) : QObject(form), m_form(form)
-{
+PopupMenus::PopupMenus(QWidget* form) : QObject(form), m_form(form) {
     qApp->installEventFilter(this);
 }
 
-PopupMenus::~PopupMenus()
-{
+PopupMenus::~PopupMenus() {
     if (qApp) qApp->removeEventFilter(this);
 }
 
-void PopupMenus::Attach(QWidget* control, QMenu* menu)
-{
+void PopupMenus::Attach(QWidget* control, QMenu* menu) {
     m_menus.emplace_back(control, menu);
     control->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(control, &QWidget::customContextMenuRequested, menu,
-                     [control, menu](const QPoint& pos) { menu->popup(control->mapToGlobal(pos)); });
+    QObject::connect(
+        control, &QWidget::customContextMenuRequested, menu,
+        [control, menu](const QPoint& pos) { menu->popup(control->mapToGlobal(pos)); });
 }
 
-QAction* PopupMenus::find(QWidget* target, const QKeyEvent* key) const
-{
+QAction* PopupMenus::find(QWidget* target, const QKeyEvent* key) const {
     int code = key->key();
     if (code == Qt::Key_Enter) code = Qt::Key_Return;
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
@@ -178,9 +168,9 @@ QAction* PopupMenus::find(QWidget* target, const QKeyEvent* key) const
     return nullptr;
 }
 
-bool PopupMenus::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+bool PopupMenus::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return false;
     if (!watched->isWidgetType()) return false;
     auto* target = static_cast<QWidget*>(watched);
     if (target->window() != m_form || !m_form->isVisible()) return false;
@@ -203,8 +193,7 @@ bool PopupMenus::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-QAction* AddMenuItem(QMenu* menu, const QString& caption, int key, std::function<void()> handler)
-{
+QAction* AddMenuItem(QMenu* menu, const QString& caption, int key, std::function<void()> handler) {
     auto* action = menu->addAction(caption);
     if (key) {
         action->setShortcut(QKeySequence(key));
@@ -215,8 +204,8 @@ QAction* AddMenuItem(QMenu* menu, const QString& caption, int key, std::function
     return action;
 }
 
-QToolButton* MakeSpeedButton(QWidget* parent, const QString& caption, std::function<void()> handler)
-{
+QToolButton* MakeSpeedButton(QWidget* parent, const QString& caption,
+                             std::function<void()> handler) {
     auto* button = new QToolButton(parent);
     button->setText(caption);
     button->setAutoRaise(true);
@@ -228,12 +217,13 @@ QToolButton* MakeSpeedButton(QWidget* parent, const QString& caption, std::funct
     QPalette palette = button->palette();
     palette.setColor(QPalette::ButtonText, QColor(0, 0, 128));
     button->setPalette(palette);
-    if (handler) QObject::connect(button, &QToolButton::clicked, button, Guarded([handler](bool) { handler(); }));
+    if (handler)
+        QObject::connect(button, &QToolButton::clicked, button,
+                         Guarded([handler](bool) { handler(); }));
     return button;
 }
 
-QWidget* MakeToolBar(QWidget* form)
-{
+QWidget* MakeToolBar(QWidget* form) {
     auto* bar = new QFrame(form);
     bar->setObjectName(QStringLiteral("Panel_ToolBar"));
     bar->setFixedHeight(37);
@@ -252,8 +242,7 @@ QWidget* MakeToolBar(QWidget* form)
 
 using namespace lookup;
 
-TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner) : TForm(owner)
-{
+TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner) : TForm(owner) {
     setObjectName(QStringLiteral("F_PesquisaGlobal5"));
     SetCaption(QStringLiteral("Pesquisa "));
     SetClientSize(540, 438);
@@ -270,8 +259,10 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner) : TForm(owner)
     Panel_ToolBar = MakeToolBar(this);
     auto* bar = static_cast<QHBoxLayout*>(Panel_ToolBar->layout());
     B_OK = MakeSpeedButton(Panel_ToolBar, QStringLiteral("&OK"), [this] { B_OKClick(); });
-    B_Cancela = MakeSpeedButton(Panel_ToolBar, QStringLiteral("&Cancela"), [this] { B_CancelaClick(); });
-    B_Localiza = MakeSpeedButton(Panel_ToolBar, QStringLiteral("&Localizar"), [this] { B_LocalizaClick(); });
+    B_Cancela =
+        MakeSpeedButton(Panel_ToolBar, QStringLiteral("&Cancela"), [this] { B_CancelaClick(); });
+    B_Localiza =
+        MakeSpeedButton(Panel_ToolBar, QStringLiteral("&Localizar"), [this] { B_LocalizaClick(); });
     B_Localiza->setEnabled(false);
     B_Tabela = MakeSpeedButton(Panel_ToolBar, QStringLiteral("&Tabela"), nullptr);
     B_Tabela->setVisible(false);
@@ -297,7 +288,8 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner) : TForm(owner)
     Word_Search = new QLineEdit(Panel1);
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
     Word_Search->setFixedWidth(196);
-    QObject::connect(Word_Search, &QLineEdit::textChanged, this, Guarded([this](const QString&) { Word_SearchChange(); }));
+    QObject::connect(Word_Search, &QLineEdit::textChanged, this,
+                     Guarded([this](const QString&) { Word_SearchChange(); }));
     auto* radios = new QVBoxLayout();
     radios->setSpacing(0);
     RadioMaiuscula = new QRadioButton(QStringLiteral("&Maiúsculas"), Panel1);
@@ -334,12 +326,15 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner) : TForm(owner)
 
     m_menus = std::make_unique<PopupMenus>(this);
     PopupMenu1 = new QMenu(this);
-    Pesquisar1 = AddMenuItem(PopupMenu1, QStringLiteral("&Localizar"), Qt::Key_F3, [this] { Pesquisar1Click(); });
+    Pesquisar1 = AddMenuItem(PopupMenu1, QStringLiteral("&Localizar"), Qt::Key_F3,
+                             [this] { Pesquisar1Click(); });
     PopupMenu1->addSeparator();
     OK1 = AddMenuItem(PopupMenu1, QStringLiteral("OK"), Qt::Key_Return, [this] { OK1Click(); });
-    Cancela1 = AddMenuItem(PopupMenu1, QStringLiteral("Cancela"), Qt::Key_Escape, [this] { Cancela1Click(); });
+    Cancela1 = AddMenuItem(PopupMenu1, QStringLiteral("Cancela"), Qt::Key_Escape,
+                           [this] { Cancela1Click(); });
     PopupMenu2 = new QMenu(this);
-    Localizar1 = AddMenuItem(PopupMenu2, QStringLiteral("Localizar"), Qt::Key_Return, [this] { Localizar1Click(); });
+    Localizar1 = AddMenuItem(PopupMenu2, QStringLiteral("Localizar"), Qt::Key_Return,
+                             [this] { Localizar1Click(); });
     m_menus->Attach(this, PopupMenu1);
     m_menus->Attach(DBGrid1, PopupMenu1);
     m_menus->Attach(Word_Search, PopupMenu2);
@@ -350,8 +345,7 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner) : TForm(owner)
     Created();
 }
 
-TF_PesquisaGlobal5::~TF_PesquisaGlobal5()
-{
+TF_PesquisaGlobal5::~TF_PesquisaGlobal5() {
     // Controls go before the members they read (the data source, the query); Free may
     // have deleted them already.
     const auto controls = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
@@ -361,29 +355,28 @@ TF_PesquisaGlobal5::~TF_PesquisaGlobal5()
     if (Query) Query->Close();
 }
 
-CaseMode TF_PesquisaGlobal5::caseMode() const
-{
+CaseMode TF_PesquisaGlobal5::caseMode() const {
     if (RadioMinuscula->isChecked()) return CaseMode::Lower;
     if (RadioIdentico->isChecked()) return CaseMode::Exact;
     return CaseMode::Upper;
 }
 
-QString TF_PesquisaGlobal5::Predicado(const QString& operador, const QString& valor) const
-{
+QString TF_PesquisaGlobal5::Predicado(const QString& operador, const QString& valor) const {
     return Predicate(operador, valor);
 }
 
-QVariant TF_PesquisaGlobal5::Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator,
-                                  pgStyle Style, const QString& OrderField)
-{
+QVariant TF_PesquisaGlobal5::Open(const QString& SQL, int ResultField, int DefaultField,
+                                  int DefaultOperator, pgStyle Style, const QString& OrderField) {
     struct CloseQuery {
         TQuery* q;
         ~CloseQuery() { q->Close(); }
     } closeQuery{Query.get()};
 
     Query->Close();
-    QStringList lines{QStringLiteral("SELECT * FROM ("), SQL, QStringLiteral(")"), kWhereMarker, kOrderMarker};
-    if (!OrderField.isEmpty()) lines.append(QStringLiteral("ORDER BY ") + QuotedIdentifier(OrderField.trimmed()));
+    QStringList lines{QStringLiteral("SELECT * FROM ("), SQL, QStringLiteral(")"), kWhereMarker,
+                      kOrderMarker};
+    if (!OrderField.isEmpty())
+        lines.append(QStringLiteral("ORDER BY ") + QuotedIdentifier(OrderField.trimmed()));
     Query->SQL.Assign(lines);
     Query->Open();
 
@@ -398,13 +391,16 @@ QVariant TF_PesquisaGlobal5::Open(const QString& SQL, int ResultField, int Defau
             ComboBox1->addItem(name);
             if (name.toUpper() == QLatin1String("ROWID")) rowid = i;
         }
-        ComboBox1->setCurrentIndex(DefaultField >= 1 && DefaultField <= ComboBox1->count() ? DefaultField - 1 : -1);
+        ComboBox1->setCurrentIndex(
+            DefaultField >= 1 && DefaultField <= ComboBox1->count() ? DefaultField - 1 : -1);
         if (rowid >= 0) {
             const bool rowidChosen = ComboBox1->currentIndex() == rowid;
             ComboBox1->removeItem(rowid);
             if (rowidChosen) ComboBox1->setCurrentIndex(-1);
         }
-        ComboBox2->setCurrentIndex(DefaultOperator >= 1 && DefaultOperator <= ComboBox2->count() ? DefaultOperator - 1 : -1);
+        ComboBox2->setCurrentIndex(DefaultOperator >= 1 && DefaultOperator <= ComboBox2->count()
+                                       ? DefaultOperator - 1
+                                       : -1);
         Tag = 1;
     } else {
         B_Localiza->setVisible(false);
@@ -425,8 +421,7 @@ QVariant TF_PesquisaGlobal5::Open(const QString& SQL, int ResultField, int Defau
     return result;
 }
 
-void TF_PesquisaGlobal5::FormShow()
-{
+void TF_PesquisaGlobal5::FormShow() {
     if (Tag == 1) {
         Word_Search->setFocus();
         Word_Search->selectAll();
@@ -439,12 +434,12 @@ void TF_PesquisaGlobal5::B_OKClick() { SetModalResult(mrOk); }
 
 void TF_PesquisaGlobal5::B_CancelaClick() { SetModalResult(mrCancel); }
 
-void TF_PesquisaGlobal5::B_LocalizaClick()
-{
+void TF_PesquisaGlobal5::B_LocalizaClick() {
     {
         WaitCursor wait;
-        ReplaceCondition(Query->SQL, ConditionLine(ComboBox1->currentText(), ComboBox2->currentText(),
-                                                   Word_Search->text(), caseMode()));
+        ReplaceCondition(Query->SQL,
+                         ConditionLine(ComboBox1->currentText(), ComboBox2->currentText(),
+                                       Word_Search->text(), caseMode()));
         Query->Open();
     }
     if (Query->IsEmpty()) return;
@@ -459,24 +454,23 @@ void TF_PesquisaGlobal5::B_LocalizaClick()
 
 void TF_PesquisaGlobal5::DBGrid1DblClick() { B_OKClick(); }
 
-void TF_PesquisaGlobal5::DBGrid1TitleClick(TColumn& Column)
-{
+void TF_PesquisaGlobal5::DBGrid1TitleClick(TColumn& Column) {
     WaitCursor wait;
     ReplaceOrder(Query->SQL, Column.FieldName);
     Query->Open();
 }
 
-void TF_PesquisaGlobal5::Word_SearchChange() { B_Localiza->setEnabled(!Word_Search->text().isEmpty()); }
+void TF_PesquisaGlobal5::Word_SearchChange() {
+    B_Localiza->setEnabled(!Word_Search->text().isEmpty());
+}
 
-bool TF_PesquisaGlobal5::Word_SearchKeyDown(QKeyEvent* key)
-{
+bool TF_PesquisaGlobal5::Word_SearchKeyDown(QKeyEvent* key) {
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
     B_LocalizaClick();
     return true;
 }
 
-void TF_PesquisaGlobal5::QueryAfterOpen(TDataSet& DataSet)
-{
+void TF_PesquisaGlobal5::QueryAfterOpen(TDataSet& DataSet) {
     Q_UNUSED(DataSet);
     // The grid has made its columns from the result by now.
     if (!DBGrid1) return;
@@ -495,8 +489,7 @@ void TF_PesquisaGlobal5::OK1Click() { B_OKClick(); }
 
 void TF_PesquisaGlobal5::Cancela1Click() { B_CancelaClick(); }
 
-void TF_PesquisaGlobal5::Localizar1Click()
-{
+void TF_PesquisaGlobal5::Localizar1Click() {
     B_LocalizaClick();
     DBGrid1->setFocus();
 }

@@ -56,7 +56,8 @@ QString Predicate(const QString& op, const QString& value);
 
 enum class CaseMode { Upper, Lower, Exact };
 // "WHERE " + the column expression of the case mode + " " + Predicate(op, converted value).
-QString ConditionLine(const QString& column, const QString& op, const QString& value, CaseMode mode);
+QString ConditionLine(const QString& column, const QString& op, const QString& value,
+                      CaseMode mode);
 
 // Index of the last line that contains the marker text; -1 when none does.
 int LastLineWith(const TStrings& lines, const QString& marker);
@@ -73,7 +74,7 @@ bool HasSingleRow(TDataSet& dataSet);
 
 // The database-wait pointer while it lives.
 class WaitCursor {
-public:
+  public:
     WaitCursor();
     ~WaitCursor();
     WaitCursor(const WaitCursor&) = delete;
@@ -85,16 +86,16 @@ public:
 // parents up to the form, and the first item whose shortcut matches is clicked. Keys no
 // item takes go to OnUnhandledKey (return true to swallow), then on as usual.
 class PopupMenus : public QObject {
-public:
+  public:
     explicit PopupMenus(QWidget* form);
     ~PopupMenus() override;
     void Attach(QWidget* control, QMenu* menu);
     std::function<bool(QWidget* target, QKeyEvent* key)> OnUnhandledKey;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QAction* find(QWidget* target, const QKeyEvent* key) const;
     QWidget* m_form;
     std::vector<std::pair<QPointer<QWidget>, QMenu*>> m_menus;
@@ -103,7 +104,8 @@ private:
 // A menu item whose click runs HANDLER through the guard.
 QAction* AddMenuItem(QMenu* menu, const QString& caption, int key, std::function<void()> handler);
 // A flat tool bar button with a navy bold caption whose click runs HANDLER through the guard.
-QToolButton* MakeSpeedButton(QWidget* parent, const QString& caption, std::function<void()> handler);
+QToolButton* MakeSpeedButton(QWidget* parent, const QString& caption,
+                             std::function<void()> handler);
 // The white tool bar across the top of a lookup dialog (37 pixels, bottom line).
 QWidget* MakeToolBar(QWidget* form);
 
@@ -111,7 +113,7 @@ QWidget* MakeToolBar(QWidget* form);
 
 class TF_PesquisaGlobal5 : public TForm {
     Q_OBJECT
-public:
+  public:
     explicit TF_PesquisaGlobal5(QWidget* owner = nullptr);
     ~TF_PesquisaGlobal5() override;
 
@@ -165,7 +167,7 @@ public:
     void Cancela1Click();
     void Localizar1Click();
 
-private:
+  private:
     lookup::CaseMode caseMode() const;
     std::unique_ptr<lookup::PopupMenus> m_menus;
 };

@@ -26,7 +26,9 @@ using namespace lookup;
 
 namespace {
 
-bool isTicked(const QVariant& value) { return value.isValid() && !value.isNull() && value.toDouble() == 1.0; }
+bool isTicked(const QVariant& value) {
+    return value.isValid() && !value.isNull() && value.toDouble() == 1.0;
+}
 
 }  // namespace
 
@@ -34,25 +36,23 @@ bool isTicked(const QVariant& value) { return value.isValid() && !value.isNull()
 // (or to none); rows are read from the query only as the view asks for them. The tick
 // column edits the SEL value of the query's cached row.
 class ReportGridModel : public QAbstractTableModel {
-public:
+  public:
     ReportGridModel(TF_PesquisaGlobal5Report* form, TDataSource* source)
-        : QAbstractTableModel(form), m_form(form), m_source(source)
-    {
+        : QAbstractTableModel(form), m_form(form), m_source(source) {
         m_bindings.fill(-1);
         m_listener = source->AddListener([this](TDataEvent event) { dataSetEvent(event); });
     }
     ~ReportGridModel() override { m_source->RemoveListener(m_listener); }
 
-    void ClearBindings()
-    {
+    void ClearBindings() {
         beginResetModel();
         m_bindings.fill(-1);
         endResetModel();
     }
-    void Bind(int viewColumn, int field)
-    {
+    void Bind(int viewColumn, int field) {
         if (viewColumn < 0 || viewColumn >= TF_PesquisaGlobal5Report::ViewColumns) {
-            throw Exception(QStringLiteral("A consulta tem mais colunas do que a grade pode mostrar."));
+            throw Exception(
+                QStringLiteral("A consulta tem mais colunas do que a grade pode mostrar."));
         }
         m_bindings[viewColumn] = field;
         emit headerDataChanged(Qt::Horizontal, viewColumn, viewColumn);
@@ -60,14 +60,14 @@ public:
     int Binding(int viewColumn) const { return m_bindings.at(viewColumn); }
     bool TickCaptionEmpty = false;
 
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_rows; }
-    int columnCount(const QModelIndex& parent = {}) const override
-    {
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : m_rows;
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : TF_PesquisaGlobal5Report::ViewColumns;
     }
 
-    QVariant data(const QModelIndex& index, int role) const override
-    {
+    QVariant data(const QModelIndex& index, int role) const override {
         const int field = fieldOf(index);
         if (field < 0 || index.row() >= m_rows) return {};
         const QVariant value = dataSet()->ValueAt(index.row(), field);
@@ -80,27 +80,26 @@ public:
         return {};
     }
 
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation != Qt::Horizontal) return {};
         if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
         if (role != Qt::DisplayRole) return {};
         if (section == 0 && TickCaptionEmpty) return QString();
-        const int field = section >= 0 && section < TF_PesquisaGlobal5Report::ViewColumns ? m_bindings[section] : -1;
+        const int field = section >= 0 && section < TF_PesquisaGlobal5Report::ViewColumns
+                              ? m_bindings[section]
+                              : -1;
         TDataSet* ds = dataSet();
         if (field < 0 || !ds || !ds->Active() || field >= ds->FieldCount()) return {};
         return ds->Fields(field).FieldName();
     }
 
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
         if (index.column() == 0 && fieldOf(index) >= 0) f |= Qt::ItemIsUserCheckable;
         return f;
     }
 
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override
-    {
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
         const int field = fieldOf(index);
         if (index.column() != 0 || role != Qt::CheckStateRole || field < 0) return false;
         bool done = false;
@@ -116,14 +115,13 @@ public:
         return done;
     }
 
-    bool canFetchMore(const QModelIndex& parent) const override
-    {
+    bool canFetchMore(const QModelIndex& parent) const override {
         TDataSet* ds = dataSet();
-        return !parent.isValid() && ds && ds->Active() && (m_rows < ds->FetchedCount() || !ds->FetchedAll());
+        return !parent.isValid() && ds && ds->Active() &&
+               (m_rows < ds->FetchedCount() || !ds->FetchedAll());
     }
 
-    void fetchMore(const QModelIndex& parent) override
-    {
+    void fetchMore(const QModelIndex& parent) override {
         if (parent.isValid()) return;
         Guard([&] {
             TDataSet* ds = dataSet();
@@ -132,11 +130,10 @@ public:
         grow();
     }
 
-private:
+  private:
     TDataSet* dataSet() const { return m_source->DataSet(); }
 
-    int fieldOf(const QModelIndex& index) const
-    {
+    int fieldOf(const QModelIndex& index) const {
         if (!index.isValid() || index.column() >= TF_PesquisaGlobal5Report::ViewColumns) return -1;
         TDataSet* ds = dataSet();
         const int field = m_bindings[index.column()];
@@ -145,8 +142,7 @@ private:
     }
 
     // Shows the rows the query has read since the view last asked.
-    void grow()
-    {
+    void grow() {
         TDataSet* ds = dataSet();
         const int fetched = ds && ds->Active() ? ds->FetchedCount() : 0;
         if (fetched <= m_rows) return;
@@ -155,24 +151,25 @@ private:
         endInsertRows();
     }
 
-    void dataSetEvent(TDataEvent event)
-    {
+    void dataSetEvent(TDataEvent event) {
         switch (event) {
-        case TDataEvent::deOpen:
-        case TDataEvent::deClose:
-            beginResetModel();
-            m_rows = 0;
-            endResetModel();
-            grow();
-            break;
-        case TDataEvent::deMove:
-            grow();
-            m_form->followCurrentRow();
-            break;
-        case TDataEvent::deChange:
-            grow();
-            if (m_rows > 0) emit dataChanged(index(0, 0), index(m_rows - 1, TF_PesquisaGlobal5Report::ViewColumns - 1));
-            break;
+            case TDataEvent::deOpen:
+            case TDataEvent::deClose:
+                beginResetModel();
+                m_rows = 0;
+                endResetModel();
+                grow();
+                break;
+            case TDataEvent::deMove:
+                grow();
+                m_form->followCurrentRow();
+                break;
+            case TDataEvent::deChange:
+                grow();
+                if (m_rows > 0)
+                    emit dataChanged(index(0, 0),
+                                     index(m_rows - 1, TF_PesquisaGlobal5Report::ViewColumns - 1));
+                break;
         }
     }
 
@@ -188,10 +185,11 @@ namespace {
 // Paints every cell on the brush of its row: the selected row white on dark blue, other
 // rows black, or red for an inactive row while the active filter is offered.
 class RowColourDelegate : public QStyledItemDelegate {
-public:
-    explicit RowColourDelegate(TF_PesquisaGlobal5Report* form) : QStyledItemDelegate(form), m_form(form) {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
+  public:
+    explicit RowColourDelegate(TF_PesquisaGlobal5Report* form)
+        : QStyledItemDelegate(form), m_form(form) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         QStyleOptionViewItem opt(option);
         const bool selected = opt.state & QStyle::State_Selected;
         const QColor text = m_form->CellTextColor(index.row(), selected);
@@ -203,14 +201,13 @@ public:
         QStyledItemDelegate::paint(painter, opt, index);
     }
 
-private:
+  private:
     TF_PesquisaGlobal5Report* m_form;
 };
 
 }  // namespace
 
-TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : TForm(owner)
-{
+TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : TForm(owner) {
     setObjectName(QStringLiteral("F_PesquisaGlobal5Report"));
     SetCaption(QStringLiteral("Pesquisa "));
     SetClientSize(526, 380);
@@ -227,8 +224,10 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : TForm(owner
     Panel_ToolBar = MakeToolBar(this);
     auto* bar = static_cast<QHBoxLayout*>(Panel_ToolBar->layout());
     B_OK = MakeSpeedButton(Panel_ToolBar, QStringLiteral("&OK"), [this] { B_OKClick(); });
-    B_Cancela = MakeSpeedButton(Panel_ToolBar, QStringLiteral("&Cancela"), [this] { B_CancelaClick(); });
-    B_Localiza = MakeSpeedButton(Panel_ToolBar, QStringLiteral("&Localizar"), [this] { B_LocalizaClick(); });
+    B_Cancela =
+        MakeSpeedButton(Panel_ToolBar, QStringLiteral("&Cancela"), [this] { B_CancelaClick(); });
+    B_Localiza =
+        MakeSpeedButton(Panel_ToolBar, QStringLiteral("&Localizar"), [this] { B_LocalizaClick(); });
     B_Localiza->setEnabled(false);
     B_Tabela = MakeSpeedButton(Panel_ToolBar, QStringLiteral("&Tabela"), nullptr);
     B_Tabela->setVisible(false);
@@ -258,7 +257,8 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : TForm(owner
     Word_Search = new QLineEdit(Panel1);
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
     Word_Search->setFixedWidth(196);
-    QObject::connect(Word_Search, &QLineEdit::textChanged, this, Guarded([this](const QString&) { Word_SearchChange(); }));
+    QObject::connect(Word_Search, &QLineEdit::textChanged, this,
+                     Guarded([this](const QString&) { Word_SearchChange(); }));
     row1->addWidget(ComboBox1);
     row1->addWidget(ComboBox2);
     row1->addWidget(Word_Search);
@@ -270,8 +270,10 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : TForm(owner
     chkAtivos = new QCheckBox(QStringLiteral("Ativos"), pnlAtivo);
     chkInativos = new QCheckBox(QStringLiteral("Inativos"), pnlAtivo);
     chkAtivos->setChecked(true);
-    QObject::connect(chkAtivos, &QCheckBox::clicked, this, Guarded([this](bool) { chkAtivosClick(); }));
-    QObject::connect(chkInativos, &QCheckBox::clicked, this, Guarded([this](bool) { chkInativosClick(); }));
+    QObject::connect(chkAtivos, &QCheckBox::clicked, this,
+                     Guarded([this](bool) { chkAtivosClick(); }));
+    QObject::connect(chkInativos, &QCheckBox::clicked, this,
+                     Guarded([this](bool) { chkInativosClick(); }));
     active->addWidget(chkAtivos);
     active->addWidget(chkInativos);
     active->addStretch();
@@ -308,7 +310,8 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : TForm(owner
     QObject::connect(cxGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                      Guarded([this](const QModelIndex& current, const QModelIndex&) {
                          if (m_following || !current.isValid() || !Query->Active()) return;
-                         if (Query->RecNo() != current.row() + 1) Query->SetRecNo(current.row() + 1);
+                         if (Query->RecNo() != current.row() + 1)
+                             Query->SetRecNo(current.row() + 1);
                      }));
     layout->addWidget(cxGrid1, 1);
 
@@ -318,9 +321,12 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : TForm(owner
     auto* ticks = new QHBoxLayout(pnlMultiplasSelecao);
     ticks->setContentsMargins(2, 0, 2, 0);
     ticks->setSpacing(0);
-    b_SelecionarTodos = MakeSpeedButton(pnlMultiplasSelecao, QStringLiteral("\u2611"), [this] { b_SelecionarTodosClick(); });
-    b_DesmarcarTodos = MakeSpeedButton(pnlMultiplasSelecao, QStringLiteral("\u2610"), [this] { b_DesmarcarTodosClick(); });
-    b_InverterSelecao = MakeSpeedButton(pnlMultiplasSelecao, QStringLiteral("\u21C4"), [this] { b_InverterSelecaoClick(); });
+    b_SelecionarTodos = MakeSpeedButton(pnlMultiplasSelecao, QStringLiteral("\u2611"),
+                                        [this] { b_SelecionarTodosClick(); });
+    b_DesmarcarTodos = MakeSpeedButton(pnlMultiplasSelecao, QStringLiteral("\u2610"),
+                                       [this] { b_DesmarcarTodosClick(); });
+    b_InverterSelecao = MakeSpeedButton(pnlMultiplasSelecao, QStringLiteral("\u21C4"),
+                                        [this] { b_InverterSelecaoClick(); });
     b_SelecionarTodos->setToolTip(QStringLiteral("Selecionar Todos"));
     b_DesmarcarTodos->setToolTip(QStringLiteral("Desmarcar Todos"));
     b_InverterSelecao->setToolTip(QStringLiteral("Inverter Seleção"));
@@ -333,12 +339,15 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : TForm(owner
 
     m_menus = std::make_unique<PopupMenus>(this);
     PopupMenu1 = new QMenu(this);
-    Pesquisar1 = AddMenuItem(PopupMenu1, QStringLiteral("&Localizar"), Qt::Key_F3, [this] { Pesquisar1Click(); });
+    Pesquisar1 = AddMenuItem(PopupMenu1, QStringLiteral("&Localizar"), Qt::Key_F3,
+                             [this] { Pesquisar1Click(); });
     PopupMenu1->addSeparator();
     OK1 = AddMenuItem(PopupMenu1, QStringLiteral("OK"), Qt::Key_Return, [this] { OK1Click(); });
-    Cancela1 = AddMenuItem(PopupMenu1, QStringLiteral("Cancela"), Qt::Key_Escape, [this] { Cancela1Click(); });
+    Cancela1 = AddMenuItem(PopupMenu1, QStringLiteral("Cancela"), Qt::Key_Escape,
+                           [this] { Cancela1Click(); });
     PopupMenu2 = new QMenu(this);
-    Localizar1 = AddMenuItem(PopupMenu2, QStringLiteral("Localizar"), Qt::Key_Return, [this] { Localizar1Click(); });
+    Localizar1 = AddMenuItem(PopupMenu2, QStringLiteral("Localizar"), Qt::Key_Return,
+                             [this] { Localizar1Click(); });
     m_menus->Attach(this, PopupMenu1);
     m_menus->Attach(Word_Search, PopupMenu2);
     m_menus->OnUnhandledKey = [this](QWidget* target, QKeyEvent* key) {
@@ -348,8 +357,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : TForm(owner
     Created();
 }
 
-TF_PesquisaGlobal5Report::~TF_PesquisaGlobal5Report()
-{
+TF_PesquisaGlobal5Report::~TF_PesquisaGlobal5Report() {
     // Controls go before the members they read (the data source, the query); Free may
     // have deleted them already.
     const auto controls = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
@@ -361,8 +369,7 @@ TF_PesquisaGlobal5Report::~TF_PesquisaGlobal5Report()
     if (Query) Query->Close();
 }
 
-void TF_PesquisaGlobal5Report::followCurrentRow()
-{
+void TF_PesquisaGlobal5Report::followCurrentRow() {
     if (!cxGrid1 || !Query->Active() || Query->IsEmpty()) return;
     const int row = Query->RecNo() - 1;
     if (row < 0 || row >= m_model->rowCount()) return;
@@ -373,32 +380,30 @@ void TF_PesquisaGlobal5Report::followCurrentRow()
     m_following = false;
 }
 
-CaseMode TF_PesquisaGlobal5Report::caseMode() const
-{
+CaseMode TF_PesquisaGlobal5Report::caseMode() const {
     if (RadioMinuscula->isChecked()) return CaseMode::Lower;
     if (RadioIdentico->isChecked()) return CaseMode::Exact;
     return CaseMode::Upper;
 }
 
-QString TF_PesquisaGlobal5Report::Predicado(const QString& operador, const QString& valor) const
-{
+QString TF_PesquisaGlobal5Report::Predicado(const QString& operador, const QString& valor) const {
     return Predicate(operador, valor);
 }
 
-void TF_PesquisaGlobal5Report::InicializaParametros() { parametrosPesquisa = TParametrosPesquisa(); }
+void TF_PesquisaGlobal5Report::InicializaParametros() {
+    parametrosPesquisa = TParametrosPesquisa();
+}
 
 void TF_PesquisaGlobal5Report::FormCreate() { InicializaParametros(); }
 
-void TF_PesquisaGlobal5Report::MontaConsulta(bool open)
-{
+void TF_PesquisaGlobal5Report::MontaConsulta(bool open) {
     Query->Close();
-    Query->SQL.Assign({QStringLiteral("SELECT T.*  FROM ("), parametrosPesquisa.Sql, QStringLiteral(") T "),
-                       kWhereMarker, kOrderMarker});
+    Query->SQL.Assign({QStringLiteral("SELECT T.*  FROM ("), parametrosPesquisa.Sql,
+                       QStringLiteral(") T "), kWhereMarker, kOrderMarker});
     if (open) Query->Open();
 }
 
-std::optional<QStringList> TF_PesquisaGlobal5Report::Open()
-{
+std::optional<QStringList> TF_PesquisaGlobal5Report::Open() {
     std::optional<QStringList> result;
     try {
         TParametrosPesquisa& p = parametrosPesquisa;
@@ -422,7 +427,8 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::Open()
         m_model->TickCaptionEmpty = multiple;
         ComboBox1->clear();
         if (activeFilter) {
-            if (TField* f = Query->FindField(p.nomeCampoAtivo)) m_model->Bind(ActiveViewColumn, f->Index());
+            if (TField* f = Query->FindField(p.nomeCampoAtivo))
+                m_model->Bind(ActiveViewColumn, f->Index());
             m_activeField = p.nomeCampoAtivo;
         }
         int activePos = -1;
@@ -479,8 +485,7 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::Open()
     return result;
 }
 
-void TF_PesquisaGlobal5Report::collectResults(QStringList& out)
-{
+void TF_PesquisaGlobal5Report::collectResults(QStringList& out) {
     const bool multiple = parametrosPesquisa.utilizaMultiplasSelecao;
     // The result column does not count a leading SEL column.
     const int index = parametrosPesquisa.ResultField.toInt() - 1 + (multiple ? 1 : 0);
@@ -506,26 +511,25 @@ void TF_PesquisaGlobal5Report::collectResults(QStringList& out)
     }
 }
 
-QColor TF_PesquisaGlobal5Report::CellTextColor(int row, bool selected) const
-{
+QColor TF_PesquisaGlobal5Report::CellTextColor(int row, bool selected) const {
     if (selected) return Qt::white;
     if (pnlAtivo->isHidden()) return Qt::black;
     const int field = m_model->Binding(ActiveViewColumn);
     if (field < 0 || !Query->Active() || row >= Query->FetchedCount()) return Qt::black;
-    return VarToStr(Query->ValueAt(row, field)) == QLatin1String("1") ? QColor(Qt::black) : QColor(Qt::red);
+    return VarToStr(Query->ValueAt(row, field)) == QLatin1String("1") ? QColor(Qt::black)
+                                                                      : QColor(Qt::red);
 }
 
-QString TF_PesquisaGlobal5Report::activeLine() const
-{
+QString TF_PesquisaGlobal5Report::activeLine() const {
     if (pnlAtivo->isHidden()) return {};
     const bool ativos = chkAtivos->isChecked();
     const bool inativos = chkInativos->isChecked();
     if (ativos && inativos) return QString();
-    return QStringLiteral(" AND ") + QuotedIdentifier(m_activeField) + (ativos ? QStringLiteral(" = 1 ") : QStringLiteral(" = 0 "));
+    return QStringLiteral(" AND ") + QuotedIdentifier(m_activeField) +
+           (ativos ? QStringLiteral(" = 1 ") : QStringLiteral(" = 0 "));
 }
 
-void TF_PesquisaGlobal5Report::FormShow()
-{
+void TF_PesquisaGlobal5Report::FormShow() {
     Word_Search->setFocus();
     Word_Search->selectAll();
     chkAtivos->setChecked(true);
@@ -544,17 +548,18 @@ void TF_PesquisaGlobal5Report::B_OKClick() { SetModalResult(mrOk); }
 
 void TF_PesquisaGlobal5Report::B_CancelaClick() { SetModalResult(mrCancel); }
 
-void TF_PesquisaGlobal5Report::B_LocalizaClick()
-{
+void TF_PesquisaGlobal5Report::B_LocalizaClick() {
     if (!pnlAtivo->isHidden() && !chkAtivos->isChecked() && !chkInativos->isChecked()) {
-        MessageDlg(QStringLiteral("Informe uma das situações, \"Ativo\" ou \"Inativo\" !"), mtInformation, mbOK);
+        MessageDlg(QStringLiteral("Informe uma das situações, \"Ativo\" ou \"Inativo\" !"),
+                   mtInformation, mbOK);
         Abort();
     }
     {
         WaitCursor wait;
         MontaConsulta(false);
-        ReplaceCondition(Query->SQL, ConditionLine(ComboBox1->currentText(), ComboBox2->currentText(),
-                                                   Word_Search->text(), caseMode()));
+        ReplaceCondition(Query->SQL,
+                         ConditionLine(ComboBox1->currentText(), ComboBox2->currentText(),
+                                       Word_Search->text(), caseMode()));
         if (!pnlAtivo->isHidden()) {
             QStringList lines = Query->SQL.Lines();
             lines.append(activeLine());
@@ -574,20 +579,17 @@ void TF_PesquisaGlobal5Report::chkAtivosClick() { B_LocalizaClick(); }
 
 void TF_PesquisaGlobal5Report::chkInativosClick() { B_LocalizaClick(); }
 
-void TF_PesquisaGlobal5Report::Word_SearchChange()
-{
+void TF_PesquisaGlobal5Report::Word_SearchChange() {
     if (!Word_Search->text().isEmpty()) B_Localiza->setEnabled(true);
 }
 
-bool TF_PesquisaGlobal5Report::Word_SearchKeyDown(QKeyEvent* key)
-{
+bool TF_PesquisaGlobal5Report::Word_SearchKeyDown(QKeyEvent* key) {
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
     B_LocalizaClick();
     return true;
 }
 
-void TF_PesquisaGlobal5Report::cxGrid1DBTableView1DblClick()
-{
+void TF_PesquisaGlobal5Report::cxGrid1DBTableView1DblClick() {
     if (!Query->Active() || Query->IsEmpty()) return;
     if (parametrosPesquisa.utilizaMultiplasSelecao) {
         Query->Edit();
@@ -597,8 +599,7 @@ void TF_PesquisaGlobal5Report::cxGrid1DBTableView1DblClick()
     B_OKClick();
 }
 
-void TF_PesquisaGlobal5Report::setTicks(Tick tick)
-{
+void TF_PesquisaGlobal5Report::setTicks(Tick tick) {
     if (!Query->Active() || Query->IsEmpty()) return;
     const int current = Query->RecNo();
     Query->First();
@@ -626,8 +627,7 @@ void TF_PesquisaGlobal5Report::OK1Click() { B_OKClick(); }
 
 void TF_PesquisaGlobal5Report::Cancela1Click() { B_CancelaClick(); }
 
-void TF_PesquisaGlobal5Report::Localizar1Click()
-{
+void TF_PesquisaGlobal5Report::Localizar1Click() {
     B_LocalizaClick();
     cxGrid1->setFocus();
 }

@@ -19,20 +19,20 @@ class QTableView;
 
 // What the caller fills before every Open; reset after every use.
 struct TParametrosPesquisa {
-    QString Sql;                          // the caller's SELECT
-    QVariant ResultField = 1;             // 1-based result column, not counting a leading SEL
-    QVariant DefaultField = 2;            // 1-based entry of the column chooser
-    QVariant DefaultOperator = 3;         // 1-based operator ("Contendo" is 3)
-    QString nomeCampoAtivo;               // name of the 1/0 active column, in capitals
-    pgStyle Style = pgWordSearch;         // not read: the search panel is always shown
-    bool utilizaMultiplasSelecao = false; // tick column and multiple selection
+    QString Sql;                           // the caller's SELECT
+    QVariant ResultField = 1;              // 1-based result column, not counting a leading SEL
+    QVariant DefaultField = 2;             // 1-based entry of the column chooser
+    QVariant DefaultOperator = 3;          // 1-based operator ("Contendo" is 3)
+    QString nomeCampoAtivo;                // name of the 1/0 active column, in capitals
+    pgStyle Style = pgWordSearch;          // not read: the search panel is always shown
+    bool utilizaMultiplasSelecao = false;  // tick column and multiple selection
 };
 
 class ReportGridModel;
 
 class TF_PesquisaGlobal5Report : public TForm {
     Q_OBJECT
-public:
+  public:
     // Columns of the grid's view: the tick column, nine data columns, the active flag.
     static constexpr int ViewColumns = 11;
     static constexpr int ActiveViewColumn = 10;
@@ -103,7 +103,7 @@ public:
     void Cancela1Click();
     void Localizar1Click();
 
-private:
+  private:
     friend class ReportGridModel;
     enum class Tick { All, None, Invert };
     void InicializaParametros();

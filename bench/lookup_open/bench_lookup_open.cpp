@@ -18,8 +18,7 @@ namespace {
 
 int g_rowsRead = 0;  // rows the query had read when the shown dialog was closed
 
-double medianOpenMs(TF_PesquisaGlobal5* dlg, const QString& sql, int runs, int& rowsShown)
-{
+double medianOpenMs(TF_PesquisaGlobal5* dlg, const QString& sql, int runs, int& rowsShown) {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
@@ -34,8 +33,7 @@ double medianOpenMs(TF_PesquisaGlobal5* dlg, const QString& sql, int runs, int& 
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
@@ -65,15 +63,18 @@ int main(int argc, char** argv)
     auto* dlg = Application().CreateForm<TF_PesquisaGlobal5>();
     F_PesquisaGlobal5 = dlg;
     const QString big = QStringLiteral("SELECT CODIGO \"Código\", NOME \"Nome\" FROM LISTA_GRANDE");
-    const QString small = QStringLiteral("SELECT CODIGO \"Código\", NOME \"Nome\" FROM LISTA_PEQUENA");
+    const QString small =
+        QStringLiteral("SELECT CODIGO \"Código\", NOME \"Nome\" FROM LISTA_PEQUENA");
     const int runs = 15;
     int bigRows = 0;
     int smallRows = 0;
     medianOpenMs(dlg, small, 3, smallRows);  // warm-up
     const double smallMs = medianOpenMs(dlg, small, runs, smallRows);
     const double bigMs = medianOpenMs(dlg, big, runs, bigRows);
-    std::printf("open, 50 rows:        %.2f ms (median of %d), %d rows read\n", smallMs, runs, smallRows);
-    std::printf("open, 1,000,000 rows: %.2f ms (median of %d), %d rows read\n", bigMs, runs, bigRows);
+    std::printf("open, 50 rows:        %.2f ms (median of %d), %d rows read\n", smallMs, runs,
+                smallRows);
+    std::printf("open, 1,000,000 rows: %.2f ms (median of %d), %d rows read\n", bigMs, runs,
+                bigRows);
     std::printf("ratio 1,000,000 / 50: %.2f (goal: at most 2)\n", bigMs / smallMs);
 
     DialogSeam::SetModalResponder(nullptr);

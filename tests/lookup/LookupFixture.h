@@ -26,8 +26,7 @@ struct LookupTest : ::testing::Test {
     std::unique_ptr<TDatabase> database;
     std::vector<QString> errors;  // messages of exceptions that reached the error handler
 
-    void SetUp() override
-    {
+    void SetUp() override {
         server::OpenOptions options;
         options.create = true;
         connection = server::Connection::open("", options);
@@ -36,11 +35,11 @@ struct LookupTest : ::testing::Test {
         database->SetHandle(reinterpret_cast<std::uintptr_t>(connection.get()));
         DialogSeam::ClearMessages();
         DialogSeam::SetMessageResponder([](const ShownMessage&) { return int(mrOk); });
-        Application().SetOnException([this](const std::exception& e) { errors.push_back(QString::fromUtf8(e.what())); });
+        Application().SetOnException(
+            [this](const std::exception& e) { errors.push_back(QString::fromUtf8(e.what())); });
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         DialogSeam::SetModalResponder(nullptr);
         DialogSeam::SetMessageResponder(nullptr);
         Application().SetOnException(nullptr);
@@ -53,8 +52,7 @@ struct LookupTest : ::testing::Test {
     void exec(const std::string& sql) { connection->exec(sql); }
 
     // Runs SCRIPT on the dialog once it is shown modally; the script must close it.
-    static void OnModal(std::function<void(QWidget*)> script)
-    {
+    static void OnModal(std::function<void(QWidget*)> script) {
         DialogSeam::SetModalResponder([script](QWidget* window) {
             QApplication::setActiveWindow(window);
             EXPECT_TRUE(QTest::qWaitForWindowActive(window));
@@ -65,13 +63,13 @@ struct LookupTest : ::testing::Test {
     }
 
     // Types text into the focused control, sending accented letters one by one.
-    static void Type(QWidget* target, const QString& text)
-    {
+    static void Type(QWidget* target, const QString& text) {
         for (QChar c : text) {
             if (c.unicode() < 0x80) {
                 QTest::keyClicks(target, QString(c));
             } else {
-                QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+                QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c),
+                                    Qt::NoModifier);
             }
         }
     }
@@ -81,16 +79,15 @@ struct LookupTest : ::testing::Test {
     static void Key(QWidget* target, Qt::Key key) { QTest::keyClick(target, key); }
 
     // Clicks the title of a grid column.
-    static void ClickTitle(QAbstractItemView* grid, QHeaderView* header, int column)
-    {
+    static void ClickTitle(QAbstractItemView* grid, QHeaderView* header, int column) {
         Q_UNUSED(grid);
         const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, header->height() / 2));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(x, header->height() / 2));
     }
 
     // Clicks a cell of a grid.
-    static void ClickCell(QAbstractItemView* grid, int row, int column, bool twice = false)
-    {
+    static void ClickCell(QAbstractItemView* grid, int row, int column, bool twice = false) {
         const QRect r = grid->visualRect(grid->model()->index(row, column));
         // A double click is a click followed by the double-click event, as a mouse sends it.
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
@@ -98,18 +95,17 @@ struct LookupTest : ::testing::Test {
     }
 
     // Column values of every row of an open dataset, as text.
-    static QStringList Column(TDataSet& ds, int field)
-    {
+    static QStringList Column(TDataSet& ds, int field) {
         while (ds.FetchMore(100)) {
         }
         QStringList values;
-        for (int row = 0; row < ds.FetchedCount(); ++row) values << VarToStr(ds.ValueAt(row, field));
+        for (int row = 0; row < ds.FetchedCount(); ++row)
+            values << VarToStr(ds.ValueAt(row, field));
         return values;
     }
 
     // Lines of a statement that begin with the given text.
-    static int LinesStartingWith(const TStrings& sql, const QString& start)
-    {
+    static int LinesStartingWith(const TStrings& sql, const QString& start) {
         int n = 0;
         for (int i = 0; i < sql.Count(); ++i) n += sql[i].startsWith(start) ? 1 : 0;
         return n;

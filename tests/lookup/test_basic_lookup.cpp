@@ -13,20 +13,21 @@ namespace {
 struct BasicLookupTest : LookupTest {
     TF_PesquisaGlobal* dlg = nullptr;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         LookupTest::SetUp();
-        exec("CREATE TABLE PRODUTO(CODIGO NUMBER, NOME VARCHAR2, GRUPO NUMBER);"
-             "INSERT INTO PRODUTO VALUES (1, 'Arroz', 1), (2, 'Feijão', 2), (3, 'Banana', 2), (4, 'Abacaxi', 2),"
-             "(5, 'Maçã', 2), (6, NULL, 2);");
+        exec(
+            "CREATE TABLE PRODUTO(CODIGO NUMBER, NOME VARCHAR2, GRUPO NUMBER);"
+            "INSERT INTO PRODUTO VALUES (1, 'Arroz', 1), (2, 'Feijão', 2), (3, 'Banana', 2), (4, "
+            "'Abacaxi', 2),"
+            "(5, 'Maçã', 2), (6, NULL, 2);");
         dlg = Application().CreateForm<TF_PesquisaGlobal>();
     }
 
     // The caller's statement, with WHERE in capitals on a line of its own.
-    void Prepare(int minimum)
-    {
-        dlg->Query->SQL.Assign({QStringLiteral("SELECT CODIGO, NOME, GRUPO FROM PRODUTO"), QStringLiteral("WHERE"),
-                                QStringLiteral("UPPER(NOME) LIKE :WordSearch AND GRUPO >= :MINIMO")});
+    void Prepare(int minimum) {
+        dlg->Query->SQL.Assign(
+            {QStringLiteral("SELECT CODIGO, NOME, GRUPO FROM PRODUTO"), QStringLiteral("WHERE"),
+             QStringLiteral("UPPER(NOME) LIKE :WordSearch AND GRUPO >= :MINIMO")});
         dlg->Query->ParamByName(QStringLiteral("MINIMO")).SetAsInteger(minimum);
         dlg->ResultField = 1;
         dlg->WordSearch = true;
@@ -34,8 +35,7 @@ struct BasicLookupTest : LookupTest {
     QStringList Names() { return Column(*dlg->Query, 1); }
 };
 
-TEST_F(BasicLookupTest, PatternFollowsTheModeAndCapitalisesOnlyPlainLetters)
-{
+TEST_F(BasicLookupTest, PatternFollowsTheModeAndCapitalisesOnlyPlainLetters) {
     struct Case {
         QRadioButton* TF_PesquisaGlobal::*mode;
         QString typed;
@@ -43,7 +43,8 @@ TEST_F(BasicLookupTest, PatternFollowsTheModeAndCapitalisesOnlyPlainLetters)
     };
     const Case cases[] = {
         {&TF_PesquisaGlobal::RadioButton1, QString(), QStringLiteral("%%")},
-        {&TF_PesquisaGlobal::RadioButton1, QStringLiteral("  feijão \t"), QStringLiteral("%FEIJãO%")},
+        {&TF_PesquisaGlobal::RadioButton1, QStringLiteral("  feijão \t"),
+         QStringLiteral("%FEIJãO%")},
         {&TF_PesquisaGlobal::RadioButton2, QStringLiteral("ab"), QStringLiteral("AB%")},
         {&TF_PesquisaGlobal::RadioButton3, QStringLiteral(" ab "), QStringLiteral("%AB")},
         {&TF_PesquisaGlobal::RadioButton2, QStringLiteral("o'b"), QStringLiteral("O'B%")},
@@ -54,19 +55,19 @@ TEST_F(BasicLookupTest, PatternFollowsTheModeAndCapitalisesOnlyPlainLetters)
     }
 }
 
-TEST_F(BasicLookupTest, SearchFillsTheParameterAndAcceptKeepsTheRow)
-{
+TEST_F(BasicLookupTest, SearchFillsTheParameterAndAcceptKeepsTheRow) {
     Prepare(2);
     OnModal([&](QWidget*) {
         ASSERT_EQ(Focused(), dlg->Word_Search);
         // An empty box matches every non-null name; MINIMO keeps Arroz out.
-        EXPECT_EQ(Names(), QStringList({QStringLiteral("Feijão"), QStringLiteral("Banana"), QStringLiteral("Abacaxi"),
-                                        QStringLiteral("Maçã")}));
+        EXPECT_EQ(Names(), QStringList({QStringLiteral("Feijão"), QStringLiteral("Banana"),
+                                        QStringLiteral("Abacaxi"), QStringLiteral("Maçã")}));
         QTest::mouseClick(dlg->RadioButton2, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
         dlg->Word_Search->setFocus();
         Type(dlg->Word_Search, QStringLiteral("ab"));
         Key(dlg->Word_Search, Qt::Key_Return);
-        EXPECT_EQ(dlg->Query->ParamByName(QStringLiteral("WordSearch")).AsString(), QStringLiteral("AB%"));
+        EXPECT_EQ(dlg->Query->ParamByName(QStringLiteral("WordSearch")).AsString(),
+                  QStringLiteral("AB%"));
         EXPECT_EQ(Names(), QStringList({QStringLiteral("Abacaxi")}));
         ASSERT_EQ(Focused(), dlg->DBGrid1);
         Key(dlg->DBGrid1, Qt::Key_Return);
@@ -87,13 +88,12 @@ TEST_F(BasicLookupTest, SearchFillsTheParameterAndAcceptKeepsTheRow)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(BasicLookupTest, TitleClicksToggleTheOrderAndKeepTheParameters)
-{
+TEST_F(BasicLookupTest, TitleClicksToggleTheOrderAndKeepTheParameters) {
     Prepare(2);
     OnModal([&](QWidget*) {
         QHeaderView* header = dlg->DBGrid1->horizontalHeader();
-        const QStringList ascending = {QStringLiteral("Abacaxi"), QStringLiteral("Banana"), QStringLiteral("Feijão"),
-                                       QStringLiteral("Maçã")};
+        const QStringList ascending = {QStringLiteral("Abacaxi"), QStringLiteral("Banana"),
+                                       QStringLiteral("Feijão"), QStringLiteral("Maçã")};
         QStringList descending = ascending;
         std::reverse(descending.begin(), descending.end());
         const QStringList expected[] = {ascending, descending, ascending};
@@ -105,8 +105,8 @@ TEST_F(BasicLookupTest, TitleClicksToggleTheOrderAndKeepTheParameters)
         }
         // Another title sorts ascending by that column; the condition still holds.
         ClickTitle(dlg->DBGrid1, header, 0);
-        EXPECT_EQ(Column(*dlg->Query, 0), QStringList({QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
-                                                       QStringLiteral("5")}));
+        EXPECT_EQ(Column(*dlg->Query, 0), QStringList({QStringLiteral("2"), QStringLiteral("3"),
+                                                       QStringLiteral("4"), QStringLiteral("5")}));
         // The search still works on the rewritten statement.
         Type(dlg->Word_Search, QStringLiteral("an"));
         Key(dlg->Word_Search, Qt::Key_Return);
@@ -118,10 +118,10 @@ TEST_F(BasicLookupTest, TitleClicksToggleTheOrderAndKeepTheParameters)
     EXPECT_TRUE(DialogSeam::Messages().empty());
 }
 
-TEST_F(BasicLookupTest, AFailingSortPutsTheStatementBack)
-{
+TEST_F(BasicLookupTest, AFailingSortPutsTheStatementBack) {
     // "where" inside a column alias splits the statement in the wrong place.
-    const QString sql = QStringLiteral("SELECT CODIGO, NOME NOWHERE_X FROM PRODUTO WHERE UPPER(NOME) LIKE :WordSearch\n");
+    const QString sql = QStringLiteral(
+        "SELECT CODIGO, NOME NOWHERE_X FROM PRODUTO WHERE UPPER(NOME) LIKE :WordSearch\n");
     dlg->Query->SQL.SetText(sql);
     dlg->WordSearch = true;
     OnModal([&](QWidget* window) {
@@ -139,9 +139,9 @@ TEST_F(BasicLookupTest, AFailingSortPutsTheStatementBack)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(BasicLookupTest, WithoutWordSearchTheStatementRunsUnchanged)
-{
-    dlg->Query->SQL.Assign({QStringLiteral("SELECT CODIGO, NOME FROM PRODUTO ORDER BY CODIGO DESC")});
+TEST_F(BasicLookupTest, WithoutWordSearchTheStatementRunsUnchanged) {
+    dlg->Query->SQL.Assign(
+        {QStringLiteral("SELECT CODIGO, NOME FROM PRODUTO ORDER BY CODIGO DESC")});
     dlg->WordSearch = false;
     dlg->ResultField = 2;
     OnModal([&](QWidget*) {
@@ -156,9 +156,9 @@ TEST_F(BasicLookupTest, WithoutWordSearchTheStatementRunsUnchanged)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(BasicLookupTest, AStatementFailingAtShowIsReportedAndTheDialogOpensEmpty)
-{
-    dlg->Query->SQL.Assign({QStringLiteral("SELECT * FROM NAO_EXISTE WHERE NOME LIKE :WordSearch")});
+TEST_F(BasicLookupTest, AStatementFailingAtShowIsReportedAndTheDialogOpensEmpty) {
+    dlg->Query->SQL.Assign(
+        {QStringLiteral("SELECT * FROM NAO_EXISTE WHERE NOME LIKE :WordSearch")});
     dlg->WordSearch = true;
     bool shown = false;
     OnModal([&](QWidget*) {

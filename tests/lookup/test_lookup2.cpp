@@ -11,23 +11,23 @@
 namespace {
 
 const QString kCompanies = QStringLiteral(
-    "SELECT CODIGO_EMPRESA \"ROWID\", RAZAO_SOCIAL \"Nome\" FROM VELOR_FIS.EMPRESA ORDER BY RAZAO_SOCIAL");
+    "SELECT CODIGO_EMPRESA \"ROWID\", RAZAO_SOCIAL \"Nome\" FROM VELOR_FIS.EMPRESA ORDER BY "
+    "RAZAO_SOCIAL");
 
 struct Lookup2Test : LookupTest {
     TF_PesquisaGlobal2* dlg = nullptr;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         LookupTest::SetUp();
-        exec("INSERT INTO VELOR_FIS_EMPRESA(CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES"
-             "(1, 'Alfa Ltda'), (2, 'Beta Ltda'), (3, 'Gama S.A.'), (4, 'Água Branca Ltda');");
+        exec(
+            "INSERT INTO VELOR_FIS_EMPRESA(CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES"
+            "(1, 'Alfa Ltda'), (2, 'Beta Ltda'), (3, 'Gama S.A.'), (4, 'Água Branca Ltda');");
         dlg = Application().CreateForm<TF_PesquisaGlobal2>();
     }
     QStringList Names() { return Column(*dlg->Query, 1); }
 };
 
-TEST_F(Lookup2Test, OperatorPositionsDifferFromTheWordSearchDialog)
-{
+TEST_F(Lookup2Test, OperatorPositionsDifferFromTheWordSearchDialog) {
     auto* first = Application().CreateForm<TF_PesquisaGlobal5>();
     OnModal([&](QWidget* window) { window->close(); });
     first->Open(kCompanies, 1, 2, 1, pgWordSearch, QString());
@@ -42,14 +42,14 @@ TEST_F(Lookup2Test, OperatorPositionsDifferFromTheWordSearchDialog)
     EXPECT_EQ(items, lookup::OperatorItems2());
 }
 
-TEST_F(Lookup2Test, ASingleHitStaysOpenAndRowidIsOffered)
-{
+TEST_F(Lookup2Test, ASingleHitStaysOpenAndRowidIsOffered) {
     OnModal([&](QWidget* window) {
         QStringList offered;
         for (int i = 0; i < dlg->ComboBox1->count(); ++i) offered << dlg->ComboBox1->itemText(i);
         EXPECT_EQ(offered, QStringList({QStringLiteral("ROWID"), QStringLiteral("Nome")}));
         EXPECT_EQ(dlg->ComboBox1->currentText(), QStringLiteral("Nome"));
-        for (int i = 0; i < dlg->DBGrid1->ColumnCount(); ++i) EXPECT_FALSE(dlg->DBGrid1->isColumnHidden(i));
+        for (int i = 0; i < dlg->DBGrid1->ColumnCount(); ++i)
+            EXPECT_FALSE(dlg->DBGrid1->isColumnHidden(i));
         ASSERT_EQ(Focused(), dlg->Word_Search);
         Type(dlg->Word_Search, QStringLiteral("água"));
         Key(dlg->Word_Search, Qt::Key_Return);
@@ -62,8 +62,7 @@ TEST_F(Lookup2Test, ASingleHitStaysOpenAndRowidIsOffered)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(Lookup2Test, EnterOnARadioButtonSearchesAndTheOrderSurvives)
-{
+TEST_F(Lookup2Test, EnterOnARadioButtonSearchesAndTheOrderSurvives) {
     OnModal([&](QWidget* window) {
         ClickTitle(dlg->DBGrid1, dlg->DBGrid1->horizontalHeader(), 0);  // by ROWID
         Type(dlg->Word_Search, QStringLiteral("LTDA"));
@@ -85,8 +84,7 @@ TEST_F(Lookup2Test, EnterOnARadioButtonSearchesAndTheOrderSurvives)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(Lookup2Test, PlainListHidesTheSearch)
-{
+TEST_F(Lookup2Test, PlainListHidesTheSearch) {
     OnModal([&](QWidget*) {
         EXPECT_FALSE(dlg->Panel1->isVisible());
         EXPECT_FALSE(dlg->Pesquisar1->isEnabled());
@@ -94,7 +92,8 @@ TEST_F(Lookup2Test, PlainListHidesTheSearch)
         QTest::keyClick(dlg->DBGrid1, Qt::Key_End, Qt::ControlModifier);
         Key(dlg->DBGrid1, Qt::Key_Return);
     });
-    EXPECT_EQ(dlg->Open(kCompanies, 2, 1, 1, pgSingle).toString(), QStringLiteral("Água Branca Ltda"));
+    EXPECT_EQ(dlg->Open(kCompanies, 2, 1, 1, pgSingle).toString(),
+              QStringLiteral("Água Branca Ltda"));
 }
 
 }  // namespace

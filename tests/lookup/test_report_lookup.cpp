@@ -12,33 +12,36 @@
 
 namespace {
 
-const QString kClients = QStringLiteral("SELECT 0 SEL, CODIGO, NOME, ATIVO FROM CLIENTE ORDER BY CODIGO");
+const QString kClients =
+    QStringLiteral("SELECT 0 SEL, CODIGO, NOME, ATIVO FROM CLIENTE ORDER BY CODIGO");
 
 struct ReportLookupTest : LookupTest {
     TF_PesquisaGlobal5Report* dlg = nullptr;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         LookupTest::SetUp();
         // Clients 4 and 9 are inactive.
-        exec("CREATE TABLE CLIENTE(CODIGO NUMBER, NOME VARCHAR2, ATIVO NUMBER, CIDADE VARCHAR2, UF VARCHAR2);"
-             "INSERT INTO CLIENTE VALUES (1, 'Cliente 01', 1, 'Curitiba', 'PR'), (2, 'Cliente 02', 1, 'Londrina', 'PR'),"
-             "(3, 'Cliente 03', 1, 'Santos', 'SP'), (4, 'Cliente 04', 0, 'Campinas', 'SP'), (5, 'Cliente 05', 1, 'Recife', 'PE'),"
-             "(6, 'Cliente 06', 1, 'Natal', 'RN'), (7, 'Cliente 07', 1, 'Belém', 'PA'), (8, 'Cliente 08', 1, 'Macapá', 'AP'),"
-             "(9, 'Cliente 09', 0, 'Palmas', 'TO'), (10, 'Cliente 10', 1, 'Goiânia', 'GO');");
+        exec(
+            "CREATE TABLE CLIENTE(CODIGO NUMBER, NOME VARCHAR2, ATIVO NUMBER, CIDADE VARCHAR2, UF "
+            "VARCHAR2);"
+            "INSERT INTO CLIENTE VALUES (1, 'Cliente 01', 1, 'Curitiba', 'PR'), (2, 'Cliente 02', "
+            "1, 'Londrina', 'PR'),"
+            "(3, 'Cliente 03', 1, 'Santos', 'SP'), (4, 'Cliente 04', 0, 'Campinas', 'SP'), (5, "
+            "'Cliente 05', 1, 'Recife', 'PE'),"
+            "(6, 'Cliente 06', 1, 'Natal', 'RN'), (7, 'Cliente 07', 1, 'Belém', 'PA'), (8, "
+            "'Cliente 08', 1, 'Macapá', 'AP'),"
+            "(9, 'Cliente 09', 0, 'Palmas', 'TO'), (10, 'Cliente 10', 1, 'Goiânia', 'GO');");
         dlg = Application().CreateForm<TF_PesquisaGlobal5Report>();
     }
 
-    void Multiple(const QString& sql = kClients)
-    {
+    void Multiple(const QString& sql = kClients) {
         dlg->parametrosPesquisa.Sql = sql;
         dlg->parametrosPesquisa.ResultField = 1;
         dlg->parametrosPesquisa.utilizaMultiplasSelecao = true;
     }
 
     // Clicks the check box of a row's tick column.
-    void Tick(int row)
-    {
+    void Tick(int row) {
         struct Options : QStyledItemDelegate {
             using QStyledItemDelegate::initStyleOption;
         } options;
@@ -49,14 +52,14 @@ struct ReportLookupTest : LookupTest {
         opt.rect = grid->visualRect(index);
         opt.widget = grid;
         options.initStyleOption(&opt, index);
-        const QRect check = grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, grid);
+        const QRect check =
+            grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, grid);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, check.center());
     }
 
     QStringList Codes() { return Column(*dlg->Query, 1); }
     QStringList Ticks() { return Column(*dlg->Query, 0); }
-    QStringList TickedCodes()
-    {
+    QStringList TickedCodes() {
         QStringList codes;
         const QStringList ticks = Ticks(), all = Codes();
         for (int i = 0; i < ticks.size(); ++i)
@@ -65,8 +68,7 @@ struct ReportLookupTest : LookupTest {
     }
 };
 
-TEST_F(ReportLookupTest, TickedRowsComeBackInQueryOrder)
-{
+TEST_F(ReportLookupTest, TickedRowsComeBackInQueryOrder) {
     Multiple();
     OnModal([&](QWidget*) {
         ASSERT_EQ(Focused(), dlg->Word_Search);
@@ -80,7 +82,10 @@ TEST_F(ReportLookupTest, TickedRowsComeBackInQueryOrder)
         Tick(4);
         Tick(4);  // a second click unticks
         EXPECT_EQ(TickedCodes(), QStringList({"1", "3", "7"}));
-        EXPECT_EQ(dlg->cxGrid1->model()->data(dlg->cxGrid1->model()->index(5, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
+        EXPECT_EQ(dlg->cxGrid1->model()
+                      ->data(dlg->cxGrid1->model()->index(5, 0), Qt::CheckStateRole)
+                      .toInt(),
+                  Qt::Checked);
         QTest::mouseClick(dlg->B_OK, Qt::LeftButton);
     });
     const std::optional<QStringList> codes = dlg->Open();
@@ -93,8 +98,7 @@ TEST_F(ReportLookupTest, TickedRowsComeBackInQueryOrder)
     EXPECT_EQ(dlg->parametrosPesquisa.DefaultOperator.toInt(), 3);
 }
 
-TEST_F(ReportLookupTest, TickButtonsSearchAndDoubleClick)
-{
+TEST_F(ReportLookupTest, TickButtonsSearchAndDoubleClick) {
     Multiple();
     OnModal([&](QWidget* window) {
         QTest::mouseClick(dlg->b_SelecionarTodos, Qt::LeftButton);
@@ -125,8 +129,7 @@ TEST_F(ReportLookupTest, TickButtonsSearchAndDoubleClick)
     EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
 }
 
-TEST_F(ReportLookupTest, ActiveFilterAndItsMessage)
-{
+TEST_F(ReportLookupTest, ActiveFilterAndItsMessage) {
     Multiple();
     OnModal([&](QWidget*) {
         ASSERT_TRUE(dlg->pnlAtivo->isVisible());
@@ -140,7 +143,8 @@ TEST_F(ReportLookupTest, ActiveFilterAndItsMessage)
         EXPECT_EQ(dlg->CellTextColor(0, true), QColor(Qt::white));
         QTest::mouseClick(dlg->chkInativos, Qt::LeftButton);
         ASSERT_EQ(DialogSeam::Messages().size(), 1u);
-        EXPECT_EQ(DialogSeam::Messages().front().text, QStringLiteral("Informe uma das situações, \"Ativo\" ou \"Inativo\" !"));
+        EXPECT_EQ(DialogSeam::Messages().front().text,
+                  QStringLiteral("Informe uma das situações, \"Ativo\" ou \"Inativo\" !"));
         EXPECT_EQ(DialogSeam::Messages().front().type, mtInformation);
         EXPECT_EQ(Codes(), QStringList({"4", "9"}));  // the list keeps its rows
         Key(dlg->Word_Search, Qt::Key_Escape);
@@ -150,7 +154,8 @@ TEST_F(ReportLookupTest, ActiveFilterAndItsMessage)
 
     // Showing again offers active rows only; a statement without an active flag has no
     // filter and paints every row black.
-    dlg->parametrosPesquisa.Sql = QStringLiteral("SELECT CODIGO, NOME FROM CLIENTE WHERE CODIGO IN (4, 9)");
+    dlg->parametrosPesquisa.Sql =
+        QStringLiteral("SELECT CODIGO, NOME FROM CLIENTE WHERE CODIGO IN (4, 9)");
     OnModal([&](QWidget* window) {
         EXPECT_FALSE(dlg->pnlAtivo->isVisible());
         EXPECT_TRUE(dlg->chkAtivos->isChecked());
@@ -163,9 +168,9 @@ TEST_F(ReportLookupTest, ActiveFilterAndItsMessage)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(ReportLookupTest, SingleHitAtOpeningStaysButEnterAccepts)
-{
-    dlg->parametrosPesquisa.Sql = QStringLiteral("SELECT CODIGO, NOME FROM CLIENTE WHERE CODIGO = 7");
+TEST_F(ReportLookupTest, SingleHitAtOpeningStaysButEnterAccepts) {
+    dlg->parametrosPesquisa.Sql =
+        QStringLiteral("SELECT CODIGO, NOME FROM CLIENTE WHERE CODIGO = 7");
     dlg->parametrosPesquisa.ResultField = 2;
     bool stayed = false;
     OnModal([&](QWidget* window) {
@@ -193,8 +198,7 @@ TEST_F(ReportLookupTest, SingleHitAtOpeningStaysButEnterAccepts)
     EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
 }
 
-TEST_F(ReportLookupTest, OneRowIsReturnedUntickedAndAnEmptyListIsNotNull)
-{
+TEST_F(ReportLookupTest, OneRowIsReturnedUntickedAndAnEmptyListIsNotNull) {
     Multiple(QStringLiteral("SELECT 0 SEL, CODIGO, NOME FROM CLIENTE WHERE CODIGO = 2"));
     OnModal([&](QWidget*) { QTest::mouseClick(dlg->B_OK, Qt::LeftButton); });
     std::optional<QStringList> codes = dlg->Open();
@@ -208,8 +212,7 @@ TEST_F(ReportLookupTest, OneRowIsReturnedUntickedAndAnEmptyListIsNotNull)
     EXPECT_TRUE(codes->isEmpty());
 }
 
-TEST_F(ReportLookupTest, ErrorsInsideOpenAreSwallowedAndResetTheParameters)
-{
+TEST_F(ReportLookupTest, ErrorsInsideOpenAreSwallowedAndResetTheParameters) {
     bool shown = false;
     OnModal([&](QWidget* window) {
         shown = true;
@@ -235,18 +238,18 @@ TEST_F(ReportLookupTest, ErrorsInsideOpenAreSwallowedAndResetTheParameters)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(ReportLookupTest, ColumnsShownAndSized)
-{
+TEST_F(ReportLookupTest, ColumnsShownAndSized) {
     struct Case {
         QString sql;
         bool multiple;
-        int shownData;     // data columns shown
-        bool contentSized; // more than three chooser entries
+        int shownData;      // data columns shown
+        bool contentSized;  // more than three chooser entries
     };
     const Case cases[] = {
         {QStringLiteral("SELECT CODIGO, NOME FROM CLIENTE"), false, 2, false},
         {QStringLiteral("SELECT 0 SEL, CODIGO, NOME, ATIVO FROM CLIENTE"), true, 2, false},
-        {QStringLiteral("SELECT 0 SEL, CODIGO, NOME, CIDADE, UF, ATIVO FROM CLIENTE"), true, 4, true},
+        {QStringLiteral("SELECT 0 SEL, CODIGO, NOME, CIDADE, UF, ATIVO FROM CLIENTE"), true, 4,
+         true},
         {QStringLiteral("SELECT CODIGO, NOME, CIDADE, UF FROM CLIENTE"), false, 4, true},
     };
     for (const Case& c : cases) {
@@ -254,10 +257,12 @@ TEST_F(ReportLookupTest, ColumnsShownAndSized)
         dlg->parametrosPesquisa.utilizaMultiplasSelecao = c.multiple;
         OnModal([&](QWidget* window) {
             int shown = 0;
-            for (int col = 1; col < TF_PesquisaGlobal5Report::ViewColumns; ++col) shown += dlg->cxGrid1->isColumnHidden(col) ? 0 : 1;
+            for (int col = 1; col < TF_PesquisaGlobal5Report::ViewColumns; ++col)
+                shown += dlg->cxGrid1->isColumnHidden(col) ? 0 : 1;
             EXPECT_EQ(shown, c.shownData) << c.sql.toStdString();
             EXPECT_EQ(dlg->cxGrid1->isColumnHidden(0), !c.multiple) << c.sql.toStdString();
-            const bool stretched = dlg->cxGrid1->horizontalHeader()->sectionResizeMode(1) == QHeaderView::Stretch;
+            const bool stretched =
+                dlg->cxGrid1->horizontalHeader()->sectionResizeMode(1) == QHeaderView::Stretch;
             EXPECT_EQ(stretched, !c.contentSized) << c.sql.toStdString();
             for (int i = 0; i < dlg->ComboBox1->count(); ++i) {
                 EXPECT_NE(dlg->ComboBox1->itemText(i), QStringLiteral("SEL"));

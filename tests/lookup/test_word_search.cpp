@@ -12,7 +12,8 @@ namespace {
 
 // The branch statement of the trial balance dialog, for company 1.
 const QString kBranches = QStringLiteral(
-    "SELECT /*PRG # 8364*/ * FROM( SELECT F.CODIGO_FILIAL \"Código\", E.RAZAO_SOCIAL \"Razão Social\" "
+    "SELECT /*PRG # 8364*/ * FROM( SELECT F.CODIGO_FILIAL \"Código\", E.RAZAO_SOCIAL \"Razão "
+    "Social\" "
     "FROM VELOR_FIS.FILIAL F, VELOR_FIS.EMPRESA E "
     "WHERE F.CODIGO_EMPRESA_FILIAL = E.CODIGO_EMPRESA AND F.ATIVO = 1 AND F.COLIGADA = 0 "
     "AND F.CODIGO_EMPRESA = DECODE(1, 0, F.CODIGO_EMPRESA, 1) "
@@ -21,16 +22,20 @@ const QString kBranches = QStringLiteral(
 struct WordSearchTest : LookupTest {
     TF_PesquisaGlobal5* dlg = nullptr;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         LookupTest::SetUp();
-        exec("INSERT INTO VELOR_FIS_EMPRESA(CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES"
-             "(1, 'Velor Matriz S.A.'), (11, 'Comércio Paraná Ltda'), (12, 'São João Distribuidora'),"
-             "(13, 'D''Ávila & Filhos'), (14, 'Desconto 50% Ltda'), (15, 'Casa_Nova Ltda'),"
-             "(16, 'Casa Velha Ltda'), (17, 'Paraná Inativa Ltda'), (18, 'Paraná Coligada Ltda');"
-             "INSERT INTO VELOR_FIS_FILIAL(ID_FILIAL, CODIGO_EMPRESA, CODIGO_EMPRESA_FILIAL, CODIGO_FILIAL, ATIVO, COLIGADA) VALUES"
-             "(101, 1, 11, 1, 1, 0), (102, 1, 12, 2, 1, 0), (103, 1, 13, 3, 1, 0), (104, 1, 14, 4, 1, 0),"
-             "(105, 1, 15, 5, 1, 0), (106, 1, 16, 6, 1, 0), (107, 1, 17, 7, 0, 0), (108, 1, 18, 8, 1, 1);");
+        exec(
+            "INSERT INTO VELOR_FIS_EMPRESA(CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES"
+            "(1, 'Velor Matriz S.A.'), (11, 'Comércio Paraná Ltda'), (12, 'São João "
+            "Distribuidora'),"
+            "(13, 'D''Ávila & Filhos'), (14, 'Desconto 50% Ltda'), (15, 'Casa_Nova Ltda'),"
+            "(16, 'Casa Velha Ltda'), (17, 'Paraná Inativa Ltda'), (18, 'Paraná Coligada Ltda');"
+            "INSERT INTO VELOR_FIS_FILIAL(ID_FILIAL, CODIGO_EMPRESA, CODIGO_EMPRESA_FILIAL, "
+            "CODIGO_FILIAL, ATIVO, COLIGADA) VALUES"
+            "(101, 1, 11, 1, 1, 0), (102, 1, 12, 2, 1, 0), (103, 1, 13, 3, 1, 0), (104, 1, 14, 4, "
+            "1, 0),"
+            "(105, 1, 15, 5, 1, 0), (106, 1, 16, 6, 1, 0), (107, 1, 17, 7, 0, 0), (108, 1, 18, 8, "
+            "1, 1);");
         dlg = Application().CreateForm<TF_PesquisaGlobal5>();
     }
 
@@ -38,8 +43,7 @@ struct WordSearchTest : LookupTest {
     QStringList Names() { return Column(*dlg->Query, 1); }
 };
 
-TEST_F(WordSearchTest, BranchLookupFindsTheCapitalisedNameAndReturnsItsCode)
-{
+TEST_F(WordSearchTest, BranchLookupFindsTheCapitalisedNameAndReturnsItsCode) {
     OnModal([&](QWidget*) {
         ASSERT_EQ(Focused(), dlg->Word_Search);
         EXPECT_EQ(dlg->ComboBox1->currentText(), QStringLiteral("Razão Social"));
@@ -55,8 +59,7 @@ TEST_F(WordSearchTest, BranchLookupFindsTheCapitalisedNameAndReturnsItsCode)
     EXPECT_FALSE(dlg->Query->Active());
 }
 
-TEST_F(WordSearchTest, SeveralHitsKeepTheSearchBoxAndARefinedSearchAccepts)
-{
+TEST_F(WordSearchTest, SeveralHitsKeepTheSearchBoxAndARefinedSearchAccepts) {
     OnModal([&](QWidget* window) {
         Type(dlg->Word_Search, QStringLiteral("paraná"));
         Key(dlg->Word_Search, Qt::Key_Return);
@@ -73,8 +76,10 @@ TEST_F(WordSearchTest, SeveralHitsKeepTheSearchBoxAndARefinedSearchAccepts)
         Key(dlg->Word_Search, Qt::Key_Return);
         ASSERT_TRUE(window->isVisible());
         EXPECT_EQ(Focused(), dlg->Word_Search);
-        EXPECT_EQ(Names(), QStringList({QStringLiteral("Comércio Paraná Ltda"), QStringLiteral("Desconto 50% Ltda"),
-                                        QStringLiteral("Casa_Nova Ltda"), QStringLiteral("Casa Velha Ltda")}));
+        EXPECT_EQ(Names(),
+                  QStringList(
+                      {QStringLiteral("Comércio Paraná Ltda"), QStringLiteral("Desconto 50% Ltda"),
+                       QStringLiteral("Casa_Nova Ltda"), QStringLiteral("Casa Velha Ltda")}));
         EXPECT_EQ(dlg->Query->RecNo(), 1);
         dlg->Word_Search->selectAll();
         Type(dlg->Word_Search, QStringLiteral("VELHA"));
@@ -84,8 +89,7 @@ TEST_F(WordSearchTest, SeveralHitsKeepTheSearchBoxAndARefinedSearchAccepts)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(WordSearchTest, ASingleRowAtOpeningDoesNotClose)
-{
+TEST_F(WordSearchTest, ASingleRowAtOpeningDoesNotClose) {
     bool stayed = false;
     OnModal([&](QWidget* window) {
         QApplication::processEvents();
@@ -93,13 +97,13 @@ TEST_F(WordSearchTest, ASingleRowAtOpeningDoesNotClose)
         EXPECT_EQ(Names(), QStringList({QStringLiteral("Única")}));
         Key(Focused(), Qt::Key_Escape);
     });
-    const QVariant v = dlg->Open(QStringLiteral("SELECT 9 \"Código\", 'Única' \"Nome\" FROM DUAL"), 1, 2, 3, pgWordSearch, QString());
+    const QVariant v = dlg->Open(QStringLiteral("SELECT 9 \"Código\", 'Única' \"Nome\" FROM DUAL"),
+                                 1, 2, 3, pgWordSearch, QString());
     EXPECT_TRUE(stayed);
     EXPECT_FALSE(v.isValid());
 }
 
-TEST_F(WordSearchTest, SearchesReplaceTheConditionAndKeepTheOrder)
-{
+TEST_F(WordSearchTest, SearchesReplaceTheConditionAndKeepTheOrder) {
     OnModal([&](QWidget* window) {
         Type(dlg->Word_Search, QStringLiteral("ltda"));
         Key(dlg->Word_Search, Qt::Key_Return);
@@ -109,8 +113,10 @@ TEST_F(WordSearchTest, SearchesReplaceTheConditionAndKeepTheOrder)
         ClickTitle(dlg->DBGrid1, dlg->DBGrid1->horizontalHeader(), 1);  // "Razão Social"
         EXPECT_EQ(LinesStartingWith(dlg->Query->SQL, QStringLiteral("WHERE ")), 1);
         EXPECT_EQ(dlg->Query->SQL.Lines().last(), QStringLiteral("ORDER BY \"Razão Social\""));
-        EXPECT_EQ(Names(), QStringList({QStringLiteral("Casa Velha Ltda"), QStringLiteral("Casa_Nova Ltda"),
-                                        QStringLiteral("Comércio Paraná Ltda"), QStringLiteral("Desconto 50% Ltda")}));
+        EXPECT_EQ(Names(),
+                  QStringList({QStringLiteral("Casa Velha Ltda"), QStringLiteral("Casa_Nova Ltda"),
+                               QStringLiteral("Comércio Paraná Ltda"),
+                               QStringLiteral("Desconto 50% Ltda")}));
 
         // F3 in the grid runs the search too; the order survives it.
         dlg->Word_Search->selectAll();
@@ -120,10 +126,12 @@ TEST_F(WordSearchTest, SearchesReplaceTheConditionAndKeepTheOrder)
         ASSERT_TRUE(window->isVisible());
         EXPECT_EQ(LinesStartingWith(dlg->Query->SQL, QStringLiteral("WHERE ")), 1);
         EXPECT_EQ(LinesStartingWith(dlg->Query->SQL, QStringLiteral("ORDER BY ")), 1);
-        EXPECT_EQ(Names(), QStringList({QStringLiteral("Casa Velha Ltda"), QStringLiteral("Casa_Nova Ltda")}));
+        EXPECT_EQ(Names(), QStringList({QStringLiteral("Casa Velha Ltda"),
+                                        QStringLiteral("Casa_Nova Ltda")}));
 
         ClickTitle(dlg->DBGrid1, dlg->DBGrid1->horizontalHeader(), 0);  // "Código"
-        EXPECT_EQ(Names(), QStringList({QStringLiteral("Casa_Nova Ltda"), QStringLiteral("Casa Velha Ltda")}));
+        EXPECT_EQ(Names(), QStringList({QStringLiteral("Casa_Nova Ltda"),
+                                        QStringLiteral("Casa Velha Ltda")}));
         EXPECT_EQ(LinesStartingWith(dlg->Query->SQL, QStringLiteral("ORDER BY ")), 1);
         Key(dlg->DBGrid1, Qt::Key_Escape);
     });
@@ -131,8 +139,7 @@ TEST_F(WordSearchTest, SearchesReplaceTheConditionAndKeepTheOrder)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(WordSearchTest, CancelEscAndClosingReturnNull)
-{
+TEST_F(WordSearchTest, CancelEscAndClosingReturnNull) {
     const std::vector<std::pair<const char*, std::function<void(QWidget*)>>> ways = {
         {"Cancela button", [&](QWidget*) { QTest::mouseClick(dlg->B_Cancela, Qt::LeftButton); }},
         {"Esc in the search box", [&](QWidget*) { Key(dlg->Word_Search, Qt::Key_Escape); }},
@@ -170,15 +177,16 @@ TEST_F(WordSearchTest, CancelEscAndClosingReturnNull)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(WordSearchTest, RowidIsHiddenNotOfferedAndStillCounted)
-{
+TEST_F(WordSearchTest, RowidIsHiddenNotOfferedAndStillCounted) {
     const QString sql = QStringLiteral(
-        "SELECT CODIGO_EMPRESA \"ROWID\", RAZAO_SOCIAL \"Nome\", CODIGO_EMPRESA * 10 \"Dez\" FROM VELOR_FIS.EMPRESA");
+        "SELECT CODIGO_EMPRESA \"ROWID\", RAZAO_SOCIAL \"Nome\", CODIGO_EMPRESA * 10 \"Dez\" FROM "
+        "VELOR_FIS.EMPRESA");
     OnModal([&](QWidget*) {
         QStringList offered;
         for (int i = 0; i < dlg->ComboBox1->count(); ++i) offered << dlg->ComboBox1->itemText(i);
         EXPECT_EQ(offered, QStringList({QStringLiteral("Nome"), QStringLiteral("Dez")}));
-        EXPECT_EQ(dlg->ComboBox1->currentText(), QStringLiteral("Nome"));  // DefaultField 2 counts ROWID
+        EXPECT_EQ(dlg->ComboBox1->currentText(),
+                  QStringLiteral("Nome"));  // DefaultField 2 counts ROWID
         for (int i = 0; i < dlg->DBGrid1->ColumnCount(); ++i) {
             const TColumn& c = dlg->DBGrid1->Columns(i);
             const bool rowid = c.FieldName.toUpper() == QLatin1String("ROWID");
@@ -194,13 +202,12 @@ TEST_F(WordSearchTest, RowidIsHiddenNotOfferedAndStillCounted)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(WordSearchTest, TypedValuesAreSearchedAsLiterals)
-{
+TEST_F(WordSearchTest, TypedValuesAreSearchedAsLiterals) {
     struct Case {
         QString value;
-        int op;            // 1-based operator
-        bool exact;        // "Idêntico" instead of "Maiúsculas"
-        QVariant expected; // the returned code, or Null when the search finds no row
+        int op;             // 1-based operator
+        bool exact;         // "Idêntico" instead of "Maiúsculas"
+        QVariant expected;  // the returned code, or Null when the search finds no row
     };
     const Case cases[] = {
         {QStringLiteral("D'Ávila & Filhos"), 4, true, 3},
@@ -218,7 +225,8 @@ TEST_F(WordSearchTest, TypedValuesAreSearchedAsLiterals)
         bool emptyAndValid = false;
         OnModal([&](QWidget*) {
             dlg->ComboBox2->setCurrentIndex(c.op - 1);
-            QTest::mouseClick(c.exact ? dlg->RadioIdentico : dlg->RadioMaiuscula, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+            QTest::mouseClick(c.exact ? dlg->RadioIdentico : dlg->RadioMaiuscula, Qt::LeftButton,
+                              Qt::NoModifier, QPoint(5, 5));
             dlg->Word_Search->setFocus();
             dlg->Word_Search->selectAll();
             Type(dlg->Word_Search, c.value);
@@ -243,8 +251,7 @@ TEST_F(WordSearchTest, TypedValuesAreSearchedAsLiterals)
     EXPECT_EQ(count.Fields(0).AsInteger(), 9);
 }
 
-TEST_F(WordSearchTest, AFailingSearchIsReportedAndALaterOneRecovers)
-{
+TEST_F(WordSearchTest, AFailingSearchIsReportedAndALaterOneRecovers) {
     OnModal([&](QWidget* window) {
         ASSERT_EQ(dlg->ComboBox1->currentIndex(), -1);  // DefaultField outside the columns
         Type(dlg->Word_Search, QStringLiteral("ltda"));
@@ -261,19 +268,18 @@ TEST_F(WordSearchTest, AFailingSearchIsReportedAndALaterOneRecovers)
     EXPECT_FALSE(dlg->Open(kBranches, 1, 9, 3, pgWordSearch, QString()).isValid());
 }
 
-TEST_F(WordSearchTest, ABadStatementFailsBeforeShowing)
-{
+TEST_F(WordSearchTest, ABadStatementFailsBeforeShowing) {
     bool shown = false;
     OnModal([&](QWidget* window) {
         shown = true;
         window->close();
     });
-    EXPECT_ANY_THROW(dlg->Open(QStringLiteral("SELECT * FROM NAO_EXISTE"), 1, 1, 1, pgWordSearch, QString()));
+    EXPECT_ANY_THROW(
+        dlg->Open(QStringLiteral("SELECT * FROM NAO_EXISTE"), 1, 1, 1, pgWordSearch, QString()));
     EXPECT_FALSE(shown);
 }
 
-TEST_F(WordSearchTest, PlainListAcceptsTheRowChosenInTheGrid)
-{
+TEST_F(WordSearchTest, PlainListAcceptsTheRowChosenInTheGrid) {
     OnModal([&](QWidget*) {
         EXPECT_FALSE(dlg->Panel1->isVisible());
         EXPECT_FALSE(dlg->B_Localiza->isVisible());
@@ -285,7 +291,8 @@ TEST_F(WordSearchTest, PlainListAcceptsTheRowChosenInTheGrid)
         Key(dlg->DBGrid1, Qt::Key_Down);
         Key(dlg->DBGrid1, Qt::Key_Return);
     });
-    EXPECT_EQ(dlg->Open(kBranches, 2, 1, 1, pgSingle, QString()).toString(), QStringLiteral("São João Distribuidora"));
+    EXPECT_EQ(dlg->Open(kBranches, 2, 1, 1, pgSingle, QString()).toString(),
+              QStringLiteral("São João Distribuidora"));
 
     OnModal([&](QWidget*) { ClickCell(dlg->DBGrid1, 3, 1, true); });
     EXPECT_EQ(dlg->Open(kBranches, 1, 1, 1, pgSingle, QString()).toInt(), 3);
