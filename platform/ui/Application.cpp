@@ -74,7 +74,10 @@ int TApplication::FormCount() const {
     return n;
 }
 
-void TApplication::SetOnException(ExceptionHandler handler) { m_onException = std::move(handler); }
+void TApplication::SetOnException(ExceptionHandler handler, bool reentrant) {
+    m_onException = std::move(handler);
+    m_handlerReentrant = reentrant;
+}
 
 bool TApplication::HasOnException() const { return static_cast<bool>(m_onException); }
 
@@ -99,24 +102,25 @@ void TApplication::HandleException(std::exception_ptr error) {
 
 void TApplication::dispatch(const std::exception& e) {
     // The handler itself must never let anything escape into the event loop.
-    if (m_onException && !m_inHandler) {
+    if (m_onException && (!m_inHandler || m_handlerReentrant)) {
+        const bool outer = m_inHandler;
         m_inHandler = true;
         try {
             m_onException(e);
-            m_inHandler = false;
+            m_inHandler = outer;
             return;
         } catch (const EAbort&) {
-            m_inHandler = false;
+            m_inHandler = outer;
             return;
         } catch (const std::exception& nested) {
-            m_inHandler = false;
+            m_inHandler = outer;
             try {
                 ShowException(nested);
             } catch (...) {
             }
             return;
         } catch (...) {
-            m_inHandler = false;
+            m_inHandler = outer;
             return;
         }
     }

@@ -37,7 +37,9 @@ public:
 
     // The exception handler. Unset: the default handler shows the message in a message box.
     using ExceptionHandler = std::function<void(const std::exception&)>;
-    void SetOnException(ExceptionHandler handler);
+    // REENTRANT: the handler also receives errors raised while it runs (it queues or shows
+    // them itself); otherwise such an error goes to the default handler.
+    void SetOnException(ExceptionHandler handler, bool reentrant = false);
     bool HasOnException() const;
     // Hands an exception to the handler; EAbort is dropped silently.
     void HandleException(std::exception_ptr error);
@@ -50,6 +52,7 @@ public:
 private:
     void dispatch(const std::exception& e);
     bool m_inHandler = false;
+    bool m_handlerReentrant = false;
     TApplication();
     QPointer<QWidget> m_mainWindow;
     std::vector<QPointer<QObject>> m_forms;
