@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
             sqlite3_finalize(st);
         }
 
-        char first[16], last[16];
+        char first[32], last[32];
         std::snprintf(first, sizeof first, "%04d-%02d-01", year, month);
         const int days = QDate(year, month, 1).daysInMonth();
         std::snprintf(last, sizeof last, "%04d-%02d-%02d", year, month, days);

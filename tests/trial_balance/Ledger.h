@@ -188,6 +188,7 @@ protected:
     }
     // Extra rows for one test, added before the database component attaches.
     virtual void customize(server::Connection&) {}
+    const std::string& path() const { return m_path; }
 
     std::unique_ptr<server::Connection> conn;
     std::unique_ptr<TDatabase> db;
