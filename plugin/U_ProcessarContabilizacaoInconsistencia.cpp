@@ -145,6 +145,9 @@ void TF_ProcessarContabilizacaoInconsistencia::updateFooter() {
     for (int row = 0; row < Q_Inconsistencia.FetchedCount(); ++row)
         if (!Q_Inconsistencia.ValueAt(row, field).isNull()) ++count;
     cxGrid1Footer->setText(FooterText(count));
+    // Every row has been read for the count: the grid shows them all.
+    if (TDataSetModel* model = cxGrid1->Model())
+        while (model->canFetchMore({})) model->fetchMore({});
 }
 
 void TF_ProcessarContabilizacaoInconsistencia::buildReport() {

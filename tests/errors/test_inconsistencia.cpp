@@ -95,7 +95,6 @@ TEST_F(Inconsistencia, PostingErrorListsPrintsAndClears) {
         listed = list;
         EXPECT_EQ(list->Caption(), QStringLiteral("Inconsistências Contábeis"));
         TDBGrid* grid = list->cxGrid1;
-        while (grid->model()->canFetchMore({})) grid->model()->fetchMore({});
         ASSERT_EQ(grid->model()->rowCount(), 2);
         QStringList headers;
         for (int c = 0; c < grid->model()->columnCount(); ++c)
@@ -245,6 +244,7 @@ TEST_F(Inconsistencia, FooterCountsWithThousandsSeparator) {
         "select 1, i, 'LANCAMENTO', 'Doc ' || i, 'Problema ' || i from n"));
     auto* list = Application().CreateForm<TF_ProcessarContabilizacaoInconsistencia>();
     EXPECT_EQ(list->cxGrid1Footer->text(), QStringLiteral("Total:1.234"));
+    EXPECT_EQ(list->cxGrid1->model()->rowCount(), 1234);
     exec(QStringLiteral("delete velor_fis.inconsistencia_contabilizacao"));
     list->Q_Inconsistencia.Close();
     list->Q_Inconsistencia.Open();
