@@ -1,7 +1,6 @@
 // `balancete trial-balance`: runs the trial balance of a request on a database file and
 // prints its rows as an aligned table or as CSV, amounts as the report prints them.
 #include <QTextStream>
-
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -13,7 +12,8 @@
 namespace {
 
 const char* const kUsage =
-    "--db ARQUIVO --empresa N --filiais 0,1,2 --mes M --ano A [--nivel N] [--classificacao PREFIXO] "
+    "--db ARQUIVO --empresa N --filiais 0,1,2 --mes M --ano A [--nivel N] [--classificacao "
+    "PREFIXO] "
     "[--ordem C|A] [--sem-encerramento] [--com-contas-sem-movimento] [--abertura TEXTO] [--csv]";
 
 // One printed row: the previous balance, the movement and the current balance, each as
@@ -29,7 +29,8 @@ const char* const kAmounts[3][2] = {{"SALDO_ANTERIOR", "SIGLA_SALDO_ANTERIOR"},
                                     {"SALDO_ATUAL", "SIGLA_SALDO_ATUAL"}};
 
 QString csvField(const QString& v) {
-    if (!v.contains(QLatin1Char(',')) && !v.contains(QLatin1Char('"')) && !v.contains(QLatin1Char('\n')))
+    if (!v.contains(QLatin1Char(',')) && !v.contains(QLatin1Char('"')) &&
+        !v.contains(QLatin1Char('\n')))
         return v;
     QString q = v;
     q.replace(QLatin1String("\""), QLatin1String("\"\""));
@@ -37,11 +38,15 @@ QString csvField(const QString& v) {
 }
 
 // Reads an integer option within limits; returns false with a message when it is not one.
-bool intOption(const cli::Options& o, const char* name, int low, int high, int& out, QString& error) {
+bool intOption(const cli::Options& o, const char* name, int low, int high, int& out,
+               QString& error) {
     bool ok = false;
     out = o.value(QString::fromLatin1(name)).trimmed().toInt(&ok);
     if (!ok || out < low || out > high) {
-        error = QStringLiteral("--%1 deve ser um número inteiro de %2 a %3").arg(QString::fromLatin1(name)).arg(low).arg(high);
+        error = QStringLiteral("--%1 deve ser um número inteiro de %2 a %3")
+                    .arg(QString::fromLatin1(name))
+                    .arg(low)
+                    .arg(high);
         return false;
     }
     return true;
@@ -49,22 +54,25 @@ bool intOption(const cli::Options& o, const char* name, int low, int high, int& 
 
 int runTrialBalance(const QStringList& args) {
     QTextStream out(stdout), err(stderr);
-    const cli::Options o(args, {QStringLiteral("sem-encerramento"), QStringLiteral("com-contas-sem-movimento"),
-                                QStringLiteral("csv")});
+    const cli::Options o(args, {QStringLiteral("sem-encerramento"),
+                                QStringLiteral("com-contas-sem-movimento"), QStringLiteral("csv")});
     auto usage = [&](const QString& why) {
-        err << "balancete trial-balance: " << why << "\nuso: balancete trial-balance " << kUsage << "\n";
+        err << "balancete trial-balance: " << why << "\nuso: balancete trial-balance " << kUsage
+            << "\n";
         return 2;
     };
     if (!o.error().isEmpty()) return usage(o.error());
-    if (!o.positional().isEmpty()) return usage(QStringLiteral("argumento inesperado: ") + o.positional().first());
+    if (!o.positional().isEmpty())
+        return usage(QStringLiteral("argumento inesperado: ") + o.positional().first());
     for (const char* required : {"db", "empresa", "mes", "ano"})
-        if (!o.has(QString::fromLatin1(required))) return usage(QStringLiteral("falta --%1").arg(QString::fromLatin1(required)));
+        if (!o.has(QString::fromLatin1(required)))
+            return usage(QStringLiteral("falta --%1").arg(QString::fromLatin1(required)));
 
     trial_balance::TrialBalanceRequest r;
     QString error;
     int empresa = 0;
-    if (!intOption(o, "empresa", 0, 999999, empresa, error) || !intOption(o, "mes", 1, 12, r.mes, error) ||
-        !intOption(o, "ano", 1980, 9999, r.ano, error))
+    if (!intOption(o, "empresa", 0, 999999, empresa, error) ||
+        !intOption(o, "mes", 1, 12, r.mes, error) || !intOption(o, "ano", 1980, 9999, r.ano, error))
         return usage(error);
     r.empresa = empresa;
     if (o.has(QStringLiteral("nivel"))) {
@@ -75,9 +83,11 @@ int runTrialBalance(const QStringList& args) {
     // One branch code per comma, kept as typed, as the lines of the dialog's branch list.
     const QString filiais = o.value(QStringLiteral("filiais"));
     if (!filiais.isEmpty()) r.filiais = filiais.split(QLatin1Char(','));
-    if (o.has(QStringLiteral("classificacao"))) r.classificacao = o.value(QStringLiteral("classificacao"));
+    if (o.has(QStringLiteral("classificacao")))
+        r.classificacao = o.value(QStringLiteral("classificacao"));
     const QString ordem = o.value(QStringLiteral("ordem"), QStringLiteral("C")).toUpper();
-    if (ordem != QLatin1String("C") && ordem != QLatin1String("A")) return usage(QStringLiteral("--ordem deve ser C ou A"));
+    if (ordem != QLatin1String("C") && ordem != QLatin1String("A"))
+        return usage(QStringLiteral("--ordem deve ser C ou A"));
     r.ordem = ordem[0];
     r.desconsiderarEncerramento = o.has(QStringLiteral("sem-encerramento"));
     r.ocultarSemMovimento = !o.has(QStringLiteral("com-contas-sem-movimento"));
@@ -99,17 +109,22 @@ int runTrialBalance(const QStringList& args) {
         QString empresaText;
         for (q.First(); !q.Eof(); q.Next()) {
             if (empresaText.isEmpty()) empresaText = q.FieldByName("P_EMPRESA").AsString();
-            Line l{q.FieldByName("CLASSIFICACAO").AsString(), q.FieldByName("CONTA").AsString(),
-                   q.FieldByName("DESCRICAO").AsString(), {}, {}};
+            Line l{q.FieldByName("CLASSIFICACAO").AsString(),
+                   q.FieldByName("CONTA").AsString(),
+                   q.FieldByName("DESCRICAO").AsString(),
+                   {},
+                   {}};
             for (int i = 0; i < 3; ++i) {
-                l.amount[i] = trial_balance::FormatTrialBalanceAmount(q.FieldByName(kAmounts[i][0]).AsFloat());
+                l.amount[i] = trial_balance::FormatTrialBalanceAmount(
+                    q.FieldByName(kAmounts[i][0]).AsFloat());
                 l.letter[i] = q.FieldByName(kAmounts[i][1]).AsString();
             }
             lines.push_back(l);
         }
 
         if (o.has(QStringLiteral("csv"))) {
-            out << "CLASSIFICACAO,CONTA,DESCRICAO,SALDO_ANTERIOR,SIGLA_SALDO_ANTERIOR,MOVIMENTO,SIGLA_MOVIMENTO,"
+            out << "CLASSIFICACAO,CONTA,DESCRICAO,SALDO_ANTERIOR,SIGLA_SALDO_ANTERIOR,MOVIMENTO,"
+                   "SIGLA_MOVIMENTO,"
                    "SALDO_ATUAL,SIGLA_SALDO_ATUAL\n";
             for (const Line& l : lines) {
                 QStringList f{l.classificacao, l.conta, l.descricao};
@@ -130,21 +145,24 @@ int runTrialBalance(const QStringList& args) {
         const Line head{QStringLiteral("Classificação"),
                         QStringLiteral("Red."),
                         QStringLiteral("Descrição"),
-                        {QStringLiteral("Saldo Anterior"), QStringLiteral("Movimento"), QStringLiteral("Saldo Atual")},
+                        {QStringLiteral("Saldo Anterior"), QStringLiteral("Movimento"),
+                         QStringLiteral("Saldo Atual")},
                         {}};
         int w[6] = {0, 0, 0, 0, 0, 0};
         auto widen = [&](const Line& l) {
-            const QString* cells[6] = {&l.classificacao, &l.conta, &l.descricao, &l.amount[0], &l.amount[1], &l.amount[2]};
+            const QString* cells[6] = {&l.classificacao, &l.conta,     &l.descricao,
+                                       &l.amount[0],     &l.amount[1], &l.amount[2]};
             for (int i = 0; i < 6; ++i) w[i] = std::max(w[i], static_cast<int>(cells[i]->size()));
         };
         widen(head);
         for (const Line& l : lines) widen(l);
         auto print = [&](const Line& l) {
-            QString text = l.classificacao.leftJustified(w[0]) + QStringLiteral("  ") + l.conta.rightJustified(w[1]) +
-                           QStringLiteral("  ") + l.descricao.leftJustified(w[2]);
+            QString text = l.classificacao.leftJustified(w[0]) + QStringLiteral("  ") +
+                           l.conta.rightJustified(w[1]) + QStringLiteral("  ") +
+                           l.descricao.leftJustified(w[2]);
             for (int i = 0; i < 3; ++i)
-                text += QStringLiteral("  ") + l.amount[i].rightJustified(w[3 + i]) + QLatin1Char(' ') +
-                        l.letter[i].leftJustified(1);
+                text += QStringLiteral("  ") + l.amount[i].rightJustified(w[3 + i]) +
+                        QLatin1Char(' ') + l.letter[i].leftJustified(1);
             out << text.trimmed() << "\n";
         };
         print(head);
@@ -161,5 +179,7 @@ int runTrialBalance(const QStringList& args) {
 
 }  // namespace
 
-REGISTER_COMMAND(trial_balance_cmd, "trial-balance", "--db ARQUIVO --empresa N --filiais 0,1,2 --mes M --ano A [opções]   imprime o balancete",
-                 runTrialBalance);
+REGISTER_COMMAND(
+    trial_balance_cmd, "trial-balance",
+    "--db ARQUIVO --empresa N --filiais 0,1,2 --mes M --ano A [opções]   imprime o balancete",
+    runTrialBalance);

@@ -1,15 +1,12 @@
 // Statement texts of the trial balance dialog and the run of a trial balance request.
 #include "trial_balance/U_RelBalancete_Statements.h"
 
-#include "plugin/U_VELOR.h"
 #include "platform/core/FormatSettings.h"
+#include "plugin/U_VELOR.h"
 
 namespace trial_balance {
 
 namespace {
-
-// Branch ids of the current run: key 1 of the key list.
-const QString kFiliaisDoRelatorio = QStringLiteral("SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1");
 
 QStringList lines(std::initializer_list<const char*> texts) {
     QStringList out;
@@ -19,6 +16,8 @@ QStringList lines(std::initializer_list<const char*> texts) {
 
 }  // namespace
 
+// The statement texts keep one SQL line per C++ line.
+// clang-format off
 QStringList EmpresaSql() {
     return lines({
         "SELECT /*PRG # 8364*/ E.CODIGO_EMPRESA,",
@@ -286,6 +285,8 @@ QStringList LiberacaoSql() {
     });
 }
 
+// clang-format on
+
 TrialBalanceStatements::TrialBalanceStatements() {
     Q_Relatorio.SQL.Assign(RelatorioSql());
     Q_Id.SQL.Assign(IdFilialSql());
@@ -294,7 +295,9 @@ TrialBalanceStatements::TrialBalanceStatements() {
 
 QString TrialBalanceResult::avisoLiberacao() const {
     if (!liberacao.isValid() || liberacao.isNull()) return QString();
-    return QStringLiteral("Os dados deste relatório podem estar inconsistentes, pois houve liberação de fechamento nos dias ") +
+    return QStringLiteral(
+               "Os dados deste relatório podem estar inconsistentes, pois houve liberação de "
+               "fechamento nos dias ") +
            liberacao.toString() + QStringLiteral(" que ainda não foram reprocessadas.");
 }
 
@@ -307,7 +310,8 @@ TrialBalanceResult RunTrialBalance(TrialBalanceStatements& st, const TrialBalanc
         q.SQL.Assign(QuantidadeFiliaisSql());
         q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(request.empresa);
         q.Open();
-        result.quantidadeFiliais = q.IsEmpty() ? 0 : q.FieldByName(QStringLiteral("QTDE")).AsInteger();
+        result.quantidadeFiliais =
+            q.IsEmpty() ? 0 : q.FieldByName(QStringLiteral("QTDE")).AsInteger();
         q.Close();
     }
     result.matriz = GetEmpresaDaFilial(request.empresa);

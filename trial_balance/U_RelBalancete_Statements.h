@@ -52,26 +52,26 @@ QStringList LiberacaoSql();
 
 // What the user asked for. Field names follow the dialog's choices.
 struct TrialBalanceRequest {
-    double empresa = 0;                    // chosen company code (not its head office)
-    QStringList filiais;                   // branch lines exactly as typed, one code each
-    int mes = 0;                           // month, 1 to 12
-    int ano = 0;                           // year
-    std::optional<int> nivel;              // deepest level listed; none for every level
-    std::optional<QString> classificacao;  // classification prefix (LIKE pattern); none for all
-    QChar ordem = QLatin1Char('C');        // 'C' classification order, 'A' alphabetical
+    double empresa = 0;                      // chosen company code (not its head office)
+    QStringList filiais;                     // branch lines exactly as typed, one code each
+    int mes = 0;                             // month, 1 to 12
+    int ano = 0;                             // year
+    std::optional<int> nivel;                // deepest level listed; none for every level
+    std::optional<QString> classificacao;    // classification prefix (LIKE pattern); none for all
+    QChar ordem = QLatin1Char('C');          // 'C' classification order, 'A' alphabetical
     bool desconsiderarEncerramento = false;  // leave the year-closing entries out ("S")
-    bool ocultarSemMovimento = true;       // hide accounts without balance or movement ("S")
-    bool abertura = false;                 // opening trial balance
-    QString textoAbertura;                 // reference line in opening mode, as typed
-    bool textoApenasPrimeiraFolha = true;  // opening text on the first sheet only ("P")
+    bool ocultarSemMovimento = true;         // hide accounts without balance or movement ("S")
+    bool abertura = false;                   // opening trial balance
+    QString textoAbertura;                   // reference line in opening mode, as typed
+    bool textoApenasPrimeiraFolha = true;    // opening text on the first sheet only ("P")
 };
 
 // What the report needs besides the rows of Q_Relatorio.
 struct TrialBalanceResult {
-    QString filial;        // branch caption: "<Todas>", one branch's name or codes joined by " / "
-    QString titulo;        // P_TITULO
-    QString referencia;    // P_REFERENCIA
-    QVariant liberacao;    // DATAS of Q_Liberacao: invalid (null) when no release is pending
+    QString filial;      // branch caption: "<Todas>", one branch's name or codes joined by " / "
+    QString titulo;      // P_TITULO
+    QString referencia;  // P_REFERENCIA
+    QVariant liberacao;  // DATAS of Q_Liberacao: invalid (null) when no release is pending
     int quantidadeFiliais = 0;  // QTDE of the branch count
     int matriz = 0;             // head-office company whose chart of accounts was used
     // The warning line of a pending release, empty when there is none.
@@ -81,13 +81,13 @@ struct TrialBalanceResult {
 // A choice the user has to correct: carries the message to show as typed. The dialog
 // shows it, focuses the branch memo and aborts silently; the command line prints it.
 class ETrialBalanceInput : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
 // The dialog's three query components of the trial balance, with their statements set.
 class TrialBalanceStatements {
-public:
+  public:
     TrialBalanceStatements();
     TQuery Q_Relatorio;
     TQuery Q_Id;
@@ -103,7 +103,8 @@ public:
 // for an unknown branch (the lines above it stay stored); EDatabaseError for a database
 // error (a branch line that is not a number among them); Exception for a month that gives
 // no valid date.
-TrialBalanceResult RunTrialBalance(TrialBalanceStatements& statements, const TrialBalanceRequest& request);
+TrialBalanceResult RunTrialBalance(TrialBalanceStatements& statements,
+                                   const TrialBalanceRequest& request);
 
 // An amount as the report prints it: grouped thousands, two decimals, never a sign.
 QString FormatTrialBalanceAmount(double amount);

@@ -7,10 +7,10 @@
 // evaluation has to do: one GROUP BY over the month's SALDO_CONTA rows of those branches
 // and one previous-balance seek per account and branch. Prints the best of RUNS timings of
 // each and their ratio; --plan prints the engine's query plan of the statement.
-#include <QCoreApplication>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -56,14 +56,23 @@ int main(int argc, char** argv) {
     bool plan = false;
     for (int i = 1; i < argc; ++i) {
         auto next = [&](int& v) { v = i + 1 < argc ? std::atoi(argv[++i]) : 0; };
-        if (!std::strcmp(argv[i], "--db") && i + 1 < argc) db = argv[++i];
-        else if (!std::strcmp(argv[i], "--scale")) next(scale);
-        else if (!std::strcmp(argv[i], "--mes")) next(month);
-        else if (!std::strcmp(argv[i], "--ano")) next(year);
-        else if (!std::strcmp(argv[i], "--runs")) next(runs);
-        else if (!std::strcmp(argv[i], "--plan")) plan = true;
+        if (!std::strcmp(argv[i], "--db") && i + 1 < argc)
+            db = argv[++i];
+        else if (!std::strcmp(argv[i], "--scale"))
+            next(scale);
+        else if (!std::strcmp(argv[i], "--mes"))
+            next(month);
+        else if (!std::strcmp(argv[i], "--ano"))
+            next(year);
+        else if (!std::strcmp(argv[i], "--runs"))
+            next(runs);
+        else if (!std::strcmp(argv[i], "--plan"))
+            plan = true;
         else {
-            std::fprintf(stderr, "uso: %s [--db ARQUIVO | --scale N] [--mes M] [--ano A] [--runs N] [--plan]\n", argv[0]);
+            std::fprintf(
+                stderr,
+                "uso: %s [--db ARQUIVO | --scale N] [--mes M] [--ano A] [--runs N] [--plan]\n",
+                argv[0]);
             return 2;
         }
     }
@@ -75,7 +84,8 @@ int main(int argc, char** argv) {
     int rc = 0;
     try {
         if (db.empty()) {
-            tmpDir = std::filesystem::temp_directory_path() / ("bench-trial-balance-" + std::to_string(::getpid()));
+            tmpDir = std::filesystem::temp_directory_path() /
+                     ("bench-trial-balance-" + std::to_string(::getpid()));
             std::filesystem::create_directories(tmpDir);
             db = (tmpDir / "demo.db").string();
             std::printf("seeding scale %d into %s ...\n", scale, db.c_str());
@@ -89,17 +99,24 @@ int main(int argc, char** argv) {
         auto conn = server::Connection::open(db);
         sqlite3* h = conn->db();
         const std::int64_t company = server::kDemoCompany;
-        std::printf("database: %lld accounts of company %lld, %lld active branches + head office, %lld journal items "
-                    "(%lld of company %lld), %lld SALDO_CONTA rows\n",
-                    static_cast<long long>(scalar(h, "SELECT COUNT(*) FROM VELOR_FIS_CONTA_CONTABIL WHERE CODIGO_EMPRESA = 1")),
-                    static_cast<long long>(company),
-                    static_cast<long long>(scalar(h, "SELECT COUNT(*) FROM VELOR_FIS_FILIAL WHERE CODIGO_EMPRESA = 1 AND ATIVO = 1")),
-                    static_cast<long long>(scalar(h, "SELECT COUNT(*) FROM VELOR_FIS_ITEM_LANCAMENTO_CONTABIL")),
-                    static_cast<long long>(scalar(h, "SELECT COUNT(*) FROM VELOR_FIS_ITEM_LANCAMENTO_CONTABIL I JOIN "
-                                                     "VELOR_FIS_LANCAMENTO_CONTABIL L USING (ID_LANCAMENTO_CONTABIL) "
-                                                     "WHERE L.CODIGO_EMPRESA = 1")),
-                    static_cast<long long>(company),
-                    static_cast<long long>(scalar(h, "SELECT COUNT(*) FROM VELOR_FIS_SALDO_CONTA")));
+        std::printf(
+            "database: %lld accounts of company %lld, %lld active branches + head office, %lld "
+            "journal items "
+            "(%lld of company %lld), %lld SALDO_CONTA rows\n",
+            static_cast<long long>(scalar(
+                h, "SELECT COUNT(*) FROM VELOR_FIS_CONTA_CONTABIL WHERE CODIGO_EMPRESA = 1")),
+            static_cast<long long>(company),
+            static_cast<long long>(scalar(
+                h, "SELECT COUNT(*) FROM VELOR_FIS_FILIAL WHERE CODIGO_EMPRESA = 1 AND ATIVO = 1")),
+            static_cast<long long>(
+                scalar(h, "SELECT COUNT(*) FROM VELOR_FIS_ITEM_LANCAMENTO_CONTABIL")),
+            static_cast<long long>(
+                scalar(h,
+                       "SELECT COUNT(*) FROM VELOR_FIS_ITEM_LANCAMENTO_CONTABIL I JOIN "
+                       "VELOR_FIS_LANCAMENTO_CONTABIL L USING (ID_LANCAMENTO_CONTABIL) "
+                       "WHERE L.CODIGO_EMPRESA = 1")),
+            static_cast<long long>(company),
+            static_cast<long long>(scalar(h, "SELECT COUNT(*) FROM VELOR_FIS_SALDO_CONTA")));
 
         TDatabase database;
         database.DatabaseName = QStringLiteral("Data_Base");
@@ -113,8 +130,10 @@ int main(int argc, char** argv) {
         request.filiais << QStringLiteral("0");
         std::vector<std::int64_t> branchArgs{1};
         {
-            sqlite3_stmt* st = prepare(h, "SELECT CODIGO_FILIAL, ID_FILIAL + 1 FROM VELOR_FIS_FILIAL "
-                                          "WHERE CODIGO_EMPRESA = 1 AND ATIVO = 1 ORDER BY CODIGO_FILIAL");
+            sqlite3_stmt* st =
+                prepare(h,
+                        "SELECT CODIGO_FILIAL, ID_FILIAL + 1 FROM VELOR_FIS_FILIAL "
+                        "WHERE CODIGO_EMPRESA = 1 AND ATIVO = 1 ORDER BY CODIGO_FILIAL");
             while (sqlite3_step(st) == SQLITE_ROW) {
                 request.filiais << QString::number(sqlite3_column_int64(st, 0));
                 branchArgs.push_back(sqlite3_column_int64(st, 1));
@@ -127,17 +146,24 @@ int main(int argc, char** argv) {
         const int days = QDate(year, month, 1).daysInMonth();
         std::snprintf(last, sizeof last, "%04d-%02d-%02d", year, month, days);
         std::string ids;
-        for (std::int64_t arg : branchArgs) ids += (ids.empty() ? "" : ", ") + std::to_string(arg - 1);
+        for (std::int64_t arg : branchArgs)
+            ids += (ids.empty() ? "" : ", ") + std::to_string(arg - 1);
         const std::string floorMovement =
-            "SELECT CODIGO_CONTA_CONTABIL, SUM(TOTAL_DEBITO), SUM(TOTAL_CREDITO), SUM(TOTAL_DEBITO - TOTAL_CREDITO) "
-            "FROM VELOR_FIS_SALDO_CONTA WHERE DATA BETWEEN '" + std::string(first) + " 00:00:00' AND '" + last +
+            "SELECT CODIGO_CONTA_CONTABIL, SUM(TOTAL_DEBITO), SUM(TOTAL_CREDITO), SUM(TOTAL_DEBITO "
+            "- TOTAL_CREDITO) "
+            "FROM VELOR_FIS_SALDO_CONTA WHERE DATA BETWEEN '" +
+            std::string(first) + " 00:00:00' AND '" + last +
             " 00:00:00' AND IFNULL(ID_FILIAL, 0) IN (" + ids + ") GROUP BY CODIGO_CONTA_CONTABIL";
         const std::string floorPrevious =
-            "SELECT A.CODIGO_CONTA_CONTABIL, VELOR_FIS_PKG_CONTA_CONTABIL_SALDO_ANTERIOR(A.CODIGO_CONTA_CONTABIL, '" +
-            std::string(first) + " 00:00:00', B.ARG, NULL, NULL, NULL) FROM VELOR_FIS_CONTA_CONTABIL A, (SELECT column1 ARG FROM (VALUES " +
+            "SELECT A.CODIGO_CONTA_CONTABIL, "
+            "VELOR_FIS_PKG_CONTA_CONTABIL_SALDO_ANTERIOR(A.CODIGO_CONTA_CONTABIL, '" +
+            std::string(first) +
+            " 00:00:00', B.ARG, NULL, NULL, NULL) FROM VELOR_FIS_CONTA_CONTABIL A, (SELECT column1 "
+            "ARG FROM (VALUES " +
             [&] {
                 std::string v;
-                for (std::int64_t a : branchArgs) v += (v.empty() ? "(" : ", (") + std::to_string(a) + ")";
+                for (std::int64_t a : branchArgs)
+                    v += (v.empty() ? "(" : ", (") + std::to_string(a) + ")";
                 return v;
             }() +
             ")) B WHERE A.CODIGO_EMPRESA = 1";
@@ -176,9 +202,10 @@ int main(int argc, char** argv) {
         }
         std::printf("trial balance %02d/%d, %d branch lines, all levels: %d rows\n", month, year,
                     static_cast<int>(request.filiais.size()), rowsOut);
-        std::printf("floor: %lld movement groups, %lld previous-balance seeks\n", static_cast<long long>(groups),
-                    static_cast<long long>(seeks));
-        std::printf("statement %.3f s, floor %.3f s, ratio %.2f (best of %d)\n", best, bestFloor, best / bestFloor, runs);
+        std::printf("floor: %lld movement groups, %lld previous-balance seeks\n",
+                    static_cast<long long>(groups), static_cast<long long>(seeks));
+        std::printf("statement %.3f s, floor %.3f s, ratio %.2f (best of %d)\n", best, bestFloor,
+                    best / bestFloor, runs);
 
         if (plan) {
             std::printf("\nquery plan:\n");
@@ -189,7 +216,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "plan: %s\n", sqlite3_errmsg(h));
             } else {
                 while (sqlite3_step(p) == SQLITE_ROW)
-                    std::printf("  %4d %4d  %s\n", sqlite3_column_int(p, 0), sqlite3_column_int(p, 1),
+                    std::printf("  %4d %4d  %s\n", sqlite3_column_int(p, 0),
+                                sqlite3_column_int(p, 1),
                                 reinterpret_cast<const char*>(sqlite3_column_text(p, 3)));
                 sqlite3_finalize(p);
             }

@@ -62,12 +62,13 @@
 namespace tbtest {
 
 inline const char* const kBancoDescricao =
-    "Banco Alfa S.A. conta movimento 12345-6 agência 0001 praça de São Paulo, capital";  // 80 characters
+    "Banco Alfa S.A. conta movimento 12345-6 agência 0001 praça de São Paulo, capital";  // 80
+                                                                                         // characters
 
 struct Ledger {
     std::int64_t filial1 = 0, filial2 = 0, filial3 = 0;  // ID_FILIAL of company 1's codes 1, 2, 3
-    std::int64_t filial5 = 0;     // company 5's branch code 4 (company 4)
-    std::int64_t coligada6 = 0;   // company 6, affiliated to company 5 as its code 6
+    std::int64_t filial5 = 0;                            // company 5's branch code 4 (company 4)
+    std::int64_t coligada6 = 0;  // company 6, affiliated to company 5 as its code 6
     std::int64_t caixa = 0, banco = 0, aplicacoes = 0, adiantamentos = 0;
     std::int64_t clientesNac = 0, clientesAnt = 0, clientesSemUso = 0;
     std::int64_t fornecedores = 0, salarios = 0, vendas = 0, devolucoes = 0, contaNova = 0;
@@ -94,9 +95,8 @@ inline Ledger buildLedger(server::Connection& c) {
     l.filial5 = b.addBranch({5, 4, 4, true, true, false, {}});
     l.coligada6 = b.addBranch({5, 6, 6, true, true, true, {}});
 
-    auto acc = [&](const char* cls, std::optional<std::int64_t> conta, const std::string& desc, bool active = true) {
-        return b.addAccount(1, cls, conta, desc, active);
-    };
+    auto acc = [&](const char* cls, std::optional<std::int64_t> conta, const std::string& desc,
+                   bool active = true) { return b.addAccount(1, cls, conta, desc, active); };
     acc("1", {}, "ATIVO");
     acc("1.1", {}, "CIRCULANTE");
     acc("1.1.01", {}, "DISPONÍVEL");
@@ -126,8 +126,9 @@ inline Ledger buildLedger(server::Connection& c) {
     l.vendas5 = b.addAccount(5, "3.1", 531, "Vendas Beta");
 
     const std::optional<std::int64_t> H, B1 = l.filial1, B2 = l.filial2;
-    auto post = [&](const char* day, std::optional<std::int64_t> origin, std::optional<std::int64_t> branch,
-                    std::int64_t debit, std::int64_t credit, std::int64_t cents, std::int64_t company = 1) {
+    auto post = [&](const char* day, std::optional<std::int64_t> origin,
+                    std::optional<std::int64_t> branch, std::int64_t debit, std::int64_t credit,
+                    std::int64_t cents, std::int64_t company = 1) {
         JournalEntry e;
         e.company = company;
         e.date = day;
@@ -159,7 +160,7 @@ inline Ledger buildLedger(server::Connection& c) {
 
 // A fresh database file with the ledger, and the database component on it.
 class LedgerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         m_dir = std::filesystem::temp_directory_path() /
@@ -194,7 +195,7 @@ protected:
     std::unique_ptr<TDatabase> db;
     Ledger ledger;
 
-private:
+  private:
     std::filesystem::path m_dir;
     std::string m_path;
 };

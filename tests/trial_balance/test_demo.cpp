@@ -20,9 +20,10 @@ using namespace trial_balance;
 namespace {
 
 class DemoDatabase : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
-        dir = std::filesystem::temp_directory_path() / ("velor-tb-demo-" + std::to_string(::getpid()));
+        dir = std::filesystem::temp_directory_path() /
+              ("velor-tb-demo-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         path = (dir / "demo.db").string();
@@ -35,7 +36,8 @@ protected:
         db = std::make_unique<TDatabase>();
         db->DatabaseName = QStringLiteral("Data_Base");
         db->SetHandle(reinterpret_cast<std::uintptr_t>(conn.get()));
-        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &journal, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &journal, SQLITE_OPEN_READONLY, nullptr),
+                  SQLITE_OK);
     }
     void TearDown() override {
         sqlite3_close(journal);
@@ -48,8 +50,10 @@ protected:
     std::map<std::int64_t, std::int64_t> pairs(const std::string& sql) {
         std::map<std::int64_t, std::int64_t> out;
         sqlite3_stmt* st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(journal, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(journal);
-        while (sqlite3_step(st) == SQLITE_ROW) out[sqlite3_column_int64(st, 0)] = sqlite3_column_int64(st, 1);
+        EXPECT_EQ(sqlite3_prepare_v2(journal, sql.c_str(), -1, &st, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(journal);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out[sqlite3_column_int64(st, 0)] = sqlite3_column_int64(st, 1);
         sqlite3_finalize(st);
         return out;
     }
@@ -66,8 +70,9 @@ std::int64_t cents(double amount) { return std::llround(amount * 100); }
 TEST_F(DemoDatabase, EndOfMonthBalancesMatchTheJournal) {
     const std::int64_t company = server::kDemoCompany;
     // The head office and every active branch of the company: codes typed, ids for the journal.
-    const auto branches = pairs("SELECT CODIGO_FILIAL, ID_FILIAL FROM VELOR_FIS_FILIAL WHERE CODIGO_EMPRESA = " +
-                                std::to_string(company) + " AND ATIVO = 1");
+    const auto branches =
+        pairs("SELECT CODIGO_FILIAL, ID_FILIAL FROM VELOR_FIS_FILIAL WHERE CODIGO_EMPRESA = " +
+              std::to_string(company) + " AND ATIVO = 1");
     ASSERT_GE(branches.size(), 2u);
     TrialBalanceRequest r;
     r.empresa = static_cast<double>(company);
@@ -80,9 +85,11 @@ TEST_F(DemoDatabase, EndOfMonthBalancesMatchTheJournal) {
     r.ocultarSemMovimento = false;
     // Analytic accounts: no account below them.
     const auto analytic = pairs(
-        "SELECT A.CODIGO_CONTA_CONTABIL, 1 FROM VELOR_FIS_CONTA_CONTABIL A WHERE A.CODIGO_EMPRESA = " +
+        "SELECT A.CODIGO_CONTA_CONTABIL, 1 FROM VELOR_FIS_CONTA_CONTABIL A WHERE A.CODIGO_EMPRESA "
+        "= " +
         std::to_string(company) +
-        " AND NOT EXISTS (SELECT 1 FROM VELOR_FIS_CONTA_CONTABIL F WHERE F.CODIGO_EMPRESA = A.CODIGO_EMPRESA "
+        " AND NOT EXISTS (SELECT 1 FROM VELOR_FIS_CONTA_CONTABIL F WHERE F.CODIGO_EMPRESA = "
+        "A.CODIGO_EMPRESA "
         "AND F.CLASSIFICACAO LIKE A.CLASSIFICACAO || '.%')");
     ASSERT_GT(analytic.size(), 50u);
 
@@ -95,21 +102,27 @@ TEST_F(DemoDatabase, EndOfMonthBalancesMatchTheJournal) {
             r.ano = year;
             RunTrialBalance(st, r);
             char last[32];
-            std::snprintf(last, sizeof last, "%04d-%02d-%02d 00:00:00", year, month, QDate(year, month, 1).daysInMonth());
+            std::snprintf(last, sizeof last, "%04d-%02d-%02d 00:00:00", year, month,
+                          QDate(year, month, 1).daysInMonth());
             const auto expected = pairs(
                 "SELECT I.CODIGO_CONTA_CONTABIL, SUM(CASE I.TIPO WHEN 'D' THEN 1 ELSE -1 END * "
                 "CAST(I.VALOR * 100 + 0.5 AS INTEGER)) FROM VELOR_FIS_ITEM_LANCAMENTO_CONTABIL I "
-                "JOIN VELOR_FIS_LANCAMENTO_CONTABIL L ON L.ID_LANCAMENTO_CONTABIL = I.ID_LANCAMENTO_CONTABIL "
-                "WHERE L.CODIGO_EMPRESA = " + std::to_string(company) + " AND L.DATA <= '" + last +
+                "JOIN VELOR_FIS_LANCAMENTO_CONTABIL L ON L.ID_LANCAMENTO_CONTABIL = "
+                "I.ID_LANCAMENTO_CONTABIL "
+                "WHERE L.CODIGO_EMPRESA = " +
+                std::to_string(company) + " AND L.DATA <= '" + last +
                 "' AND IFNULL(I.ID_FILIAL, 0) IN (" + ids + ") GROUP BY I.CODIGO_CONTA_CONTABIL");
             std::map<std::int64_t, std::int64_t> listed;
             std::int64_t levelOne = 0;
             TQuery codes;  // classification -> account code, to match the rows
-            codes.SQL.Add("SELECT CLASSIFICACAO, CODIGO_CONTA_CONTABIL FROM VELOR_FIS.CONTA_CONTABIL WHERE CODIGO_EMPRESA = :E");
+            codes.SQL.Add(
+                "SELECT CLASSIFICACAO, CODIGO_CONTA_CONTABIL FROM VELOR_FIS.CONTA_CONTABIL WHERE "
+                "CODIGO_EMPRESA = :E");
             codes.ParamByName("E").SetAsFloat(r.empresa);
             codes.Open();
             std::map<QString, std::int64_t> codeOf;
-            for (; !codes.Eof(); codes.Next()) codeOf[codes.Fields(0).AsString()] = codes.Fields(1).AsInteger();
+            for (; !codes.Eof(); codes.Next())
+                codeOf[codes.Fields(0).AsString()] = codes.Fields(1).AsInteger();
             TQuery& q = st.Q_Relatorio;
             for (q.First(); !q.Eof(); q.Next()) {
                 const double atual = q.FieldByName("SALDO_ATUAL").AsFloat();

@@ -10,7 +10,7 @@ using namespace trial_balance;
 namespace {
 
 class DialogStatements : public tbtest::LedgerTest {
-protected:
+  protected:
     void customize(server::Connection& c) override {
         server::Builder b(c);
         server::FiscalYear f;
@@ -34,7 +34,8 @@ protected:
         for (q.First(); !q.Eof(); q.Next()) out << q.FieldByName(name).AsString();
         return out;
     }
-    static std::unique_ptr<TQuery> open(const QStringList& sql, std::initializer_list<std::pair<const char*, QVariant>> params) {
+    static std::unique_ptr<TQuery> open(
+        const QStringList& sql, std::initializer_list<std::pair<const char*, QVariant>> params) {
         auto q = std::make_unique<TQuery>();
         q->SQL.Assign(sql);
         for (const auto& [name, value] : params) q->ParamByName(name).SetValue(value);
@@ -44,9 +45,10 @@ protected:
 };
 
 TEST_F(DialogStatements, EveryStatementCarriesTheTagAfterItsFirstKeyword) {
-    const QStringList texts[] = {EmpresaSql(),           FilialSql(),      ImpressaoSql(),    ColigadaSql(),
-                                 EmpresaPadraoSql(),     QuantidadeFiliaisSql(), IdFilialSql(), NomeMesSql(3, 2024),
-                                 RelatorioSql(),         LiberacaoSql()};
+    const QStringList texts[] = {EmpresaSql(),  FilialSql(),         ImpressaoSql(),
+                                 ColigadaSql(), EmpresaPadraoSql(),  QuantidadeFiliaisSql(),
+                                 IdFilialSql(), NomeMesSql(3, 2024), RelatorioSql(),
+                                 LiberacaoSql()};
     for (const QStringList& t : texts) {
         const QString first = t.join('\n').trimmed();
         EXPECT_TRUE(first.section(' ', 1, 3) == "/*PRG # 8364*/") << first.left(60).toStdString();
@@ -57,9 +59,9 @@ TEST_F(DialogStatements, CompaniesLeaveOutPlainBranchesAndOthersNotOpenToTheUser
     auto q = open(EmpresaSql(), {});
     // 2, 3, 4 and 8 are plain branches; 6 is an affiliated company and stays; 7 is not granted.
     EXPECT_EQ(column(*q, "CODIGO_EMPRESA"), QStringList({"1", "5", "6"}));
-    EXPECT_EQ(column(*q, "EMPRESA"), QStringList({QString::fromUtf8("( 01) Alfa Comércio Ltda"),
-                                                  QString::fromUtf8("( 05) Beta Serviços"),
-                                                  "( 06) Gama Coligada"}));
+    EXPECT_EQ(column(*q, "EMPRESA"),
+              QStringList({QString::fromUtf8("( 01) Alfa Comércio Ltda"),
+                           QString::fromUtf8("( 05) Beta Serviços"), "( 06) Gama Coligada"}));
     EXPECT_EQ(column(*q, "CGC"), QStringList({"12.345.678/0001-99", "987", "12.345.678/0006-00"}));
     EXPECT_EQ(column(*q, "INSCRICAO_ESTADUAL"), QStringList({"110.042.490.114", "550", "660"}));
 }
@@ -79,17 +81,21 @@ TEST_F(DialogStatements, DefaultBranchesStartWithTheHeadOffice) {
 }
 
 TEST_F(DialogStatements, FiscalYearCoversTheDate) {
-    auto q = open(ImpressaoSql(), {{"EMPRESA", 1.0}, {"DATA", QDateTime(QDate(2024, 3, 1), QTime(0, 0))}});
+    auto q = open(ImpressaoSql(),
+                  {{"EMPRESA", 1.0}, {"DATA", QDateTime(QDate(2024, 3, 1), QTime(0, 0))}});
     ASSERT_FALSE(q->IsEmpty());
     EXPECT_EQ(q->FieldByName("NUMERO_LIVRO").AsInteger(), 7);
     EXPECT_EQ(q->FieldByName("ULTIMA_PAGINA").AsInteger(), 120);
     EXPECT_EQ(q->FieldByName("CONTADOR_NOME").AsString(), "Ana Contadora");
     EXPECT_EQ(q->FieldByName("DIRETOR_CPF").AsString(), "111.222.333-44");
-    auto lastDay = open(ImpressaoSql(), {{"EMPRESA", 1.0}, {"DATA", QDateTime(QDate(2024, 12, 31), QTime(0, 0))}});
+    auto lastDay = open(ImpressaoSql(),
+                        {{"EMPRESA", 1.0}, {"DATA", QDateTime(QDate(2024, 12, 31), QTime(0, 0))}});
     EXPECT_FALSE(lastDay->IsEmpty());
-    auto next = open(ImpressaoSql(), {{"EMPRESA", 1.0}, {"DATA", QDateTime(QDate(2025, 1, 1), QTime(0, 0))}});
+    auto next = open(ImpressaoSql(),
+                     {{"EMPRESA", 1.0}, {"DATA", QDateTime(QDate(2025, 1, 1), QTime(0, 0))}});
     EXPECT_TRUE(next->IsEmpty());
-    auto other = open(ImpressaoSql(), {{"EMPRESA", 5.0}, {"DATA", QDateTime(QDate(2024, 3, 1), QTime(0, 0))}});
+    auto other = open(ImpressaoSql(),
+                      {{"EMPRESA", 5.0}, {"DATA", QDateTime(QDate(2024, 3, 1), QTime(0, 0))}});
     EXPECT_TRUE(other->IsEmpty());
 }
 
@@ -105,8 +111,12 @@ TEST_F(DialogStatements, AffiliationAndDefaultCompany) {
 
 TEST_F(DialogStatements, BranchCountAndBranchCheck) {
     // Company 1 owns the active codes 1, 2 and 5 (not default); code 3 is inactive.
-    EXPECT_EQ(open(QuantidadeFiliaisSql(), {{"CODIGO_EMPRESA", 1.0}})->FieldByName("QTDE").AsInteger(), 4);
-    EXPECT_EQ(open(QuantidadeFiliaisSql(), {{"CODIGO_EMPRESA", 2.0}})->FieldByName("QTDE").AsInteger(), 1);
+    EXPECT_EQ(
+        open(QuantidadeFiliaisSql(), {{"CODIGO_EMPRESA", 1.0}})->FieldByName("QTDE").AsInteger(),
+        4);
+    EXPECT_EQ(
+        open(QuantidadeFiliaisSql(), {{"CODIGO_EMPRESA", 2.0}})->FieldByName("QTDE").AsInteger(),
+        1);
     struct Case {
         const char* typed;
         QString id, razao;  // empty: no row
@@ -120,11 +130,13 @@ TEST_F(DialogStatements, BranchCountAndBranchCheck) {
         {"9", "", ""},
     };
     for (const Case& c : cases) {
-        auto q = open(IdFilialSql(), {{"codigo_empresa", 1.0}, {"codigo_filial", QString::fromUtf8(c.typed)}});
+        auto q = open(IdFilialSql(),
+                      {{"codigo_empresa", 1.0}, {"codigo_filial", QString::fromUtf8(c.typed)}});
         EXPECT_EQ(column(*q, "ID_FILIAL").join(","), c.id) << c.typed;
         EXPECT_EQ(column(*q, "RAZAO_FILIAL").join(","), c.razao) << c.typed;
     }
-    EXPECT_THROW(open(IdFilialSql(), {{"codigo_empresa", 1.0}, {"codigo_filial", QString("x1")}}), EDatabaseError);
+    EXPECT_THROW(open(IdFilialSql(), {{"codigo_empresa", 1.0}, {"codigo_filial", QString("x1")}}),
+                 EDatabaseError);
 }
 
 }  // namespace

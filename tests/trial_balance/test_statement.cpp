@@ -94,7 +94,7 @@ TrialBalanceRequest marco2024(QStringList filiais = {"0", "1", "2"}) {
 }
 
 class Statement : public tbtest::LedgerTest {
-protected:
+  protected:
     std::vector<Row> run(const TrialBalanceRequest& request) {
         last = RunTrialBalance(st, request);
         return readRows(st.Q_Relatorio);
@@ -162,7 +162,8 @@ TEST_F(Statement, DescriptionIsIndentedByLevelAndCutAt90Characters) {
     EXPECT_EQ(m.at("1.1.01.001.0001").descricao, "                Caixa Geral");
     // 16 blanks + 80 characters: the last 6 are cut.
     EXPECT_EQ(m.at("1.1.01.001.0002").descricao,
-              QString::fromUtf8("                Banco Alfa S.A. conta movimento 12345-6 agência 0001 praça de São Paulo, c"));
+              QString::fromUtf8("                Banco Alfa S.A. conta movimento 12345-6 agência "
+                                "0001 praça de São Paulo, c"));
     EXPECT_EQ(m.at("1.1.01.001.0002").descricao.size(), 90);
     EXPECT_EQ(m.at("1.1.01.001.0001").nivel, 5);
     EXPECT_EQ(m.at("3.1.10").nivel, 3);
@@ -224,8 +225,9 @@ TEST_F(Statement, LevelLimitListsUpperLevelsWithWholeSubTreeSums) {
     TrialBalanceRequest r = marco2024();
     r.nivel = 3;
     auto rows = run(r);
-    EXPECT_EQ(classificacoes(rows), QStringList({"1", "1", "1.1", "1.1", "1.1.01", "1.1.02", "1.1.02", "2", "2.1",
-                                                 "2.1.01", "2.1.02", "3", "3.1", "3.1.1", "3.1.10"}));
+    EXPECT_EQ(classificacoes(rows),
+              QStringList({"1", "1", "1.1", "1.1", "1.1.01", "1.1.02", "1.1.02", "2", "2.1",
+                           "2.1.01", "2.1.02", "3", "3.1", "3.1.1", "3.1.10"}));
     const auto m = byClassification(rows);
     EXPECT_EQ(m.at("1.1.01").saldoAnterior, 1050.50);
     EXPECT_EQ(m.at("1.1.01").movimento, 634.50);
@@ -253,10 +255,20 @@ TEST_F(Statement, ClassificationFilterListsMatchesAndAncestorsWithMatchingSums) 
         double anterior, movimento, atual;
     };
     const Case cases[] = {
-        {"1.1.01", {"1", "1.1", "1.1.01", "1.1.01.001", "1.1.01.001.0001", "1.1.01.001.0002", "1.1.01.001.0003"},
-         "1", 1050.50, 634.50, 1685.00},
+        {"1.1.01",
+         {"1", "1.1", "1.1.01", "1.1.01.001", "1.1.01.001.0001", "1.1.01.001.0002",
+          "1.1.01.001.0003"},
+         "1",
+         1050.50,
+         634.50,
+         1685.00},
         // % and _ are wildcards of the prefix match.
-        {"%.0001", {"1", "1.1", "1.1.01", "1.1.01.001", "1.1.01.001.0001"}, "1", 800.00, -700.00, 100.00},
+        {"%.0001",
+         {"1", "1.1", "1.1.01", "1.1.01.001", "1.1.01.001.0001"},
+         "1",
+         800.00,
+         -700.00,
+         100.00},
         {"_.1.1", {"3", "3.1", "3.1.1", "3.1.10"}, "3", -1300.00, -614.50, -1914.50},
         {"2.1.0%2", {"2", "2.1", "2.1.02"}, "2", -250.50, 0, -250.50},
         {"3.1.10", {"3", "3.1", "3.1.1", "3.1.10"}, "3.1.1", 0, 0, 0},
@@ -284,10 +296,29 @@ TEST_F(Statement, AlphabeticalOrderSortsDeepAnalyticAccountsByDescription) {
     const auto rows = run(r);
     // Level 5 with a reduced number: by description under "1.1.01.001."; the account with
     // reduced number 0 and the level-4 accounts keep their classification.
-    EXPECT_EQ(classificacoes(rows),
-              QStringList({"1", "1", "1.1", "1.1", "1.1.01", "1.1.01.001", "1.1.01.001.0004", "1.1.01.001.0003",
-                           "1.1.01.001.0002", "1.1.01.001.0001", "1.1.02", "1.1.02", "1.1.02.001", "1.1.02.002",
-                           "2", "2.1", "2.1.01", "2.1.02", "3", "3.1", "3.1.1", "3.1.10", "4.1"}));
+    EXPECT_EQ(classificacoes(rows), QStringList({"1",
+                                                 "1",
+                                                 "1.1",
+                                                 "1.1",
+                                                 "1.1.01",
+                                                 "1.1.01.001",
+                                                 "1.1.01.001.0004",
+                                                 "1.1.01.001.0003",
+                                                 "1.1.01.001.0002",
+                                                 "1.1.01.001.0001",
+                                                 "1.1.02",
+                                                 "1.1.02",
+                                                 "1.1.02.001",
+                                                 "1.1.02.002",
+                                                 "2",
+                                                 "2.1",
+                                                 "2.1.01",
+                                                 "2.1.02",
+                                                 "3",
+                                                 "3.1",
+                                                 "3.1.1",
+                                                 "3.1.10",
+                                                 "4.1"}));
     const auto m = byClassification(rows);
     EXPECT_EQ(m.at("1.1.01.001.0003").ordem, QString::fromUtf8("1.1.01.001.Aplicações Zeta"));
     EXPECT_EQ(m.at("1.1.01.001.0004").ordem, "1.1.01.001.0004");
@@ -331,18 +362,19 @@ TEST_F(Statement, BranchSetsSumOnlyTheirBranchesAndNameTheCaption) {
 }
 
 TEST_F(Statement, OneBranchListsOnlyAccountsWithItsAmounts) {
-    expectRows(run(marco2024({"1"})), {
-                                          {"1", nullptr, 500.00, 1234.50, 0, 1234.50, 1734.50},
-                                          {"1.1", nullptr, 500.00, 1234.50, 0, 1234.50, 1734.50},
-                                          {"1.1.01", nullptr, 0, 1234.50, 0, 1234.50, 1234.50},
-                                          {"1.1.01.001", nullptr, 0, 1234.50, 0, 1234.50, 1234.50},
-                                          {"1.1.01.001.0002", "102", 0, 1234.50, 0, 1234.50, 1234.50},
-                                          {"1.1.02", nullptr, 500.00, 0, 0, 0, 500.00},
-                                          {"1.1.02.001", "110", 500.00, 0, 0, 0, 500.00},
-                                          {"3", nullptr, -500.00, 0, 1234.50, -1234.50, -1734.50},
-                                          {"3.1", nullptr, -500.00, 0, 1234.50, -1234.50, -1734.50},
-                                          {"3.1.1", "301", -500.00, 0, 1234.50, -1234.50, -1734.50},
-                                      });
+    expectRows(run(marco2024({"1"})),
+               {
+                   {"1", nullptr, 500.00, 1234.50, 0, 1234.50, 1734.50},
+                   {"1.1", nullptr, 500.00, 1234.50, 0, 1234.50, 1734.50},
+                   {"1.1.01", nullptr, 0, 1234.50, 0, 1234.50, 1234.50},
+                   {"1.1.01.001", nullptr, 0, 1234.50, 0, 1234.50, 1234.50},
+                   {"1.1.01.001.0002", "102", 0, 1234.50, 0, 1234.50, 1234.50},
+                   {"1.1.02", nullptr, 500.00, 0, 0, 0, 500.00},
+                   {"1.1.02.001", "110", 500.00, 0, 0, 0, 500.00},
+                   {"3", nullptr, -500.00, 0, 1234.50, -1234.50, -1734.50},
+                   {"3.1", nullptr, -500.00, 0, 1234.50, -1234.50, -1734.50},
+                   {"3.1.1", "301", -500.00, 0, 1234.50, -1234.50, -1734.50},
+               });
     EXPECT_EQ(keyList(), std::vector<double>({double(ledger.filial1)}));
 }
 
@@ -356,8 +388,8 @@ TEST_F(Statement, BlankLinesStoreNoBranchAndGiveZeros) {
     const auto rows = run(r);
     EXPECT_EQ(classificacoes(rows),
               QStringList({"1", "1.1", "1.1.01", "1.1.01.001", "1.1.01.001.0001", "1.1.01.001.0002",
-                           "1.1.01.001.0003", "1.1.01.001.0004", "1.1.02", "1.1.02.001", "2", "2.1", "2.1.01",
-                           "2.1.02", "3", "3.1", "3.1.1", "3.1.10", "4.1"}));
+                           "1.1.01.001.0003", "1.1.01.001.0004", "1.1.02", "1.1.02.001", "2", "2.1",
+                           "2.1.01", "2.1.02", "3", "3.1", "3.1.1", "3.1.10", "4.1"}));
     for (const Row& row : rows) EXPECT_EQ(row.saldoAtual, 0) << row.classificacao.toStdString();
 }
 
@@ -371,8 +403,8 @@ TEST_F(Statement, InputErrorsCarryTheMessageAsTyped) {
         {{}, "É necessário informar a filial!", -1},
         {{""}, "É necessário informar a filial!", -1},
         {{"1", "3"}, "Filial (3) não cadastrada para empresa informada!", 1},  // inactive
-        {{" 7 "}, "Filial ( 7 ) não cadastrada para empresa informada!", 0},  // no such code
-        {{"4"}, "Filial (4) não cadastrada para empresa informada!", 0},      // another company's
+        {{" 7 "}, "Filial ( 7 ) não cadastrada para empresa informada!", 0},   // no such code
+        {{"4"}, "Filial (4) não cadastrada para empresa informada!", 0},       // another company's
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -410,19 +442,37 @@ TEST_F(Statement, ResultColumnsCarryTheParametersCompanyAndUser) {
     TQuery& q = st.Q_Relatorio;
     QStringList names;
     for (int i = 0; i < q.FieldCount(); ++i) names << q.Fields(i).FieldName();
-    EXPECT_EQ(names, QStringList({"CLASSIFICACAO", "CONTA", "DESCRICAO", "SALDO_ANTERIOR", "SIGLA_SALDO_ANTERIOR",
-                                  "MOVIMENTO", "SIGLA_MOVIMENTO", "SALDO_ATUAL", "SIGLA_SALDO_ATUAL", "ORDEM",
-                                  "VALOR_DEBITO", "VALOR_CREDITO", "NIVEL", "P_ENCERRAMENTO", "P_TITULO",
-                                  "P_IMPRIMIR_TEXTO", "P_EMPRESA", "P_CNPJ", "P_INSCRICAO_ESTADUAL",
-                                  "P_REFERENCIA", "USUARIO"}));
+    EXPECT_EQ(names, QStringList({"CLASSIFICACAO",
+                                  "CONTA",
+                                  "DESCRICAO",
+                                  "SALDO_ANTERIOR",
+                                  "SIGLA_SALDO_ANTERIOR",
+                                  "MOVIMENTO",
+                                  "SIGLA_MOVIMENTO",
+                                  "SALDO_ATUAL",
+                                  "SIGLA_SALDO_ATUAL",
+                                  "ORDEM",
+                                  "VALOR_DEBITO",
+                                  "VALOR_CREDITO",
+                                  "NIVEL",
+                                  "P_ENCERRAMENTO",
+                                  "P_TITULO",
+                                  "P_IMPRIMIR_TEXTO",
+                                  "P_EMPRESA",
+                                  "P_CNPJ",
+                                  "P_INSCRICAO_ESTADUAL",
+                                  "P_REFERENCIA",
+                                  "USUARIO"}));
     q.First();
     EXPECT_EQ(q.FieldByName("P_ENCERRAMENTO").AsString(), "N");
     EXPECT_EQ(q.FieldByName("P_TITULO").AsString(), "Balancete");
     EXPECT_EQ(q.FieldByName("P_IMPRIMIR_TEXTO").AsString(), "P");
-    EXPECT_EQ(q.FieldByName("P_EMPRESA").AsString(), QString::fromUtf8("Empresa: ( 01) Alfa Comércio Ltda"));
+    EXPECT_EQ(q.FieldByName("P_EMPRESA").AsString(),
+              QString::fromUtf8("Empresa: ( 01) Alfa Comércio Ltda"));
     EXPECT_EQ(q.FieldByName("P_CNPJ").AsString(), "CNPJ: 12345678000199");
     EXPECT_EQ(q.FieldByName("P_INSCRICAO_ESTADUAL").AsString(), "Inscr.Estadual: 110.042.490.114");
-    EXPECT_EQ(q.FieldByName("P_REFERENCIA").AsString(), QString::fromUtf8("Referência: Março de 2024"));
+    EXPECT_EQ(q.FieldByName("P_REFERENCIA").AsString(),
+              QString::fromUtf8("Referência: Março de 2024"));
     EXPECT_EQ(q.FieldByName("USUARIO").AsString(), "CONTADOR");
     EXPECT_EQ(last.titulo, "Balancete");
     EXPECT_EQ(last.referencia, QString::fromUtf8("Referência: Março de 2024"));
@@ -470,8 +520,9 @@ TEST_F(StatementWithRelease, PendingReleaseGivesTheWarning) {
     run(marco2024());
     EXPECT_EQ(last.liberacao.toString(), "05/03/2024");
     EXPECT_EQ(last.avisoLiberacao(),
-              QString::fromUtf8("Os dados deste relatório podem estar inconsistentes, pois houve liberação de "
-                                "fechamento nos dias 05/03/2024 que ainda não foram reprocessadas."));
+              QString::fromUtf8(
+                  "Os dados deste relatório podem estar inconsistentes, pois houve liberação de "
+                  "fechamento nos dias 05/03/2024 que ainda não foram reprocessadas."));
     TrialBalanceRequest feb = marco2024();
     feb.mes = 2;
     run(feb);
