@@ -146,16 +146,27 @@ TEST(LoadedModule, RunsOnTheHostsConnectionAndLeavesItUsable) {
     h.stop();
     EXPECT_FALSE(h.moduleLoaded());
     EXPECT_EQ(host::currentCompany(h.connection()), 7);
+    // Functions that ran module code are gone; SQLite's own answer again.
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(h.connection().db(), "SELECT upper('ação'), sum(1) FROM VELOR_VELOR_SESSION", -1, &st,
+                                 nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "AçãO");
+    sqlite3_finalize(st);
     host::setCurrentCompany(h.connection(), 1);
     EXPECT_EQ(host::currentCompany(h.connection()), 1);
 
-    // The host may load the module again on the same connection.
+    // The host may load the module again on the same connection; a window left open
+    // goes with the module.
     h.start();
     EXPECT_EQ(host::countModuleSettings(h.connection()), 0);
     h.openBalancete(false);
-    EXPECT_TRUE(visibleWindow(QStringLiteral("Balancete")));
+    QPointer<QWidget> left = visibleWindow(QStringLiteral("Balancete"));
+    EXPECT_TRUE(left);
     h.stop();
-    EXPECT_EQ(host::currentCompany(h.connection()), 1);
+    EXPECT_TRUE(left.isNull());
+    EXPECT_EQ(host::currentCompany(h.connection()), 7);
 }
 
 TEST(LoadedModule, AMissingLibraryIsAClearError) {

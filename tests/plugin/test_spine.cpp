@@ -49,6 +49,7 @@ class Spine : public ::testing::Test {
 protected:
     void SetUp() override {
         host = makeDatabase();
+        host->exec("SELECT VELOR_PKG_VELOR_SET_EMPRESA(1)");
         DialogSeam::ClearMessages();
         DialogSeam::SetMessageResponder([](const ShownMessage&) { return static_cast<int>(mrOk); });
         InitializeLibrary();
@@ -168,7 +169,13 @@ TEST_F(Spine, AFailedSyncLeavesTheParameterListAsItWas) {
 }
 
 TEST_F(Spine, LibExitFreesTheSharedObjectsAndLeavesTheHostsConnectionOpen) {
+    // The host unloads the module after LibExit: no SQL function whose code lives in the
+    // module may stay registered on the host's connection.
+    const std::string functions = "SELECT group_concat(name || '/' || narg) FROM "
+                                  "(SELECT name, narg FROM pragma_function_list WHERE builtin = 0 ORDER BY 1, 2)";
+    const std::string hostsOwn = scalar(*host, functions);
     DBSync(0, handle(), 0);
+    ASSERT_NE(scalar(*host, functions), hostsOwn);
     host->exec("SELECT VELOR_PKG_VELOR_SET_EMPRESA(7)");
 
     LibExit(1, 2, 3);
@@ -178,6 +185,7 @@ TEST_F(Spine, LibExitFreesTheSharedObjectsAndLeavesTheHostsConnectionOpen) {
     EXPECT_EQ(Application().FormCount(), 0);
     EXPECT_FALSE(Application().HasOnException());
     EXPECT_EQ(scalar(*host, "SELECT VELOR_PKG_VELOR_GET_EMPRESA()"), "7");
+    EXPECT_EQ(scalar(*host, functions), hostsOwn);
     addSetting(*host, QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("1"), 1);
     EXPECT_EQ(scalar(*host, "SELECT count(*) FROM VELOR_VELOR_SESSION"), "1");
 }
@@ -210,7 +218,7 @@ TEST_P(ClockCheck, ModalWindowOpensOnlyWithinThreeHoursOfTheServer) {
         EXPECT_TRUE(wasVisible);
         EXPECT_TRUE(shown.isNull());
         EXPECT_EQ(counter.shows, 1);
-        EXPECT_TRUE(DialogSeam::Messages().empty());
+        EXPECT_TRUE(DialogSeam::Messages().empty()) << DialogSeam::Messages().front().text.toStdString();
     } else {
         EXPECT_EQ(counter.shows, 0);
         ASSERT_EQ(DialogSeam::Messages().size(), 1u);
