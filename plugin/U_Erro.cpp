@@ -131,10 +131,11 @@ TF_Erro::TF_Erro(QWidget* owner) : TForm(owner) {
 
     PopupMenu1 = new TPopupMenu(Memo1);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Copiarinformaestcnicas1 =
-        PopupMenu1->Add(QStringLiteral("Copiar informações técnicas"), {}, QStringLiteral("Copiarinformaestcnicas1"));
+    Copiarinformaestcnicas1 = PopupMenu1->Add(QStringLiteral("Copiar informações técnicas"), {},
+                                              QStringLiteral("Copiarinformaestcnicas1"));
     Copiarinformaestcnicas1->OnClick = [this](QObject* s) { Copiarinformaestcnicas1Click(s); };
-    Fechar1 = PopupMenu1->Add(QStringLiteral("Fechar"), QKeySequence(Qt::Key_Return), QStringLiteral("Fechar1"));
+    Fechar1 = PopupMenu1->Add(QStringLiteral("Fechar"), QKeySequence(Qt::Key_Return),
+                              QStringLiteral("Fechar1"));
     Fechar1->OnClick = [this](QObject* s) { SpeedButton1Click(s); };
 
     // Image1 lies under everything; the text box is the only control that takes the focus.
@@ -148,15 +149,19 @@ TF_Erro::~TF_Erro() = default;
 void TF_Erro::SpeedButton1Click(QObject*) { SetModalResult(mrOk); }
 
 QString TF_Erro::TechnicalInformation() const {
-    const QStringList lines{QStringLiteral("****** Mensagem Exibida ******"), Memo1->toPlainText(), QString(),
-                            QStringLiteral("****** Mensagem Técnica ******"), sMensagemTecnica};
+    const QStringList lines{QStringLiteral("****** Mensagem Exibida ******"), Memo1->toPlainText(),
+                            QString(), QStringLiteral("****** Mensagem Técnica ******"),
+                            sMensagemTecnica};
     QString text;
-    for (const QString& line : lines) text += normalizeBreaks(line).replace(QLatin1Char('\n'), QLatin1String("\r\n")) + QLatin1String("\r\n");
+    for (const QString& line : lines)
+        text += normalizeBreaks(line).replace(QLatin1Char('\n'), QLatin1String("\r\n")) +
+                QLatin1String("\r\n");
     return text;
 }
 
 void TF_Erro::Copiarinformaestcnicas1Click(QObject*) {
-    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(TechnicalInformation());
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(TechnicalInformation());
 }
 
 void TF_Erro::Translate(QObject*, const std::exception& E) {
@@ -232,7 +237,8 @@ void TF_Erro::mensagemPath(const QString& message) {
 }
 
 void TF_Erro::inconsistenciaPath() {
-    executeBlock(QStringLiteral("BEGIN") + QStringLiteral("  VELOR_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;") +
+    executeBlock(QStringLiteral("BEGIN") +
+                 QStringLiteral("  VELOR_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;") +
                  QStringLiteral("END;"));
 
     QPointer<TF_ProcessarContabilizacaoInconsistencia> window;
@@ -251,9 +257,11 @@ void TF_Erro::inconsistenciaPath() {
         QTimer::singleShot(0, w, [w] { Application().ReleaseForm(w); });
     }
     try {
-        executeBlock(QStringLiteral("BEGIN") +
-                     QStringLiteral("  VELOR_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;") +
-                     QStringLiteral("  DELETE VELOR_FIS.INCONSISTENCIA_CONTABILIZACAO;") + QStringLiteral("END;"));
+        executeBlock(
+            QStringLiteral("BEGIN") +
+            QStringLiteral("  VELOR_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;") +
+            QStringLiteral("  DELETE VELOR_FIS.INCONSISTENCIA_CONTABILIZACAO;") +
+            QStringLiteral("END;"));
     } catch (...) {
         if (!failure) throw;
     }

@@ -19,7 +19,7 @@ class QPlainTextEdit;
 
 class TF_Erro : public TForm {
     Q_OBJECT
-public:
+  public:
     explicit TF_Erro(QWidget* owner = nullptr);
     ~TF_Erro() override;
 
@@ -46,7 +46,7 @@ public:
     // The raw message of the last error shown on the message path.
     const QString& MensagemTecnica() const { return sMensagemTecnica; }
 
-private:
+  private:
     void mensagemPath(const QString& message);
     void inconsistenciaPath();
     int showModalCounted(TForm* window);

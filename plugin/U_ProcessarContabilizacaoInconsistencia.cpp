@@ -29,7 +29,8 @@ TppFont arial(double size, bool bold = false, bool italic = false) {
 }
 
 template <class T>
-T* place(TppBand* band, const QString& name, double left, double top, double width, double height, const TppFont& font) {
+T* place(TppBand* band, const QString& name, double left, double top, double width, double height,
+         const TppFont& font) {
     T* item = band->Add<T>(name);
     item->Left = left;
     item->Top = top;
@@ -39,8 +40,9 @@ T* place(TppBand* band, const QString& name, double left, double top, double wid
     return item;
 }
 
-TppLabel* label(TppBand* band, const QString& name, const QString& caption, double left, double top, double width,
-                double height, const TppFont& font, TAlignment alignment = taLeftJustify) {
+TppLabel* label(TppBand* band, const QString& name, const QString& caption, double left, double top,
+                double width, double height, const TppFont& font,
+                TAlignment alignment = taLeftJustify) {
     auto* item = place<TppLabel>(band, name, left, top, width, height, font);
     item->Caption = caption;
     item->Alignment = alignment;
@@ -108,16 +110,20 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     layout->addWidget(footer);
     auto placeCount = [this] {
         QHeaderView* header = cxGrid1->horizontalHeader();
-        const int x = cxGrid1->frameWidth() + (cxGrid1->verticalHeader()->isVisible() ? cxGrid1->verticalHeader()->width() : 0) +
-                      header->sectionViewportPosition(0);
-        cxGrid1Footer->setGeometry(x, 3, header->sectionSize(0), cxGrid1Footer->sizeHint().height());
+        const int x =
+            cxGrid1->frameWidth() +
+            (cxGrid1->verticalHeader()->isVisible() ? cxGrid1->verticalHeader()->width() : 0) +
+            header->sectionViewportPosition(0);
+        cxGrid1Footer->setGeometry(x, 3, header->sectionSize(0),
+                                   cxGrid1Footer->sizeHint().height());
     };
     connect(cxGrid1->horizontalHeader(), &QHeaderView::sectionResized, this, placeCount);
     connect(cxGrid1->horizontalHeader(), &QHeaderView::geometriesChanged, this, placeCount);
     placeCount();
 
     m_listener = DS_Inconsistencia.AddListener([this](TDataEvent event) {
-        if (event == TDataEvent::deOpen || event == TDataEvent::deClose || event == TDataEvent::deChange)
+        if (event == TDataEvent::deOpen || event == TDataEvent::deClose ||
+            event == TDataEvent::deChange)
             updateFooter();
     });
 
@@ -169,17 +175,18 @@ void TF_ProcessarContabilizacaoInconsistencia::buildReport() {
 
     TppHeaderBand* header = Relatorio.HeaderBand();
     header->Height = 38.1;
-    label(header, QStringLiteral("ppLabel1"), QStringLiteral("Relação Inconsistências Contabilização"), 99.748, 11.377,
-          97.102, kHeight14, arial(14, true), taRightJustify);
+    label(header, QStringLiteral("ppLabel1"),
+          QStringLiteral("Relação Inconsistências Contabilização"), 99.748, 11.377, 97.102,
+          kHeight14, arial(14, true), taRightJustify);
     rule(header, QStringLiteral("ppLine1"), 0.265, 18.256, kPrintableWidth);
-    label(header, QStringLiteral("ppLabel2"), QStringLiteral("Empresa:"), 0.794, 20.638, 14.023, kHeight9,
-          arial(9, false, true));
-    pplbEmpresa = label(header, QStringLiteral("pplbEmpresa"), QStringLiteral("-"), 15.610, 20.638, 113.242, kHeight9,
-                        arial(9, false, true));
-    label(header, QStringLiteral("ppLabel3"), QStringLiteral("Período:"), 2.117, 25.400, 12.700, kHeight9,
-          arial(9, false, true));
-    pplbPeriodo = label(header, QStringLiteral("pplbPeriodo"), QStringLiteral("-"), 15.610, 25.400, 67.733, kHeight9,
-                        arial(9, false, true));
+    label(header, QStringLiteral("ppLabel2"), QStringLiteral("Empresa:"), 0.794, 20.638, 14.023,
+          kHeight9, arial(9, false, true));
+    pplbEmpresa = label(header, QStringLiteral("pplbEmpresa"), QStringLiteral("-"), 15.610, 20.638,
+                        113.242, kHeight9, arial(9, false, true));
+    label(header, QStringLiteral("ppLabel3"), QStringLiteral("Período:"), 2.117, 25.400, 12.700,
+          kHeight9, arial(9, false, true));
+    pplbPeriodo = label(header, QStringLiteral("pplbPeriodo"), QStringLiteral("-"), 15.610, 25.400,
+                        67.733, kHeight9, arial(9, false, true));
     rule(header, QStringLiteral("ppLine2"), 0, 32.808, kPrintableWidth);
     rule(header, QStringLiteral("ppLine3"), 0, 37.306, kPrintableWidth);
     struct Heading {
@@ -189,12 +196,16 @@ void TF_ProcessarContabilizacaoInconsistencia::buildReport() {
         double width;
     };
     const Heading headings[] = {
-        {"ppLabel4", QStringLiteral("Empresa"), 0.794, 11.906},     {"ppLabel5", QStringLiteral("Data"), 13.229, 6.615},
-        {"ppLabel6", QStringLiteral("Chave"), 40.217, 8.731},       {"ppLabel7", QStringLiteral("Espécie"), 49.477, 11.377},
-        {"ppLabel8", QStringLiteral("Documento"), 86.519, 15.610},  {"ppLabel9", QStringLiteral("Descrição"), 107.950, 14.817},
+        {"ppLabel4", QStringLiteral("Empresa"), 0.794, 11.906},
+        {"ppLabel5", QStringLiteral("Data"), 13.229, 6.615},
+        {"ppLabel6", QStringLiteral("Chave"), 40.217, 8.731},
+        {"ppLabel7", QStringLiteral("Espécie"), 49.477, 11.377},
+        {"ppLabel8", QStringLiteral("Documento"), 86.519, 15.610},
+        {"ppLabel9", QStringLiteral("Descrição"), 107.950, 14.817},
     };
     for (const Heading& h : headings)
-        label(header, QString::fromLatin1(h.name), h.caption, h.left, 33.338, h.width, kHeight8, arial(8));
+        label(header, QString::fromLatin1(h.name), h.caption, h.left, 33.338, h.width, kHeight8,
+              arial(8));
 
     TppDetailBand* detail = Relatorio.DetailBand();
     detail->Height = 3.704;
@@ -214,12 +225,14 @@ void TF_ProcessarContabilizacaoInconsistencia::buildReport() {
         {"ppDBText5", "DOCUMENTO", 86.519, 20.638, taLeftJustify},
     };
     for (const Column& c : columns) {
-        auto* text = place<TppDBText>(detail, QString::fromLatin1(c.name), c.left, 0, c.width, kHeight8, arial(8));
+        auto* text = place<TppDBText>(detail, QString::fromLatin1(c.name), c.left, 0, c.width,
+                                      kHeight8, arial(8));
         text->DataPipeline = &Q_Relatorio;
         text->DataField = QString::fromLatin1(c.field);
         text->Alignment = c.alignment;
     }
-    auto* memo = place<TppDBMemo>(detail, QStringLiteral("ppDBMemo1"), 107.950, 0, 85.461, kHeight8, arial(8));
+    auto* memo = place<TppDBMemo>(detail, QStringLiteral("ppDBMemo1"), 107.950, 0, 85.461, kHeight8,
+                                  arial(8));
     memo->DataPipeline = &Q_Relatorio;
     memo->DataField = QStringLiteral("DESCRICAO_ERRO");
     memo->Stretch = true;
@@ -228,16 +241,17 @@ void TF_ProcessarContabilizacaoInconsistencia::buildReport() {
     TppFooterBand* footer = Relatorio.FooterBand();
     footer->Height = 5.027;
     rule(footer, QStringLiteral("ppLine4"), 0, 0, kPrintableWidth);
-    label(footer, QStringLiteral("ppLabel10"), QStringLiteral("Velor - Sistemas Corporativos - RB"), 0, 0.529, 52.652,
+    label(footer, QStringLiteral("ppLabel10"), QStringLiteral("Velor - Sistemas Corporativos - RB"),
+          0, 0.529, 52.652, kHeight9, arial(9));
+    label(footer, QStringLiteral("ppLabel11"), QStringLiteral("Emissão:"), 138.377, 0.529, 14.023,
           kHeight9, arial(9));
-    label(footer, QStringLiteral("ppLabel11"), QStringLiteral("Emissão:"), 138.377, 0.529, 14.023, kHeight9, arial(9));
-    auto* date = place<TppSystemVariable>(footer, QStringLiteral("ppSystemVariable1"), 153.723, 0.529, 16.404, kHeight9,
-                                          arial(9));
+    auto* date = place<TppSystemVariable>(footer, QStringLiteral("ppSystemVariable1"), 153.723,
+                                          0.529, 16.404, kHeight9, arial(9));
     date->VarType = vtDate;
-    label(footer, QStringLiteral("ppLabel12"), QStringLiteral("Pag.:"), 178.859, 0.529, 7.408, kHeight9, arial(9),
-          taRightJustify);
-    auto* page = place<TppSystemVariable>(footer, QStringLiteral("ppSystemVariable2"), 194.998, 0.529, 1.852, kHeight9,
-                                          arial(9));
+    label(footer, QStringLiteral("ppLabel12"), QStringLiteral("Pag.:"), 178.859, 0.529, 7.408,
+          kHeight9, arial(9), taRightJustify);
+    auto* page = place<TppSystemVariable>(footer, QStringLiteral("ppSystemVariable2"), 194.998,
+                                          0.529, 1.852, kHeight9, arial(9));
     page->VarType = vtPageNo;
     page->Alignment = taRightJustify;
 }

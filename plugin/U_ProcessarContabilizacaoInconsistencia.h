@@ -16,7 +16,7 @@ class TDBGrid;
 
 class TF_ProcessarContabilizacaoInconsistencia : public TF_Single_Form5 {
     Q_OBJECT
-public:
+  public:
     // Builds the window and the report and opens Q_Inconsistencia (errors propagate).
     explicit TF_ProcessarContabilizacaoInconsistencia(QWidget* owner = nullptr);
     ~TF_ProcessarContabilizacaoInconsistencia() override;
@@ -24,7 +24,7 @@ public:
     TQuery Q_Inconsistencia;
     TDataSource DS_Inconsistencia;
 
-    QWidget* ToolButton1;    // divider after B_Sair
+    QWidget* ToolButton1;     // divider after B_Sair
     TSpeedButton* B_Imprime;  // "&Imprime"
     TDBGrid* cxGrid1;         // the inconsistencies, one row each
     QLabel* cxGrid1Footer;    // the count under the "Empresa" column
@@ -38,15 +38,15 @@ public:
     QString sPeriodoContabil;  // report header: "dd/mm/yyyy a dd/mm/yyyy" of the server's day
 
     // Published handlers.
-    void FormCreate() override;  // the base's, then the header texts
-    void FormShow() override;    // the base's
+    void FormCreate() override;                          // the base's, then the header texts
+    void FormShow() override;                            // the base's
     virtual void B_ImprimeClick(QObject* Sender);        // prints through the print dialog
     virtual void RelatorioBeforePrint(QObject* Sender);  // header texts into the report
 
     // The footer's text for COUNT rows: "Total:" and the count with thousands separators.
     static QString FooterText(int count);
 
-private:
+  private:
     void buildReport();
     void updateFooter();
     int m_listener = -1;

@@ -38,7 +38,7 @@ struct Shown {
 // A visible window with one button; clicking it runs the handler as every module
 // handler runs: through the guard, so an escaped error reaches the application's handler.
 class HandlerWindow {
-public:
+  public:
     HandlerWindow() {
         auto* layout = new QHBoxLayout(&m_window);
         button = new TSpeedButton(&m_window, QStringLiteral("&Executa"));
@@ -51,12 +51,12 @@ public:
     }
     TSpeedButton* button;
 
-private:
+  private:
     QWidget m_window;
 };
 
 class ErrorFixture : public ::testing::Test {
-protected:
+  protected:
     // A connection made by MAKE (a fresh empty database when none).
     void open(std::unique_ptr<server::Connection> connection) {
         conn = std::move(connection);
@@ -74,7 +74,8 @@ protected:
 
     void SetUp() override {
         F_Erro = Application().CreateForm<TF_Erro>();
-        Application().SetOnException([](const std::exception& e) { F_Erro->Translate(nullptr, e); }, true);
+        Application().SetOnException([](const std::exception& e) { F_Erro->Translate(nullptr, e); },
+                                     true);
         DialogSeam::ClearMessages();
         DialogSeam::SetMessageResponder([](const ShownMessage&) { return static_cast<int>(mrOk); });
         DialogSeam::SetModalResponder([this](QWidget* w) { onModal(w); });
@@ -137,7 +138,7 @@ protected:
     std::vector<std::string> statements;
     HandlerWindow handlerWindow;
 
-private:
+  private:
     static int trace(unsigned, void* context, void*, void* sql) {
         static_cast<std::vector<std::string>*>(context)->push_back(static_cast<const char*>(sql));
         return 0;

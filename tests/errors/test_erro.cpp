@@ -16,7 +16,7 @@ namespace {
 const QString kNotANumber = QStringLiteral("O valor informado não é um número.");
 
 class Erro : public ErrorFixture {
-protected:
+  protected:
     void SetUp() override {
         ErrorFixture::SetUp();
         open(emptyDatabase());
@@ -52,7 +52,8 @@ TEST_F(Erro, MessagePathByRawMessage) {
         {QStringLiteral("ORA-01722: número inválido ('x')"), kNotANumber},
         // The marker in lower case is no on-line posting error: the message path, whose
         // look-up ignores case and finds the key words.
-        {QStringLiteral("ORA-20100: ctb_online - falha"), QStringLiteral("Lançamento contábil com problemas.")},
+        {QStringLiteral("ORA-20100: ctb_online - falha"),
+         QStringLiteral("Lançamento contábil com problemas.")},
         {QStringLiteral("Erro sem texto cadastrado"), QString()},
     };
     for (const Case& c : cases) {
@@ -147,7 +148,8 @@ TEST_F(Erro, WindowLayout) {
     EXPECT_TRUE(F_Erro->Memo1->isReadOnly());
     EXPECT_EQ(F_Erro->Memo1->palette().color(QPalette::Text), QColor(0, 0, 0x80));
     EXPECT_EQ(F_Erro->Fechar1->shortcut(), QKeySequence(Qt::Key_Return));
-    EXPECT_EQ(F_Erro->Copiarinformaestcnicas1->text(), QStringLiteral("Copiar informações técnicas"));
+    EXPECT_EQ(F_Erro->Copiarinformaestcnicas1->text(),
+              QStringLiteral("Copiar informações técnicas"));
     EXPECT_FALSE(F_Erro->Image1->pixmap().isNull());
     EXPECT_FALSE(F_Erro->Image2->pixmap().isNull());
 }

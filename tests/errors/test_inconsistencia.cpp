@@ -20,7 +20,7 @@ namespace {
 const std::string kLongDate = "31/02/2024 " + std::string(280, 'x');
 
 class Inconsistencia : public ErrorFixture {
-protected:
+  protected:
     static void SetUpTestSuite() {
         dir = new QTemporaryDir;
         demoFile = (dir->path() + QStringLiteral("/demo.db")).toStdString();
@@ -33,7 +33,8 @@ protected:
     void SetUp() override {
         ErrorFixture::SetUp();
         open(server::Connection::open(demoFile));
-        conn->setClock([] { return QDateTime(QDate(2024, 5, 17), QTime(9, 30), Qt::UTC).toSecsSinceEpoch(); });
+        conn->setClock(
+            [] { return QDateTime(QDate(2024, 5, 17), QTime(9, 30), Qt::UTC).toSecsSinceEpoch(); });
         exec(QStringLiteral("BEGIN VELOR.PKG_VELOR.SET_EMPRESA(1); END;"));
         takeStatements();
     }
@@ -43,8 +44,10 @@ protected:
     std::string postUnbalancedEntry() {
         TQuery accounts;
         accounts.SQL.SetText(QStringLiteral(
-            "select c.codigo_conta_contabil from velor_fis.conta_contabil c where c.codigo_empresa = 1 "
-            "and not exists (select 1 from velor_fis.conta_contabil f where f.codigo_empresa = c.codigo_empresa "
+            "select c.codigo_conta_contabil from velor_fis.conta_contabil c where c.codigo_empresa "
+            "= 1 "
+            "and not exists (select 1 from velor_fis.conta_contabil f where f.codigo_empresa = "
+            "c.codigo_empresa "
             "and f.classificacao like c.classificacao || '.%') order by c.classificacao"));
         accounts.Open();
         const std::int64_t debit = accounts.Fields(0).AsInteger();
@@ -64,7 +67,10 @@ protected:
         return {};
     }
 
-    int recorded() { return count(QStringLiteral("select count(*) from velor_fis.inconsistencia_contabilizacao")); }
+    int recorded() {
+        return count(
+            QStringLiteral("select count(*) from velor_fis.inconsistencia_contabilizacao"));
+    }
 
     static QTemporaryDir* dir;
     static std::string demoFile;
@@ -99,7 +105,8 @@ TEST_F(Inconsistencia, PostingErrorListsPrintsAndClears) {
         QStringList headers;
         for (int c = 0; c < grid->model()->columnCount(); ++c)
             headers << grid->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        EXPECT_EQ(headers, QStringList({"Empresa", "Data", "Chave", "Espécie", "Documento", "Descrição"}));
+        EXPECT_EQ(headers,
+                  QStringList({"Empresa", "Data", "Chave", "Espécie", "Documento", "Descrição"}));
         EXPECT_EQ(grid->horizontalHeader()->defaultAlignment(), Qt::AlignCenter);
         EXPECT_EQ(grid->columnWidth(0), 76);
         EXPECT_EQ(list->cxGrid1Footer->text(), QStringLiteral("Total:2"));
@@ -107,13 +114,17 @@ TEST_F(Inconsistencia, PostingErrorListsPrintsAndClears) {
         // The grid shows the first 250 characters; the report prints the whole text.
         int longRow = -1;
         for (int r = 0; r < 2; ++r)
-            if (cell(grid, r, 5).startsWith(QStringLiteral("Data do lançamento inválida"))) longRow = r;
+            if (cell(grid, r, 5).startsWith(QStringLiteral("Data do lançamento inválida")))
+                longRow = r;
         ASSERT_GE(longRow, 0);
         list->Q_Inconsistencia.SetRecNo(longRow + 1);
-        longDescription = list->Q_Inconsistencia.FieldByName(QStringLiteral("DESCRICAO_ERRO")).AsString();
+        longDescription =
+            list->Q_Inconsistencia.FieldByName(QStringLiteral("DESCRICAO_ERRO")).AsString();
         EXPECT_GT(longDescription.size(), 250);
         EXPECT_EQ(cell(grid, longRow, 5), longDescription.left(250));
-        EXPECT_EQ(cell(grid, 1 - longRow, 5), QStringLiteral("Total de débitos (100,00) diferente do total de créditos (99,99)"));
+        EXPECT_EQ(
+            cell(grid, 1 - longRow, 5),
+            QStringLiteral("Total de débitos (100,00) diferente do total de créditos (99,99)"));
 
         list->Relatorio.PrinterSetup.OutputFileName = pdf;
         QTest::mouseClick(list->B_Imprime, Qt::LeftButton);
@@ -140,7 +151,8 @@ TEST_F(Inconsistencia, PostingErrorListsPrintsAndClears) {
         // The detail line grows: no other row starts beside the wrapped description.
         EXPECT_GT(last->box.bottom() - first->box.top(), 3.704);
         for (const DrawItem* c : companyCells)
-            EXPECT_FALSE(c->box.top() > first->box.top() + 0.01 && c->box.top() < last->box.bottom() - 0.01);
+            EXPECT_FALSE(c->box.top() > first->box.top() + 0.01 &&
+                         c->box.top() < last->box.bottom() - 0.01);
     };
 
     std::string error = postUnbalancedEntry();
@@ -185,9 +197,9 @@ TEST_F(Inconsistencia, NothingRecordedShowsNothingAndStillClears) {
 TEST_F(Inconsistencia, FailuresOfTheRecordingAndOfTheList) {
     struct Case {
         const char* name;
-        bool dropTable;    // the server cannot record: its table is gone
-        bool listThrows;   // the list fails while it is showing
-        bool cleared;      // the clearing block runs
+        bool dropTable;   // the server cannot record: its table is gone
+        bool listThrows;  // the list fails while it is showing
+        bool cleared;     // the clearing block runs
     } cases[] = {{"recording fails", true, false, false}, {"list fails", false, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,9 +208,10 @@ TEST_F(Inconsistencia, FailuresOfTheRecordingAndOfTheList) {
         shown.clear();
         postUnbalancedEntry();
         if (c.dropTable) {
-            ASSERT_EQ(sqlite3_exec(conn->db(), "DROP TABLE temp.VELOR_FIS_INCONSISTENCIA_CONTABILIZACAO", nullptr,
-                                   nullptr, nullptr),
-                      SQLITE_OK);
+            ASSERT_EQ(
+                sqlite3_exec(conn->db(), "DROP TABLE temp.VELOR_FIS_INCONSISTENCIA_CONTABILIZACAO",
+                             nullptr, nullptr, nullptr),
+                SQLITE_OK);
         }
         react = [&](QWidget*) {
             if (c.listThrows) throw Exception(QStringLiteral("Falha da lista"));
@@ -239,7 +252,8 @@ TEST_F(Inconsistencia, ErrorDuringTheListIsShownAfterIt) {
 
 TEST_F(Inconsistencia, FooterCountsWithThousandsSeparator) {
     exec(QStringLiteral(
-        "insert into velor_fis.inconsistencia_contabilizacao (codigo_empresa, chave, especie, documento, descricao_erro) "
+        "insert into velor_fis.inconsistencia_contabilizacao (codigo_empresa, chave, especie, "
+        "documento, descricao_erro) "
         "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1234) "
         "select 1, i, 'LANCAMENTO', 'Doc ' || i, 'Problema ' || i from n"));
     auto* list = Application().CreateForm<TF_ProcessarContabilizacaoInconsistencia>();
@@ -251,14 +265,17 @@ TEST_F(Inconsistencia, FooterCountsWithThousandsSeparator) {
     EXPECT_EQ(list->cxGrid1Footer->text(), QStringLiteral("Total:0"));
     Application().ReleaseForm(list);
 
-    const std::pair<int, const char*> cases[] = {{999, "Total:999"}, {1000, "Total:1.000"}, {1234567, "Total:1.234.567"}};
-    for (const auto& [n, text] : cases) EXPECT_EQ(TF_ProcessarContabilizacaoInconsistencia::FooterText(n), QString::fromUtf8(text));
+    const std::pair<int, const char*> cases[] = {
+        {999, "Total:999"}, {1000, "Total:1.000"}, {1234567, "Total:1.234.567"}};
+    for (const auto& [n, text] : cases)
+        EXPECT_EQ(TF_ProcessarContabilizacaoInconsistencia::FooterText(n), QString::fromUtf8(text));
 }
 
 TEST_F(Inconsistencia, HeaderTextsFromTheCurrentCompanyAndServerDay) {
     auto* list = Application().CreateForm<TF_ProcessarContabilizacaoInconsistencia>();
     TQuery name;
-    name.SQL.SetText(QStringLiteral("select razao_social from velor_fis.empresa where codigo_empresa = 1"));
+    name.SQL.SetText(
+        QStringLiteral("select razao_social from velor_fis.empresa where codigo_empresa = 1"));
     name.Open();
     QString upper = name.Fields(0).AsString();
     for (QChar& ch : upper)
