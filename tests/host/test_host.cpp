@@ -146,13 +146,14 @@ TEST(LoadedModule, RunsOnTheHostsConnectionAndLeavesItUsable) {
     h.stop();
     EXPECT_FALSE(h.moduleLoaded());
     EXPECT_EQ(host::currentCompany(h.connection()), 7);
-    // Functions that ran module code are gone; SQLite's own answer again.
+    // Functions that ran module code are gone from the host's connection.
     sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(h.connection().db(), "SELECT upper('ação'), sum(1) FROM VELOR_VELOR_SESSION", -1, &st,
-                                 nullptr),
+    ASSERT_EQ(sqlite3_prepare_v2(h.connection().db(),
+                                 "SELECT count(*) FROM pragma_function_list WHERE builtin = 0 AND name = 'ora_sysdate'",
+                                 -1, &st, nullptr),
               SQLITE_OK);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "AçãO");
+    EXPECT_EQ(sqlite3_column_int(st, 0), 0);
     sqlite3_finalize(st);
     host::setCurrentCompany(h.connection(), 1);
     EXPECT_EQ(host::currentCompany(h.connection()), 1);
