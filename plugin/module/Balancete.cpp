@@ -17,6 +17,7 @@
 #include "lookup/C_PesquisaGlobal5Report.h"
 #include "plugin/U_Datamodule_Library.h"
 #include "plugin/U_VELOR.h"
+#include "trial_balance/U_RelBalancete.h"
 
 TForm* F_RelBalancete = nullptr;
 
@@ -91,11 +92,7 @@ void FinalizeLibrary() {
     if (Application().HasMainWindow()) delete Application().MainWindow();
 }
 
-TForm* CreateRelBalancete() {
-    auto* form = Application().CreateForm<TForm>();
-    form->SetCaption(QStringLiteral("Balancete"));
-    return form;
-}
+TForm* CreateRelBalancete() { return Application().CreateForm<TF_RelBalancete>(); }
 
 extern "C" {
 

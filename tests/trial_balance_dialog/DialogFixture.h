@@ -1,0 +1,230 @@
+// Helpers of the trial balance dialog tests: a database per test (a copy of the demo
+// database, or the small hand-checked ledger), the dialog shown offscreen and driven by
+// keys and clicks, and one modal responder that answers whichever window opens (preview,
+// export dialog, branch lookup) with the script of the test.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QProcess>
+#include <QTest>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "../trial_balance/Ledger.h"
+#include "forms/U_Preview.h"
+#include "forms/U_RelatorioExportar.h"
+#include "lookup/C_PesquisaGlobal5.h"
+#include "platform/db/DB.h"
+#include "platform/report/Report.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
+#include "server/Builder.h"
+#include "server/Connection.h"
+#include "server/Seed.h"
+#include "trial_balance/U_RelBalancete.h"
+
+namespace dlgtest {
+
+// The demo database, made once per test program and copied for every test.
+inline const std::filesystem::path& demoTemplate() {
+    static const std::filesystem::path path = [] {
+        auto p = std::filesystem::temp_directory_path() / ("velor-dialog-demo-" + std::to_string(::getpid()) + ".db");
+        std::filesystem::remove(p);
+        server::seedFile(p.string());
+        std::atexit([] { std::filesystem::remove(demoTemplate()); });
+        return p;
+    }();
+    return path;
+}
+
+inline QString pdfText(const QString& file) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class DialogTest : public ::testing::Test {
+protected:
+    enum class Data { Demo, Ledger };
+
+    // Opens the test's database: a copy of the demo or a new ledger (user CONTADOR).
+    void openDatabase(Data data) {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+        for (char& ch : name)
+            if (ch == '/') ch = '_';
+        dir = std::filesystem::temp_directory_path() / ("velor-dialog-" + name + "-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        const std::string file = (dir / "db.sqlite").string();
+        server::OpenOptions o;
+        if (data == Data::Demo) {
+            std::filesystem::copy_file(demoTemplate(), file);
+        } else {
+            o.create = true;
+            o.user = "CONTADOR";
+        }
+        conn = server::Connection::open(file, o);
+        if (data == Data::Ledger) {
+            ledger = tbtest::buildLedger(*conn);
+            server::Builder b(*conn);
+            b.addFiscalYear({1, "2024-01-01", "2024-12-31", 7, 120, "Maria Contadora", "CRC 1SP-123", "José Diretor",
+                             "111.222.333-44"});
+        }
+        db = std::make_unique<TDatabase>();
+        db->DatabaseName = QStringLiteral("Data_Base");
+        db->SetHandle(reinterpret_cast<std::uintptr_t>(conn.get()));
+    }
+
+    void SetUp() override {
+        DialogSeam::ClearMessages();
+        DialogSeam::SetMessageResponder([this](const ShownMessage& m) {
+            return m.type == mtConfirmation ? questionAnswer : int(mrOk);
+        });
+        DialogSeam::SetModalResponder([this](QWidget* window) { respond(window); });
+        Application().SetOnException([this](const std::exception& e) { errors << QString::fromUtf8(e.what()); });
+    }
+
+    void TearDown() override {
+        if (dialog) Application().ReleaseForm(dialog);
+        dialog = nullptr;
+        if (F_PesquisaGlobal5) Application().ReleaseForm(F_PesquisaGlobal5);
+        F_PesquisaGlobal5 = nullptr;
+        DialogSeam::SetMessageResponder(nullptr);
+        DialogSeam::SetModalResponder(nullptr);
+        TppReport::SetPrintDialogResponder(nullptr);
+        Application().SetOnException(nullptr);
+        if (db) db->CloseDataSets();
+        db.reset();
+        conn.reset();
+        std::filesystem::remove_all(dir);
+    }
+
+    void exec(const QString& sql) {
+        TQuery q;
+        q.SQL.Add(sql);
+        q.ExecSQL();
+    }
+    QVariant scalar(const QString& sql) {
+        TQuery q;
+        q.SQL.Add(sql);
+        q.Open();
+        return q.IsEmpty() || q.Fields(0).IsNull() ? QVariant() : q.Fields(0).Value();
+    }
+    void setCurrentCompany(int company) { exec(QStringLiteral("BEGIN VELOR.PKG_VELOR.SET_EMPRESA(%1); END;").arg(company)); }
+    int keyListCount() { return scalar(QStringLiteral("SELECT COUNT(*) FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1")).toInt(); }
+
+    // Creates and shows the dialog on the current company.
+    void openDialog() {
+        F_PesquisaGlobal5 = Application().CreateForm<TF_PesquisaGlobal5>();
+        dialog = Application().CreateForm<TF_RelBalancete>();
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    }
+
+    // Types TEXT into a widget key by key (accented letters as key events of their own).
+    static void type(QWidget* target, const QString& text) {
+        for (QChar c : text) {
+            if (c.unicode() < 0x80)
+                QTest::keyClicks(target, QString(c));
+            else
+                QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+
+    // Replaces the number in a numeric box by typing, then leaves it with Tab.
+    static void typeNumber(QWidget* box, int value) {
+        box->setFocus();
+        QApplication::processEvents();
+        QTest::keyClick(box, Qt::Key_End);
+        for (int i = 0; i < 6; ++i) QTest::keyClick(box, Qt::Key_Backspace);
+        type(box, QString::number(value));
+        QTest::keyClick(box, Qt::Key_Tab);
+    }
+
+    // Month and year typed, then the company box entered and left, which refreshes the
+    // fiscal-year configuration with them.
+    void setPeriod(int month, int year) {
+        typeNumber(dialog->NumEdit3, month);
+        typeNumber(dialog->NumEdit2, year);
+        dialog->DBLookupComboBox1->setFocus();
+        QApplication::processEvents();
+        QTest::keyClick(dialog->DBLookupComboBox1, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+
+    // Replaces the branch list by typing its lines.
+    void typeBranches(const QString& lines) {
+        dialog->MemoFilial->setFocus();
+        QTest::keyClick(dialog->MemoFilial, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(dialog->MemoFilial, Qt::Key_Delete);
+        const QStringList parts = lines.split(QLatin1Char('\n'));
+        for (int i = 0; i < parts.size(); ++i) {
+            if (i > 0) QTest::keyClick(dialog->MemoFilial, Qt::Key_Return);
+            type(dialog->MemoFilial, parts[i]);
+        }
+    }
+
+    void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+
+    // Clicks "Visualiza" and returns a copy of the pages the preview showed (none when no
+    // preview opened).
+    ReportDocument preview() {
+        ReportDocument shown;
+        onPreview = [&](TF_Preview& p) {
+            EXPECT_TRUE(p.Executed);
+            shown = dialog->ppRelatorio->Document();
+        };
+        click(dialog->B_Visualiza);
+        onPreview = nullptr;
+        return shown;
+    }
+
+    static QStringList texts(const ReportDocument& doc, int page, const QString& element) {
+        QStringList out;
+        for (const DrawItem* item : doc.ItemsNamed(page, element)) out << item->text;
+        return out;
+    }
+
+    std::filesystem::path dir;
+    std::unique_ptr<server::Connection> conn;
+    std::unique_ptr<TDatabase> db;
+    tbtest::Ledger ledger;
+    TF_RelBalancete* dialog = nullptr;
+    QStringList errors;
+    int questionAnswer = mrNo;
+    int previews = 0;
+    std::function<void(TF_Preview&)> onPreview;
+    std::function<void(TF_RelatorioExportar&)> onExport;
+    std::function<void(TF_PesquisaGlobal5&)> onLookup;
+
+private:
+    void respond(QWidget* window) {
+        QApplication::setActiveWindow(window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        QApplication::processEvents();
+        if (auto* p = qobject_cast<TF_Preview*>(window)) {
+            ++previews;
+            if (onPreview) onPreview(*p);
+            QTest::keyClick(p->NumEdit1, Qt::Key_Escape);
+        } else if (auto* e = qobject_cast<TF_RelatorioExportar*>(window)) {
+            if (onExport) onExport(*e);
+            QTest::keyClick(e->caminho, Qt::Key_Escape);
+        } else if (auto* l = qobject_cast<TF_PesquisaGlobal5*>(window)) {
+            QTest::qWait(30);
+            if (onLookup) onLookup(*l);
+            if (l->isVisible()) QTest::keyClick(l, Qt::Key_Escape);
+        } else {
+            ADD_FAILURE() << "unexpected window " << window->objectName().toStdString();
+            window->close();
+        }
+    }
+};
+
+}  // namespace dlgtest

@@ -1,0 +1,78 @@
+// `balancete report` on a copy of the demo database: the same report as the dialog's,
+// written as PDF, workbook or PNG pages, and the input messages with nothing written.
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+
+#include "DialogFixture.h"
+
+using namespace dlgtest;
+
+namespace {
+
+class CliReport : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        openDatabase(Data::Demo);
+    }
+    // Runs the command line with the database and the request of March 2024; returns the
+    // exit code, stdout and stderr in OUT and ERR.
+    int run(QStringList args, QString* err = nullptr) {
+        args = QStringList{"report", "--db", path("db.sqlite"), "--empresa", "1", "--mes", "3", "--ano", "2024"} + args;
+        QProcess p;
+        p.start(QStringLiteral(BALANCETE_CLI), args);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        if (err) *err = QString::fromUtf8(p.readAllStandardError());
+        return p.exitCode();
+    }
+    QString path(const char* name) { return QString::fromStdString((dir / name).string()); }
+};
+
+}  // namespace
+
+TEST_F(CliReport, PdfPngAndWorkbookOfTheSameReport) {
+    QString err;
+    ASSERT_EQ(run({"--filiais", "0,1", "--pdf", path("b.pdf")}, &err), 0) << err.toStdString();
+    const QString text = pdfText(path("b.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Referência: Março de 2024")));
+    EXPECT_TRUE(text.contains(QStringLiteral("( 01) Boa Mesa Comércio de Alimentos Ltda")));
+    EXPECT_TRUE(text.contains(QStringLiteral("0 / 1")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Os dados deste relatório podem estar inconsistentes")));
+
+    ASSERT_EQ(run({"--filiais", "0,1", "--png", path("pages")}, &err), 0) << err.toStdString();
+    const QStringList pngs = QDir(path("pages")).entryList({"page-*.png"}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(pngs.isEmpty());
+    EXPECT_EQ(pngs.first(), QStringLiteral("page-001.png"));
+    QProcess info;
+    info.start("pdfinfo", {path("b.pdf")});
+    info.waitForFinished();
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(
+        QStringLiteral("Pages:\\s+%1\\b").arg(pngs.size()))));
+    EXPECT_EQ(QImage(QDir(path("pages")).filePath(pngs.first())).width(), qRound(210.08 / 25.4 * 150));
+
+    ASSERT_EQ(run({"--filiais", "0,1", "--xlsx", path("b.xlsx")}, &err), 0) << err.toStdString();
+    EXPECT_GT(QFileInfo(path("b.xlsx")).size(), 0);
+}
+
+TEST_F(CliReport, InputErrorsWriteNothing) {
+    struct Case {
+        QStringList args;
+        int code;
+        QString message;
+    };
+    const Case cases[] = {
+        {{"--filiais", "0,7", "--pdf", path("x.pdf")}, 1, "Filial (7) não cadastrada para empresa informada!"},
+        {{"--pdf", path("x.pdf")}, 1, "É necessário informar a filial!"},
+        {{"--filiais", "0", "--pdf", path("x.pdf"), "--xlsx", path("x.xlsx")}, 2, "informe uma saída"},
+        {{"--filiais", "0"}, 2, "informe uma saída"},
+    };
+    for (const Case& c : cases) {
+        QString err;
+        EXPECT_EQ(run(c.args, &err), c.code) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(err.contains(c.message)) << err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path("x.pdf")));
+        EXPECT_FALSE(QFileInfo::exists(path("x.xlsx")));
+    }
+}

@@ -1,0 +1,167 @@
+// The trial balance dialog on the demo database: the company it opens on, its branch
+// list, the typed and looked-up branches, the option controls and the book numbering
+// labels.
+#include "DialogFixture.h"
+
+using namespace dlgtest;
+
+namespace {
+
+struct OpeningCase {
+    int current;          // the connection's current company
+    double chosen;        // the company the dialog opens on
+    QString branches;     // MemoFilial
+    bool editable;        // MemoFilial and b_filial enabled
+};
+
+class OpeningTest : public DialogTest, public ::testing::WithParamInterface<OpeningCase> {};
+
+}  // namespace
+
+TEST_P(OpeningTest, OpensOnTheCurrentCompanyOrItsOwnerWithItsDefaultBranches) {
+    const OpeningCase c = GetParam();
+    openDatabase(Data::Demo);
+    setCurrentCompany(c.current);
+    openDialog();
+    EXPECT_EQ(dialog->Caption(), QStringLiteral("Balancete"));
+    EXPECT_EQ(dialog->DBLookupComboBox1->KeyValue().toDouble(), c.chosen);
+    EXPECT_EQ(dialog->Q_Empresa.FieldByName("CODIGO_EMPRESA").AsFloat(), c.chosen);
+    EXPECT_EQ(dialog->empresa, c.chosen);
+    EXPECT_EQ(dialog->MemoFilial->toPlainText(), c.branches);
+    EXPECT_EQ(dialog->MemoFilial->isEnabled(), c.editable);
+    EXPECT_EQ(dialog->b_filial->isEnabled(), c.editable);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Companies, OpeningTest,
+    ::testing::Values(OpeningCase{1, 1, QStringLiteral("0\n1"), true},   // head office: 0 first, then default branches
+                      OpeningCase{2, 1, QStringLiteral("0\n1"), true},   // a plain branch opens on its owner
+                      OpeningCase{6, 6, QStringLiteral("0\n1"), true},   // another group
+                      OpeningCase{4, 4, QString(), false}));             // affiliated: no head office, read-only
+
+TEST_F(DialogTest, ControlsStartAsDesigned) {
+    openDatabase(Data::Demo);
+    setCurrentCompany(1);
+    openDialog();
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(dialog->NumEdit3->Value(), today.month());
+    EXPECT_EQ(dialog->NumEdit2->Value(), today.year());
+    EXPECT_EQ(dialog->DBLookupComboBox1->currentText(), QStringLiteral("( 01) Boa Mesa Comércio de Alimentos Ltda"));
+    EXPECT_TRUE(dialog->CheckBox6->isChecked());
+    EXPECT_TRUE(dialog->RadioButton1->isChecked());
+    EXPECT_TRUE(dialog->RadioButton3->isChecked());
+    EXPECT_FALSE(dialog->RadioButton3->isEnabled());
+    EXPECT_FALSE(dialog->Edit1->isEnabled());
+    EXPECT_TRUE(dialog->B_Exportar->Visible());
+    for (QWidget* hidden : std::initializer_list<QWidget*>{dialog->Edit2, dialog->NumEdit1, dialog->Label5,
+                                                           dialog->Label8, dialog->CheckBox3})
+        EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
+    // Places below the inherited tool bar, in client-area pixels.
+    EXPECT_EQ(dialog->DBLookupComboBox1->mapTo(dialog, QPoint(0, 0)), QPoint(93, 66));
+    EXPECT_EQ(dialog->MemoFilial->mapTo(dialog, QPoint(0, 0)), QPoint(93, 91));
+    EXPECT_EQ(dialog->Edit1->mapTo(dialog, QPoint(0, 0)), QPoint(25 + 24 + 8, 187 + 245 + 38));
+
+    // Tab order from the company box through the options.
+    dialog->DBLookupComboBox1->setFocus();
+    QApplication::processEvents();
+    QStringList order;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(order, (QStringList{"MemoFilial", "NumEdit3", "NumEdit2", "CheckBox8"}));
+}
+
+TEST_F(DialogTest, OptionBoxesShowTheirFieldsAndKeepTheirState) {
+    openDatabase(Data::Demo);
+    setCurrentCompany(1);
+    openDialog();
+    click(dialog->CheckBox8);
+    EXPECT_TRUE(dialog->Edit2->isVisible());
+    click(dialog->CheckBox4);
+    EXPECT_TRUE(dialog->NumEdit1->isVisible());
+    click(dialog->CheckBox6);  // re-applies the level box, nothing else
+    EXPECT_TRUE(dialog->NumEdit1->isVisible());
+    EXPECT_FALSE(dialog->CheckBox6->isChecked());
+    click(dialog->CheckBox7);
+    EXPECT_TRUE(dialog->RadioButton4->isEnabled());
+    EXPECT_TRUE(dialog->Edit1->isEnabled());
+
+    click(dialog->CheckBox2);
+    EXPECT_TRUE(dialog->CheckBox3->isVisible());
+    click(dialog->CheckBox3);
+    click(dialog->CheckBox2);
+    EXPECT_FALSE(dialog->CheckBox3->isVisible());
+    EXPECT_TRUE(dialog->CheckBox3->isChecked()) << "hidden, not unchecked";
+}
+
+TEST_F(DialogTest, BookLabelsFollowTheCompanyBoxNotTheYearAlone) {
+    openDatabase(Data::Demo);
+    setCurrentCompany(1);
+    openDialog();
+    click(dialog->CheckBox2);
+    // Today has no fiscal year in the demo data.
+    EXPECT_EQ(dialog->Label5->text(), QStringLiteral("0"));
+    EXPECT_EQ(dialog->Label8->text(), QStringLiteral("1"));
+    // 2024 of company 1: book 13, last page 37.
+    setPeriod(3, 2024);
+    EXPECT_EQ(dialog->Label5->text(), QStringLiteral("13"));
+    EXPECT_EQ(dialog->Label8->text(), QStringLiteral("38"));
+    // Changing the year alone leaves them on 2024.
+    typeNumber(dialog->NumEdit2, 2023);
+    EXPECT_EQ(dialog->Label8->text(), QStringLiteral("38"));
+    setPeriod(3, 2023);
+    EXPECT_EQ(dialog->Label5->text(), QStringLiteral("12"));
+    EXPECT_EQ(dialog->Label8->text(), QStringLiteral("250"));
+}
+
+TEST_F(DialogTest, BranchListSurvivesTheSameCompanyAndReloadsForAnother) {
+    openDatabase(Data::Demo);
+    setCurrentCompany(1);
+    openDialog();
+    typeBranches(QStringLiteral("2"));
+    setPeriod(3, 2024);
+    EXPECT_EQ(dialog->MemoFilial->toPlainText(), QStringLiteral("2"));
+    dialog->DBLookupComboBox1->setFocus();
+    dialog->DBLookupComboBox1->SetKeyValue(6.0);
+    QTest::keyClick(dialog->DBLookupComboBox1, Qt::Key_Tab);
+    EXPECT_EQ(dialog->MemoFilial->toPlainText(), QStringLiteral("0\n1"));
+    EXPECT_EQ(dialog->empresa, 6);
+}
+
+TEST_F(DialogTest, F3LooksUpABranchAndAppendsItsCodeEvenWhenListed) {
+    openDatabase(Data::Demo);
+    setCurrentCompany(1);
+    openDialog();
+    QString lookupStatement;
+    onLookup = [&](TF_PesquisaGlobal5& l) {
+        lookupStatement = l.Query->SQL.Text();
+        EXPECT_EQ(l.ComboBox1->currentText(), QStringLiteral("Razão Social"));
+        EXPECT_EQ(l.ComboBox2->currentText(), QStringLiteral("Contendo"));
+        type(l.Word_Search, QStringLiteral("santos"));
+        QTest::keyClick(l.Word_Search, Qt::Key_Return);
+    };
+    dialog->MemoFilial->setFocus();
+    QTest::keyClick(dialog->MemoFilial, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(dialog->MemoFilial->toPlainText(), QStringLiteral("0\n1\n2"));
+    EXPECT_TRUE(lookupStatement.contains(QStringLiteral("DECODE(1, 0, F.CODIGO_EMPRESA, 1)")));
+
+    // The same branch picked again with the button; a cancelled lookup changes nothing.
+    onLookup = [&](TF_PesquisaGlobal5& l) {
+        type(l.Word_Search, QStringLiteral("campinas"));
+        QTest::keyClick(l.Word_Search, Qt::Key_Return);
+    };
+    click(dialog->b_filial);
+    onLookup = [&](TF_PesquisaGlobal5& l) { QTest::keyClick(l.Word_Search, Qt::Key_Escape); };
+    click(dialog->b_filial);
+    EXPECT_EQ(dialog->MemoFilial->toPlainText(), QStringLiteral("0\n1\n2\n1"));
+    // Enter in the memo starts a new line.
+    QApplication::setActiveWindow(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QTest::keyClick(dialog->MemoFilial, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(dialog->MemoFilial, Qt::Key_Return);
+    EXPECT_EQ(dialog->MemoFilial->toPlainText(), QStringLiteral("0\n1\n2\n1\n"));
+    EXPECT_EQ(QApplication::focusWidget(), dialog->MemoFilial);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}

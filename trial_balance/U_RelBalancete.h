@@ -1,0 +1,107 @@
+// TF_RelBalancete: the dialog in which the user asks for a trial balance (company,
+// branches, month and year, printing options) and its run behind "Visualiza", "Imprime"
+// and "Exportar". The dialog keeps the branch list and the fiscal-year configuration of
+// the chosen company current; the run builds a request from the controls, hands it to
+// RunTrialBalance, prepares the report layout and sends it to its output.
+//
+// Exported: TF_RelBalancete, BuildTrialBalanceRequest (the request of a dialog).
+#pragma once
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <memory>
+
+#include "forms/C_Print_Form5.h"
+#include "forms/NumEdit.h"
+#include "platform/db/DB.h"
+#include "platform/ui/DBGrid.h"
+#include "trial_balance/U_RelBalancete_Layout.h"
+#include "trial_balance/U_RelBalancete_Statements.h"
+
+class TF_RelBalancete : public TF_Print_Form5 {
+    Q_OBJECT
+public:
+    explicit TF_RelBalancete(QWidget* owner = nullptr);
+    ~TF_RelBalancete() override;
+
+    // Company whose branches were last loaded into MemoFilial; 0 when the dialog is shown.
+    double empresa = 0;
+
+    // Controls.
+    QLabel* Label1;
+    TDBLookupComboBox* DBLookupComboBox1;
+    QLabel* Label2;
+    QPlainTextEdit* MemoFilial;
+    TSpeedButton* b_filial;
+    QLabel* Label4;
+    TNumEdit* NumEdit3;  // month
+    QLabel* Label21;
+    TNumEdit* NumEdit2;  // year
+    QGroupBox* GroupBox1;
+    QCheckBox* CheckBox8;
+    QLineEdit* Edit2;
+    QCheckBox* CheckBox4;
+    TNumEdit* NumEdit1;  // level
+    QCheckBox* CheckBox6;
+    QCheckBox* CheckBox1;
+    QCheckBox* CheckBox5;
+    QCheckBox* CheckBox2;
+    QLabel* Label6;
+    QLabel* Label5;
+    QLabel* Label7;
+    QLabel* Label8;
+    QCheckBox* CheckBox3;
+    QRadioButton* RadioButton1;
+    QRadioButton* RadioButton2;
+    QCheckBox* CheckBox7;
+    QGroupBox* GroupBox2;
+    QRadioButton* RadioButton3;
+    QRadioButton* RadioButton4;
+    QLineEdit* Edit1;
+
+    // Queries and report.
+    TQuery Q_Empresa;
+    TDataSource DSEmpresa;
+    TQuery Q_Impressao;
+    TDataSource DSIpressao;
+    TQuery Q_Filial;
+    trial_balance::TrialBalanceStatements Statements;
+    TQuery& Q_Relatorio;
+    TQuery& Q_Id;
+    TQuery& Q_Liberacao;
+    TDataSource DS_Relatorio;
+    TrialBalanceReport Layout;
+    TppReport* ppRelatorio;
+
+    // Handlers.
+    void FormCreate() override;
+    void FormShow() override;
+    void FormDestroy() override;
+    void DBLookupComboBox1CloseUp();
+    void b_filialClick(QObject* Sender);
+    void MemoFilialKeyDown(int Key, Qt::KeyboardModifiers Shift);
+    void CheckBox2Click(QObject* Sender);
+    void CheckBox4Click(QObject* Sender);
+    void CheckBox7Click(QObject* Sender);
+    void CheckBox8Click(QObject* Sender);
+    void B_VisualizaClick(QObject* Sender) override;
+
+    // The request the dialog's controls describe now.
+    trial_balance::TrialBalanceRequest Request() const;
+    // The statement of the branch lookup for a company code.
+    static QString BranchLookupSql(const QString& codigoEmpresa);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void AtualizaNumeracaoLivro();
+    void writeLastPage();
+    TDateTime firstDayOfMonth() const;
+    QVariant m_impressaoEmpresa;  // company and date Q_Impressao was last opened with
+    TDateTime m_impressaoData = 0;
+};

@@ -1,0 +1,305 @@
+// The printed trial balance: bands, elements, the two header layouts and the print-time
+// handlers. Places are millimetres inside the 6.35 mm margins of an A4 portrait page.
+#include "trial_balance/U_RelBalancete_Layout.h"
+
+#include "platform/core/Exception.h"
+#include "platform/db/DB.h"
+#include "plugin/U_VELOR.h"
+
+double PaginaBase = 0;
+double PaginaFinal = 0;
+
+namespace {
+
+constexpr double kFullWidth = 197.38;
+const QString kAmountFormat = QStringLiteral(",0.00;,0.00;,0.00");
+const QString kWarningSample = QStringLiteral(
+    "Os dados deste relatório podem estar inconsistentes, pois houve liberação de fechamento nos dias 99/99/9999, "
+    "99/99/9999... etc...  que ainda não foram reprocessadas.");
+
+template <class T>
+T* place(TppBand* band, const QString& name, double left, double top, double width, double height) {
+    T* item = band->Add<T>(name);
+    item->Left = left;
+    item->Top = top;
+    item->Width = width;
+    item->Height = height;
+    return item;
+}
+
+void font(TppComponent* c, double size, bool bold = false, bool italic = false) {
+    c->Font.Name = QStringLiteral("Arial");
+    c->Font.Size = size;
+    c->Font.Bold = bold;
+    c->Font.Italic = italic;
+}
+
+TppLabel* label(TppBand* band, const QString& name, const QString& caption, double left, double top, double width,
+                double size, TAlignment align = taLeftJustify, bool italic = false, bool bold = false) {
+    // A line of text as high as its font.
+    auto* l = place<TppLabel>(band, name, left, top, width, size * 0.3528 * 1.2);
+    l->Caption = caption;
+    l->Alignment = align;
+    font(l, size, bold, italic);
+    return l;
+}
+
+TppDBText* dbText(TppBand* band, TppDBPipeline* pipeline, const QString& name, const QString& field, double left,
+                  double top, double width, double size, TAlignment align = taLeftJustify, bool italic = false) {
+    auto* t = place<TppDBText>(band, name, left, top, width, size * 0.3528 * 1.2);
+    t->DataPipeline = pipeline;
+    t->DataField = field;
+    t->Alignment = align;
+    font(t, size, false, italic);
+    return t;
+}
+
+TppLine* line(TppBand* band, const QString& name, double left, double top, double width) {
+    auto* l = place<TppLine>(band, name, left, top, width, 0.26);
+    l->Weight = 0.75;
+    l->Position = lpTop;
+    return l;
+}
+
+}  // namespace
+
+TrialBalanceReport::TrialBalanceReport(TDataSet* relatorio, TDataSet* empresa)
+    : BDERelatorio(relatorio), ppBDEPipeline2(empresa), m_report(std::make_unique<TppReport>()) {
+    ppRelatorio = m_report.get();
+    TppReport& r = *ppRelatorio;
+    r.Name = QStringLiteral("ppRelatorio");
+    BDERelatorio.Name = QStringLiteral("BDERelatorio");
+    ppBDEPipeline2.Name = QStringLiteral("ppBDEPipeline2");
+    r.PrinterSetup.PaperWidth = 210.08;
+    r.PrinterSetup.PaperHeight = 297.13;
+    r.PrinterSetup.Orientation = poPortrait;
+    r.PrinterSetup.MarginLeft = r.PrinterSetup.MarginTop = r.PrinterSetup.MarginRight = r.PrinterSetup.MarginBottom =
+        6.35;
+    r.PrinterSetup.DocumentName = QStringLiteral("Report");
+    r.PrinterSetup.PrinterName = QStringLiteral("Default");
+    r.PassSetting = psTwoPass;
+    r.DataPipeline = &BDERelatorio;
+    r.DeviceType = dtDevice::Screen;
+
+    // Header band.
+    TppBand* h = r.HeaderBand();
+    h->Name = QStringLiteral("ppHeaderBand1");
+    h->Height = 36.51;
+    ppImage1 = place<TppImage>(h, QStringLiteral("ppImage1"), 1.32, 0.27, 42.86, 13.23);
+    ppImage1->Stretch = true;
+    ppImage1->MaintainAspectRatio = false;
+    ppImage1->Center = true;
+    ppDBText1 = dbText(h, &BDERelatorio, QStringLiteral("ppDBText1"), QStringLiteral("P_TITULO"), 91.81, 8.73, 104.78,
+                       12, taRightJustify);
+    ppDBText1->Height = 5.03;
+    ppDBText1->Font.Bold = true;
+    ppLine4 = line(h, QStringLiteral("ppLine4"), 0, 14.02, kFullWidth);
+    ppLabel8 = label(h, QStringLiteral("ppLabel8"), QStringLiteral("Empresa:"), 2.65, 15.88, 9.00, 6, taRightJustify, true);
+    ppLabel29 = label(h, QStringLiteral("ppLabel29"), QString(), 11.91, 15.88, 83.08, 6, taLeftJustify, true);
+    ppLabel19 = label(h, QStringLiteral("ppLabel19"), QStringLiteral("CNPJ:"), 95.52, 15.88, 6.08, 6, taLeftJustify, true);
+    ppDBText16 = dbText(h, &ppBDEPipeline2, QStringLiteral("ppDBText16"), QStringLiteral("CGC"), 102.13, 15.88, 31.75, 6,
+                        taLeftJustify, true);
+    ppLabel20 = label(h, QStringLiteral("ppLabel20"), QStringLiteral("Inscr. Estadual:"), 152.40, 15.88, 14.55, 6,
+                      taLeftJustify, true);
+    ppDBText17 = dbText(h, &ppBDEPipeline2, QStringLiteral("ppDBText17"), QStringLiteral("INSCRICAO_ESTADUAL"), 167.48,
+                        15.88, 27.78, 6, taLeftJustify, true);
+    ppLabel22 = label(h, QStringLiteral("ppLabel22"), QStringLiteral("Filial:"), 6.88, 18.52, 4.76, 6, taRightJustify, true);
+    ppLabel23 = label(h, QStringLiteral("ppLabel23"), QString(), 11.91, 18.52, 83.08, 6, taLeftJustify, true);
+    ppDBText2 = dbText(h, &BDERelatorio, QStringLiteral("ppDBText2"), QStringLiteral("P_REFERENCIA"), 0.79, 21.43, 188.12,
+                       6, taLeftJustify, true);
+    ppDBText2->Height = 3.17;
+    ppLabel25 = label(h, QStringLiteral("ppLabel25"), kWarningSample, 1.85, 25.14, 188.91, 7);
+    ppLabel25->Height = 6.88;
+    ppLabel25->WordWrap = true;
+    ppLabel25->Font.Color = Qt::red;
+    ppLine1 = line(h, QStringLiteral("ppLine1"), 0, 32.02, kFullWidth);
+    ppLabel1 = label(h, QStringLiteral("ppLabel1"), QStringLiteral("Classificação"), 8.73, 32.81, 19.05, 7);
+    ppLabel2 = label(h, QStringLiteral("ppLabel2"), QStringLiteral("Red."), 28.57, 32.81, 9.00, 7, taRightJustify);
+    ppLabel3 = label(h, QStringLiteral("ppLabel3"), QStringLiteral("Descrição"), 38.37, 32.81, 85.20, 7);
+    ppLabel4 = label(h, QStringLiteral("ppLabel4"), QStringLiteral("Saldo Anterior"), 125.41, 32.81, 23.02, 7, taRightJustify);
+    ppLabel6 = label(h, QStringLiteral("ppLabel6"), QStringLiteral("Movimento"), 149.22, 32.81, 23.28, 7, taRightJustify);
+    ppLabel7 = label(h, QStringLiteral("ppLabel7"), QStringLiteral("Saldo Atual"), 173.57, 32.81, 23.55, 7, taRightJustify);
+    ppLine2 = line(h, QStringLiteral("ppLine2"), 0, 36.25, kFullWidth);
+
+    // Detail band: one line per account.
+    TppBand* d = r.DetailBand();
+    d->Name = QStringLiteral("ppDetailBand1");
+    d->Height = 2.38;
+    auto detail = [&](const char* name, const char* field, double left, double width, TAlignment align) {
+        TppDBText* t = dbText(d, &BDERelatorio, QString::fromLatin1(name), QString::fromLatin1(field), left, 0, width, 6,
+                              align);
+        t->Height = 2.38;
+        return t;
+    };
+    ppDBText7 = detail("ppDBText7", "CLASSIFICACAO", 8.73, 19.05, taLeftJustify);
+    ppDBText8 = detail("ppDBText8", "CONTA", 28.57, 9.00, taRightJustify);
+    ppDBText9 = detail("ppDBText9", "DESCRICAO", 38.63, 85.20, taLeftJustify);
+    ppDBText10 = detail("ppDBText10", "SALDO_ANTERIOR", 125.41, 20.11, taRightJustify);
+    ppDBText13 = detail("ppDBText13", "SIGLA_SALDO_ANTERIOR", 145.79, 2.65, taRightJustify);
+    ppDBText11 = detail("ppDBText11", "MOVIMENTO", 149.75, 20.11, taRightJustify);
+    ppDBText14 = detail("ppDBText14", "SIGLA_MOVIMENTO", 170.13, 2.38, taRightJustify);
+    ppDBText12 = detail("ppDBText12", "SALDO_ATUAL", 173.83, 20.11, taRightJustify);
+    ppDBText15 = detail("ppDBText15", "SIGLA_SALDO_ATUAL", 194.21, 2.91, taRightJustify);
+    for (TppDBText* amount : {ppDBText10, ppDBText11, ppDBText12}) amount->DisplayFormat = kAmountFormat;
+
+    // Footer band.
+    TppBand* f = r.FooterBand();
+    f->Name = QStringLiteral("ppFooterBand1");
+    f->Height = 7.14;
+    ppLine5 = line(f, QStringLiteral("ppLine5"), 0, 0.79, kFullWidth);
+    ppLabel16 = label(f, QStringLiteral("ppLabel16"), QStringLiteral("KORDANTE Software"), 0.27, 1.32, 26.37, 8);
+    ppLabel5 = label(f, QStringLiteral("ppLabel5"), QStringLiteral("Usuário:"), 44.98, 1.32, 10.58, 8);
+    ppDBText5 = dbText(f, &BDERelatorio, QStringLiteral("ppDBText5"), QStringLiteral("USUARIO"), 56.09, 1.32, 42.86, 8);
+    ppLabel17 = label(f, QStringLiteral("ppLabel17"), QStringLiteral("Emissão:"), 115.62, 1.32, 11.64, 8);
+    ppSystemVariable1 = place<TppSystemVariable>(f, QStringLiteral("ppSystemVariable1"), 128.06, 1.32, 22.01, 3.39);
+    ppSystemVariable1->VarType = vtPrintDateTime;
+    ppSystemVariable1->DisplayFormat = QStringLiteral("dd/mm/yyyy hh:nn");
+    font(ppSystemVariable1, 8);
+    TotalPaginas = place<TppSystemVariable>(f, QStringLiteral("TotalPaginas"), 151.61, 1.32, 1.57, 3.39);
+    TotalPaginas->VarType = vtPageCount;
+    TotalPaginas->Visible = false;
+    font(TotalPaginas, 8);
+    ppLabel18 = label(f, QStringLiteral("ppLabel18"), QStringLiteral("Página:"), 182.30, 1.32, 9.26, 8);
+    ppVariable1 = place<TppVariable>(f, QStringLiteral("ppVariable1"), 192.35, 1.32, 4.76, 3.39);
+    font(ppVariable1, 8);
+
+    // Summary band: the signature block.
+    TppBand* s = r.SummaryBand();
+    s->Name = QStringLiteral("ppSummaryBand1");
+    s->Height = 17.46;
+    ppLine15 = line(s, QStringLiteral("ppLine15"), 8.20, 6.35, 63.50);
+    ppLabel9 = label(s, QStringLiteral("ppLabel9"), QString(), 8.20, 7.94, 63.50, 8, taCenter, false, true);
+    ppLabel10 = label(s, QStringLiteral("ppLabel10"), QString(), 8.20, 11.38, 63.50, 8, taCenter, false, true);
+    ppLine3 = line(s, QStringLiteral("ppLine3"), 130.44, 6.35, 63.50);
+    ppLabel11 = label(s, QStringLiteral("ppLabel11"), QString(), 130.44, 7.94, 63.50, 8, taCenter, false, true);
+    ppLabel12 = label(s, QStringLiteral("ppLabel12"), QString(), 130.44, 11.38, 63.50, 8, taCenter, false, true);
+
+    r.BeforePrint = [this] { ppRelatorioBeforePrint(); };
+    h->BeforePrint = [this] { ppHeaderBand1BeforePrint(); };
+    d->BeforePrint = [this] { ppDetailBand1BeforePrint(); };
+    d->AfterPrint = [this] { ppDetailBand1AfterPrint(); };
+    f->BeforePrint = [this] { ppFooterBand1BeforePrint(); };
+    BDERelatorio.OnLast = [this] { BDERelatorioLast(); };
+}
+
+TrialBalanceReport::~TrialBalanceReport() = default;
+
+void TrialBalanceReport::SetHeaderLayout(bool tall) {
+    TppBand* h = ppRelatorio->HeaderBand();
+    h->Height = InchesToMM(tall ? 1.4375 : 1.1875);
+    ppLine1->Top = InchesToMM(tall ? 1.2604 : 0.9896);
+    for (TppLabel* heading : {ppLabel1, ppLabel2, ppLabel3, ppLabel4, ppLabel6, ppLabel7})
+        heading->Top = InchesToMM(tall ? 1.2604 : 1.0208);
+    ppLine2->Top = InchesToMM(tall ? 1.4271 : 1.1563);
+    ppLabel25->Visible = tall;
+    if (!tall) ppLabel25->Caption.clear();
+}
+
+void TrialBalanceReport::Prepare(const trial_balance::TrialBalanceResult& result, const QString& empresaTexto,
+                                 bool abertura, const TrialBalanceSignatures* assinaturas) {
+    ppLabel23->Caption = result.filial;
+    ppLabel29->Caption = empresaTexto;
+    // The opening trial balance has no previous balance, no movement and no user caption.
+    for (TppComponent* c : std::initializer_list<TppComponent*>{ppLabel4, ppLabel6, ppLabel5, ppDBText10, ppDBText11,
+                                                                ppDBText13, ppDBText14})
+        c->Visible = !abertura;
+    for (TppComponent* c : std::initializer_list<TppComponent*>{ppLine15, ppLine3, ppLabel9, ppLabel10, ppLabel11,
+                                                                ppLabel12})
+        c->Visible = assinaturas != nullptr;
+    if (assinaturas) {
+        ppLabel9->Caption = assinaturas->contadorNome;
+        ppLabel10->Caption = assinaturas->contadorCrc;
+        ppLabel11->Caption = assinaturas->diretorNome;
+        ppLabel12->Caption = assinaturas->diretorCpf;
+    }
+    const QString aviso = result.avisoLiberacao();
+    SetHeaderLayout(!aviso.isEmpty());
+    if (!aviso.isEmpty()) ppLabel25->Caption = aviso;
+}
+
+void TrialBalanceReport::ppRelatorioBeforePrint() {
+    // The logo of the connection's current company, asked for once per report object.
+    if (!ppImage1->Visible || ppImage1->Tag != 0) return;
+    ppImage1->Tag = 1;
+    try {
+        if (std::unique_ptr<QImage> logo = GetLogotipoEmpresa()) ppImage1->Picture = *logo;
+    } catch (...) {
+        // An unreadable logo leaves the picture as it was.
+    }
+}
+
+void TrialBalanceReport::ppHeaderBand1BeforePrint() {
+    if (Abertura && Abertura()) {
+        ppDBText2->Font.Size = 6;
+        const bool primeira = !ApenasPrimeiraFolha || ApenasPrimeiraFolha();
+        ppDBText2->Visible = !primeira || ppRelatorio->Page() == 1;
+    } else {
+        ppDBText2->Visible = true;
+    }
+}
+
+bool TrialBalanceReport::headingRow() const {
+    TDataSet* data = BDERelatorio.DataSet();
+    if (!data || !data->Active() || data->IsEmpty()) return false;
+    TField* nivel = data->FindField(QStringLiteral("NIVEL"));
+    return nivel && !nivel->IsNull() && nivel->AsFloat() <= 3;
+}
+
+void TrialBalanceReport::ppDetailBand1BeforePrint() {
+    if (!headingRow()) return;
+    ppRelatorio->DetailBand()->Height = InchesToMM(0.3126);
+    for (const auto& c : ppRelatorio->DetailBand()->Components()) c->Top = InchesToMM(0.1458);
+}
+
+void TrialBalanceReport::ppDetailBand1AfterPrint() {
+    if (!headingRow()) return;
+    ppRelatorio->DetailBand()->Height = InchesToMM(0.1526);
+    for (const auto& c : ppRelatorio->DetailBand()->Components()) c->Top = 0;
+}
+
+void TrialBalanceReport::ppFooterBand1BeforePrint() {
+    ppVariable1->SetValue(static_cast<qlonglong>(ppRelatorio->Page() + PaginaBase));
+    PaginaFinal = ppRelatorio->AbsolutePageCount() + PaginaBase;
+}
+
+void TrialBalanceReport::BDERelatorioLast() {
+    bool ok = false;
+    const int pages = TotalPaginas->Text().toInt(&ok);
+    if (ok) ppRelatorio->PageLimit = pages;
+}
+
+TrialBalanceOutput::TrialBalanceOutput() : Layout(&Statements.Q_Relatorio, &Q_Empresa) {
+    Q_Empresa.SQL.Assign(trial_balance::EmpresaSql());
+    Q_Impressao.SQL.Assign(trial_balance::ImpressaoSql());
+    Layout.Abertura = [this] { return Abertura; };
+    Layout.ApenasPrimeiraFolha = [this] { return ApenasPrimeiraFolha; };
+}
+
+void TrialBalanceOutput::Run(const trial_balance::TrialBalanceRequest& request, bool assinaturas, bool numeracao) {
+    Abertura = request.abertura;
+    ApenasPrimeiraFolha = request.textoApenasPrimeiraFolha;
+    Q_Empresa.Close();
+    Q_Empresa.Open();
+    if (!Q_Empresa.Locate(QStringLiteral("CODIGO_EMPRESA"), request.empresa))
+        throw Exception(QStringLiteral("Empresa %1 não encontrada entre as empresas permitidas.")
+                            .arg(static_cast<long long>(request.empresa)));
+    Q_Impressao.Close();
+    Q_Impressao.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(request.empresa);
+    Q_Impressao.ParamByName(QStringLiteral("DATA"))
+        .SetAsDateTime(StrToDate(QStringLiteral("01/%1/%2").arg(request.mes).arg(request.ano)));
+    Q_Impressao.Open();
+    const bool row = !Q_Impressao.IsEmpty();
+    PaginaFinal = 0;
+    PaginaBase = numeracao && row ? Q_Impressao.FieldByName(QStringLiteral("ULTIMA_PAGINA")).AsFloat() : 0;
+
+    Result = trial_balance::RunTrialBalance(Statements, request);
+    TrialBalanceSignatures s;
+    if (row) {
+        s.contadorNome = Q_Impressao.FieldByName(QStringLiteral("CONTADOR_NOME")).AsString();
+        s.contadorCrc = Q_Impressao.FieldByName(QStringLiteral("CONTADOR_CRC")).AsString();
+        s.diretorNome = Q_Impressao.FieldByName(QStringLiteral("DIRETOR_NOME")).AsString();
+        s.diretorCpf = Q_Impressao.FieldByName(QStringLiteral("DIRETOR_CPF")).AsString();
+    }
+    Layout.Prepare(Result, Q_Empresa.FieldByName(QStringLiteral("EMPRESA")).AsString(), request.abertura,
+                   assinaturas ? &s : nullptr);
+}

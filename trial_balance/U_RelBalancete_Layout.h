@@ -1,0 +1,115 @@
+// The printed trial balance (ppRelatorio): header with logo, title, company, branches,
+// reference line and closing-release warning; one detail line per account; footer with
+// the user, the print time and the page number; summary with the signature block; and
+// the print-time handlers (logo once, reference line per page, heading rows of levels 1
+// to 3, page numbering continued from the book, page limit at the last row).
+//
+// The layout is built from the two datasets alone, so the dialog, the command line and
+// the benchmark produce the same pages. The dialog answers the two questions the header
+// handler asks (opening mode, opening text on the first sheet only) through
+// Abertura/ApenasPrimeiraFolha.
+//
+// Exported: PaginaBase, PaginaFinal, TrialBalanceSignatures, TrialBalanceReport,
+// TrialBalanceOutput (the same report without the dialog, for the command line).
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "platform/report/Report.h"
+#include "trial_balance/U_RelBalancete_Statements.h"
+
+class TDataSet;
+
+// Page values of the current run: the offset added to every page number (the book's last
+// used page, or 0) and the number printed on the last footer produced (0 before any).
+extern double PaginaBase;
+extern double PaginaFinal;
+
+// The signature block's four captions, as stored in the fiscal-year configuration.
+struct TrialBalanceSignatures {
+    QString contadorNome, contadorCrc, diretorNome, diretorCpf;
+};
+
+class TrialBalanceReport {
+public:
+    // RELATORIO: the trial balance rows (Q_Relatorio); EMPRESA: the companies (Q_Empresa),
+    // read for its current row. Both are borrowed.
+    TrialBalanceReport(TDataSet* relatorio, TDataSet* empresa);
+    ~TrialBalanceReport();
+    TrialBalanceReport(const TrialBalanceReport&) = delete;
+    TrialBalanceReport& operator=(const TrialBalanceReport&) = delete;
+
+    // Questions of the header handler; unset means "no" for Abertura and "yes" for
+    // ApenasPrimeiraFolha.
+    std::function<bool()> Abertura;
+    std::function<bool()> ApenasPrimeiraFolha;
+
+    // Everything the run sets before an output: branch and company lines, the columns of
+    // the opening mode, the signature block (none: hidden) and the warning with the
+    // header layout it needs.
+    void Prepare(const trial_balance::TrialBalanceResult& result, const QString& empresaTexto, bool abertura,
+                 const TrialBalanceSignatures* assinaturas);
+    // Tall header (warning shown) or short header (warning hidden, caption emptied).
+    void SetHeaderLayout(bool tall);
+
+    TppReport* ppRelatorio;
+    TppDBPipeline BDERelatorio;
+    TppDBPipeline ppBDEPipeline2;
+
+    // Header.
+    TppImage* ppImage1;
+    TppDBText* ppDBText1;
+    TppLine* ppLine4;
+    TppLabel *ppLabel8, *ppLabel29, *ppLabel19, *ppLabel20, *ppLabel22, *ppLabel23, *ppLabel25;
+    TppDBText *ppDBText16, *ppDBText17, *ppDBText2;
+    TppLine *ppLine1, *ppLine2;
+    TppLabel *ppLabel1, *ppLabel2, *ppLabel3, *ppLabel4, *ppLabel6, *ppLabel7;
+    // Detail.
+    TppDBText *ppDBText7, *ppDBText8, *ppDBText9, *ppDBText10, *ppDBText13, *ppDBText11, *ppDBText14,
+        *ppDBText12, *ppDBText15;
+    // Footer.
+    TppLine* ppLine5;
+    TppLabel *ppLabel16, *ppLabel5, *ppLabel17, *ppLabel18;
+    TppDBText* ppDBText5;
+    TppSystemVariable* ppSystemVariable1;
+    TppSystemVariable* TotalPaginas;
+    TppVariable* ppVariable1;
+    // Summary.
+    TppLine *ppLine15, *ppLine3;
+    TppLabel *ppLabel9, *ppLabel10, *ppLabel11, *ppLabel12;
+
+    // Print-time handlers.
+    void ppRelatorioBeforePrint();
+    void ppHeaderBand1BeforePrint();
+    void ppDetailBand1BeforePrint();
+    void ppDetailBand1AfterPrint();
+    void ppFooterBand1BeforePrint();
+    void BDERelatorioLast();
+
+private:
+    bool headingRow() const;
+    std::unique_ptr<TppReport> m_report;
+};
+
+// A trial balance and its report without the dialog: the request runs through
+// RunTrialBalance, the company register is positioned on the chosen company and the
+// report is prepared as the dialog's run prepares it.
+class TrialBalanceOutput {
+public:
+    TrialBalanceOutput();
+    // Runs the request. ASSINATURAS prints the signature block of the fiscal-year
+    // configuration; NUMERACAO continues the page numbers from its last used page.
+    // Throws what RunTrialBalance throws, and Exception when the company is not one the
+    // user may choose.
+    void Run(const trial_balance::TrialBalanceRequest& request, bool assinaturas = false, bool numeracao = false);
+
+    trial_balance::TrialBalanceStatements Statements;
+    TQuery Q_Empresa;
+    TQuery Q_Impressao;
+    TrialBalanceReport Layout;
+    trial_balance::TrialBalanceResult Result;
+    bool Abertura = false;
+    bool ApenasPrimeiraFolha = true;
+};
