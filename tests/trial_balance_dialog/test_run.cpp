@@ -40,7 +40,7 @@ std::map<QString, QString> detailLine(const ReportDocument& doc, const QString& 
 // JSON values.
 QJsonArray readWorkbook(const QString& file) {
     QProcess p;
-    p.start(QStringLiteral("python3"),
+    p.start(QStringLiteral("/usr/bin/python3"),
             {QStringLiteral("-c"),
              QStringLiteral("import json,sys,openpyxl\n"
                             "wb=openpyxl.load_workbook(sys.argv[1])\n"
@@ -113,11 +113,14 @@ TEST_F(LedgerRun, HeadingRowsOfLevelsOneToThreeGetSpaceAbove) {
             if (item->text == cls) return item->box.top();
         return -1.0;
     };
-    // "1.1.01" (level 3) after "1.1" (level 2): each band 7.94 mm with the fields 3.70 mm down.
-    EXPECT_NEAR(top("1.1.01") - top("1.1"), 7.94, 0.02);
-    // "1.1.01.001" (level 4) follows a heading: band 3.88 mm tall, fields at its top.
+    // The first row ("1", level 1) starts below the short header (30.16 mm) in a band of
+    // 7.94 mm with its fields 3.70 mm down.
+    EXPECT_NEAR(top("1"), 6.35 + 30.16 + 3.70, 0.02);
+    // "1.1.01.001" (level 4) follows the heading "1.1.01": 7.94 mm band, fields back at 0.
     EXPECT_NEAR(top("1.1.01.001") - top("1.1.01"), 7.94 - 3.70, 0.02);
+    // Deeper rows keep the 3.88 mm the last heading left.
     EXPECT_NEAR(top("1.1.01.001.0001") - top("1.1.01.001"), 3.88, 0.02);
+    EXPECT_NEAR(top("1.1.01.001.0002") - top("1.1.01.001.0001"), 3.88, 0.02);
 }
 
 TEST_F(LedgerRun, SignaturesPrintTheConfiguredNames) {
