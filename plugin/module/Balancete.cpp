@@ -16,6 +16,7 @@
 #include "lookup/C_PesquisaGlobal5.h"
 #include "lookup/C_PesquisaGlobal5Report.h"
 #include "plugin/U_Datamodule_Library.h"
+#include "plugin/U_Erro.h"
 #include "plugin/U_VELOR.h"
 #include "trial_balance/U_RelBalancete.h"
 
@@ -53,6 +54,7 @@ constexpr SharedObject kSharedObjects[] = {
     Shared<TF_PesquisaGlobal2, F_PesquisaGlobal2>(),
     Shared<TF_PesquisaGlobal5, F_PesquisaGlobal5>(),
     Shared<TF_PesquisaGlobal5Report, F_PesquisaGlobal5Report>(),
+    Shared<TF_Erro, F_Erro>(),
     Shared<TDataModule_Library, DataModule_Library>(),
 };
 
@@ -63,8 +65,15 @@ std::function<TDateTime()>& localClock() {
 
 TDateTime LocalNow() { return localClock() ? localClock()() : Now(); }
 
-// Every exception that escapes a handler of a module window is shown here.
-void ShowEscapedException(const std::exception& error) { TApplication::ShowException(error); }
+// Every exception that escapes a handler of a module window is shown here; errors raised
+// while the error window handles one reach it too (it shows them after the current one).
+void ShowEscapedException(const std::exception& error) {
+    if (F_Erro) {
+        F_Erro->Translate(nullptr, error);
+    } else {
+        TApplication::ShowException(error);
+    }
+}
 
 void FreeSharedObjects() {
     for (const SharedObject& object : kSharedObjects) object.free();
@@ -99,7 +108,7 @@ extern "C" {
 __attribute__((visibility("default"))) void DBSync(std::uintptr_t, std::uintptr_t handle, std::uintptr_t) {
     if (!DataModule_Library) InitializeLibrary();  // loaded before the host's QApplication existed
     Application().CreateMainWindow();
-    Application().SetOnException(&ShowEscapedException);
+    Application().SetOnException(&ShowEscapedException, true);
     DataModule_Library->AttachToHost(handle);
 }
 

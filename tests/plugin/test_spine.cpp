@@ -18,6 +18,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Lang.h"
 #include "plugin/U_Datamodule_Library.h"
+#include "plugin/U_Erro.h"
 #include "plugin/module/Balancete.h"
 #include "tests/plugin/Fixture.h"
 
@@ -94,6 +95,8 @@ TEST_F(Spine, LoadCreatesTheSharedObjectsHiddenAndSetsTheDateFormat) {
     InitializeLibrary();
     EXPECT_EQ(FormatSettings().ShortDateFormat, QStringLiteral("dd/mm/yyyy"));
     ASSERT_NE(DataModule_Library, nullptr);
+    ASSERT_NE(F_Erro, nullptr);
+    EXPECT_FALSE(F_Erro->isVisible());
     EXPECT_EQ(language(), 1);
     EXPECT_FALSE(database().Connected());
     EXPECT_EQ(database().Params.Values(QStringLiteral("DEFAULT COMPANY")), QStringLiteral("1"));
@@ -181,6 +184,7 @@ TEST_F(Spine, LibExitFreesTheSharedObjectsAndLeavesTheHostsConnectionOpen) {
     LibExit(1, 2, 3);
 
     EXPECT_EQ(DataModule_Library, nullptr);
+    EXPECT_EQ(F_Erro, nullptr);
     EXPECT_EQ(TDatabase::FindDatabase(QStringLiteral("Data_Base")), nullptr);
     EXPECT_EQ(Application().FormCount(), 0);
     EXPECT_FALSE(Application().HasOnException());
@@ -343,13 +347,21 @@ TEST_F(Spine, ExceptionsOfWindowHandlersReachTheInstalledHandlerButSilentAbortsN
     failing->show();
     aborting->show();
 
+    QStringList shown;
+    DialogSeam::SetModalResponder([&](QWidget* w) {
+        shown << w->objectName();
+        if (auto* form = qobject_cast<TForm*>(w)) form->SetModalResult(mrOk);
+    });
     QTest::mouseClick(aborting, Qt::LeftButton);
     EXPECT_TRUE(DialogSeam::Messages().empty());
+    EXPECT_TRUE(shown.isEmpty());
 
+    // The error window shows it, keeping the raw message as technical information.
     QTest::mouseClick(failing, Qt::LeftButton);
-    ASSERT_EQ(DialogSeam::Messages().size(), 1u);
-    EXPECT_EQ(DialogSeam::Messages()[0].text, QStringLiteral("ORA-00942: a tabela não existe"));
-    EXPECT_EQ(DialogSeam::Messages()[0].type, mtError);
+    EXPECT_EQ(shown, QStringList{"F_Erro"});
+    ASSERT_NE(F_Erro, nullptr);
+    EXPECT_EQ(F_Erro->MensagemTecnica(), QStringLiteral("ORA-00942: a tabela não existe"));
+    EXPECT_TRUE(DialogSeam::Messages().empty());
 }
 
 }  // namespace
