@@ -16,15 +16,21 @@
 namespace {
 
 const char* const kUsage =
-    "--db ARQUIVO --empresa N --filiais 0,1,2 --mes M --ano A [--nivel N] [--classificacao PREFIXO] "
-    "[--ordem C|A] [--sem-encerramento] [--com-contas-sem-movimento] [--abertura TEXTO [--todas-as-folhas]] "
+    "--db ARQUIVO --empresa N --filiais 0,1,2 --mes M --ano A [--nivel N] [--classificacao "
+    "PREFIXO] "
+    "[--ordem C|A] [--sem-encerramento] [--com-contas-sem-movimento] [--abertura TEXTO "
+    "[--todas-as-folhas]] "
     "[--assinaturas] [--numeracao-diario] (--pdf ARQUIVO | --xlsx ARQUIVO | --png PASTA)";
 
-bool intOption(const cli::Options& o, const char* name, int low, int high, int& out, QString& error) {
+bool intOption(const cli::Options& o, const char* name, int low, int high, int& out,
+               QString& error) {
     bool ok = false;
     out = o.value(QString::fromLatin1(name)).trimmed().toInt(&ok);
     if (!ok || out < low || out > high) {
-        error = QStringLiteral("--%1 deve ser um número inteiro de %2 a %3").arg(QString::fromLatin1(name)).arg(low).arg(high);
+        error = QStringLiteral("--%1 deve ser um número inteiro de %2 a %3")
+                    .arg(QString::fromLatin1(name))
+                    .arg(low)
+                    .arg(high);
         return false;
     }
     return true;
@@ -32,10 +38,12 @@ bool intOption(const cli::Options& o, const char* name, int low, int high, int& 
 
 // Every page of the last generation as PNG files page-001.png... in DIR, at 150 dpi.
 void writePages(const TppReport& report, const QString& dir) {
-    if (!QDir().mkpath(dir)) throw Exception(QStringLiteral("Não foi possível criar a pasta ") + dir);
+    if (!QDir().mkpath(dir))
+        throw Exception(QStringLiteral("Não foi possível criar a pasta ") + dir);
     const double dpi = 150;
     const ReportDocument& doc = report.Document();
-    const QSize size(qRound(doc.paper.width() / 25.4 * dpi), qRound(doc.paper.height() / 25.4 * dpi));
+    const QSize size(qRound(doc.paper.width() / 25.4 * dpi),
+                     qRound(doc.paper.height() / 25.4 * dpi));
     for (int page = 1; page <= doc.PageCount(); ++page) {
         QImage image(size, QImage::Format_RGB32);
         image.setDotsPerMeterX(qRound(dpi / 0.0254));
@@ -48,32 +56,37 @@ void writePages(const TppReport& report, const QString& dir) {
             painter.scale(dpi / TppReport::PaintResolution, dpi / TppReport::PaintResolution);
             report.paintPage(page, painter);
         }
-        const QString file = QDir(dir).filePath(QStringLiteral("page-%1.png").arg(page, 3, 10, QLatin1Char('0')));
+        const QString file =
+            QDir(dir).filePath(QStringLiteral("page-%1.png").arg(page, 3, 10, QLatin1Char('0')));
         if (!image.save(file)) throw Exception(QStringLiteral("Não foi possível gravar ") + file);
     }
 }
 
 int runReport(const QStringList& args) {
     QTextStream out(stdout), err(stderr);
-    const cli::Options o(args, {QStringLiteral("sem-encerramento"), QStringLiteral("com-contas-sem-movimento"),
-                                QStringLiteral("todas-as-folhas"), QStringLiteral("assinaturas"),
-                                QStringLiteral("numeracao-diario")});
+    const cli::Options o(
+        args, {QStringLiteral("sem-encerramento"), QStringLiteral("com-contas-sem-movimento"),
+               QStringLiteral("todas-as-folhas"), QStringLiteral("assinaturas"),
+               QStringLiteral("numeracao-diario")});
     auto usage = [&](const QString& why) {
         err << "balancete report: " << why << "\nuso: balancete report " << kUsage << "\n";
         return 2;
     };
     if (!o.error().isEmpty()) return usage(o.error());
-    if (!o.positional().isEmpty()) return usage(QStringLiteral("argumento inesperado: ") + o.positional().first());
+    if (!o.positional().isEmpty())
+        return usage(QStringLiteral("argumento inesperado: ") + o.positional().first());
     for (const char* required : {"db", "empresa", "mes", "ano"})
-        if (!o.has(QString::fromLatin1(required))) return usage(QStringLiteral("falta --%1").arg(QString::fromLatin1(required)));
-    const int outputs = int(o.has(QStringLiteral("pdf"))) + int(o.has(QStringLiteral("xlsx"))) + int(o.has(QStringLiteral("png")));
+        if (!o.has(QString::fromLatin1(required)))
+            return usage(QStringLiteral("falta --%1").arg(QString::fromLatin1(required)));
+    const int outputs = int(o.has(QStringLiteral("pdf"))) + int(o.has(QStringLiteral("xlsx"))) +
+                        int(o.has(QStringLiteral("png")));
     if (outputs != 1) return usage(QStringLiteral("informe uma saída: --pdf, --xlsx ou --png"));
 
     trial_balance::TrialBalanceRequest r;
     QString error;
     int empresa = 0;
-    if (!intOption(o, "empresa", 0, 999999, empresa, error) || !intOption(o, "mes", 1, 12, r.mes, error) ||
-        !intOption(o, "ano", 1980, 9999, r.ano, error))
+    if (!intOption(o, "empresa", 0, 999999, empresa, error) ||
+        !intOption(o, "mes", 1, 12, r.mes, error) || !intOption(o, "ano", 1980, 9999, r.ano, error))
         return usage(error);
     r.empresa = empresa;
     if (o.has(QStringLiteral("nivel"))) {
@@ -83,9 +96,11 @@ int runReport(const QStringList& args) {
     }
     const QString filiais = o.value(QStringLiteral("filiais"));
     if (!filiais.isEmpty()) r.filiais = filiais.split(QLatin1Char(','));
-    if (o.has(QStringLiteral("classificacao"))) r.classificacao = o.value(QStringLiteral("classificacao"));
+    if (o.has(QStringLiteral("classificacao")))
+        r.classificacao = o.value(QStringLiteral("classificacao"));
     const QString ordem = o.value(QStringLiteral("ordem"), QStringLiteral("C")).toUpper();
-    if (ordem != QLatin1String("C") && ordem != QLatin1String("A")) return usage(QStringLiteral("--ordem deve ser C ou A"));
+    if (ordem != QLatin1String("C") && ordem != QLatin1String("A"))
+        return usage(QStringLiteral("--ordem deve ser C ou A"));
     r.ordem = ordem[0];
     r.desconsiderarEncerramento = o.has(QStringLiteral("sem-encerramento"));
     r.ocultarSemMovimento = !o.has(QStringLiteral("com-contas-sem-movimento"));
@@ -100,8 +115,16 @@ int runReport(const QStringList& args) {
     db.Params.Add(QStringLiteral("SERVER NAME=") + o.value(QStringLiteral("db")));
     try {
         db.Open();
+        // The header's logo is the current company's: here, the company reported on.
+        {
+            TQuery q;
+            q.SQL.Add(QStringLiteral("BEGIN VELOR.PKG_VELOR.SET_EMPRESA(:EMPRESA); END;"));
+            q.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(empresa);
+            q.ExecSQL();
+        }
         TrialBalanceOutput output;
-        output.Run(r, o.has(QStringLiteral("assinaturas")), o.has(QStringLiteral("numeracao-diario")));
+        output.Run(r, o.has(QStringLiteral("assinaturas")),
+                   o.has(QStringLiteral("numeracao-diario")));
         TppReport& report = *output.Layout.ppRelatorio;
         if (o.has(QStringLiteral("pdf"))) {
             report.DeviceType = dtDevice::PDFFile;
@@ -112,18 +135,21 @@ int runReport(const QStringList& args) {
         } else if (o.has(QStringLiteral("png"))) {
             report.Generate();
             writePages(report, o.value(QStringLiteral("png")));
-            out << report.Document().PageCount() << " página(s) em " << o.value(QStringLiteral("png")) << "\n";
+            out << report.Document().PageCount() << " página(s) em "
+                << o.value(QStringLiteral("png")) << "\n";
         } else {
             // The export engine's workbook; its closing question is answered "No", so
             // nothing is opened, and any failure message it shows is printed instead.
             DialogSeam::ClearMessages();
             DialogSeam::SetMessageResponder([](const ShownMessage&) { return int(mrNo); });
             TPrintExportEngines engines;
-            engines.exportar_excel2(&output.Statements.Q_Relatorio, o.value(QStringLiteral("xlsx")));
+            engines.exportar_excel2(&output.Statements.Q_Relatorio,
+                                    o.value(QStringLiteral("xlsx")));
             DialogSeam::SetMessageResponder(nullptr);
             const auto& shown = DialogSeam::Messages();
             if (shown.empty() || shown.back().type != mtConfirmation) {
-                err << "balancete report: " << (shown.empty() ? QStringLiteral("exportação falhou") : shown.back().text)
+                err << "balancete report: "
+                    << (shown.empty() ? QStringLiteral("exportação falhou") : shown.back().text)
                     << "\n";
                 return 1;
             }
@@ -142,6 +168,7 @@ int runReport(const QStringList& args) {
 }  // namespace
 
 REGISTER_COMMAND(report_cmd, "report",
-                 "--db ARQUIVO --empresa N --filiais 0,1,2 --mes M --ano A [opções] (--pdf F | --xlsx F | --png PASTA)   "
+                 "--db ARQUIVO --empresa N --filiais 0,1,2 --mes M --ano A [opções] (--pdf F | "
+                 "--xlsx F | --png PASTA)   "
                  "relatório do balancete sem janela",
                  runReport);

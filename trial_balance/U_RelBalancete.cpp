@@ -25,7 +25,8 @@ W* at(W* widget, const char* name, int left, int top, int width = -1, int height
     widget->setObjectName(QString::fromLatin1(name));
     widget->move(left, top);
     if (width > 0 || height > 0)
-        widget->resize(width > 0 ? width : widget->sizeHint().width(), height > 0 ? height : widget->sizeHint().height());
+        widget->resize(width > 0 ? width : widget->sizeHint().width(),
+                       height > 0 ? height : widget->sizeHint().height());
     else
         widget->adjustSize();
     return widget;
@@ -47,7 +48,8 @@ QRadioButton* radio(QWidget* parent, const char* name, const QString& caption, i
     return at(new QRadioButton(caption, parent), name, left, top);
 }
 
-TNumEdit* numEdit(QWidget* parent, const char* name, int left, int top, int width, double min, double max, int length) {
+TNumEdit* numEdit(QWidget* parent, const char* name, int left, int top, int width, double min,
+                  double max, int length) {
     auto* e = at(new TNumEdit(parent), name, left, top, width, 21);
     e->SetAlignment(Qt::AlignHCenter);
     e->SetDecimals(0);
@@ -88,7 +90,8 @@ TF_RelBalancete::TF_RelBalancete(QWidget* owner)
     const int t = -kToolBarHeight;
     Label1 = rightLabel(c, "Label1", QStringLiteral("Empresa"), 47, 70 + t);
     DBLookupComboBox1 = at(new TDBLookupComboBox(c), "DBLookupComboBox1", 93, 66 + t, 356, 21);
-    DBLookupComboBox1->SetListSource(&DSEmpresa, QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("EMPRESA"));
+    DBLookupComboBox1->SetListSource(&DSEmpresa, QStringLiteral("CODIGO_EMPRESA"),
+                                     QStringLiteral("EMPRESA"));
     Label2 = rightLabel(c, "Label2", QStringLiteral("Filial"), 68, 94 + t);
     MemoFilial = at(new QPlainTextEdit(c), "MemoFilial", 93, 91 + t, 73, 59);
     MemoFilial->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -102,7 +105,8 @@ TF_RelBalancete::TF_RelBalancete(QWidget* owner)
     NumEdit2 = numEdit(c, "NumEdit2", 149, 154 + t, 43, 1980, 9999, 4);
     NumEdit2->SetShowSeparator(false);
 
-    GroupBox1 = at(new QGroupBox(QStringLiteral("Opções de Impressão"), c), "GroupBox1", 25, 187 + t, 457, 329);
+    GroupBox1 = at(new QGroupBox(QStringLiteral("Opções de Impressão"), c), "GroupBox1", 25,
+                   187 + t, 457, 329);
     QFont bold = GroupBox1->font();
     bold.setBold(true);
     GroupBox1->setFont(bold);
@@ -118,9 +122,13 @@ TF_RelBalancete::TF_RelBalancete(QWidget* owner)
     NumEdit1->setVisible(false);
     CheckBox6 = checkBox(g, "CheckBox6", QStringLiteral("Ocultar contas sem movimentação"), 24, 68);
     CheckBox6->setChecked(true);
-    CheckBox1 = checkBox(g, "CheckBox1", QStringLiteral("Imprimir Assinaturas no final do relatório"), 24, 91);
-    CheckBox5 = checkBox(g, "CheckBox5", QStringLiteral("Desconsiderar movimento de encerramento do exercício"), 24, 115);
-    CheckBox2 = checkBox(g, "CheckBox2", QStringLiteral("Utilizar numeração de páginas do Diário Geral"), 24, 140);
+    CheckBox1 = checkBox(g, "CheckBox1",
+                         QStringLiteral("Imprimir Assinaturas no final do relatório"), 24, 91);
+    CheckBox5 =
+        checkBox(g, "CheckBox5",
+                 QStringLiteral("Desconsiderar movimento de encerramento do exercício"), 24, 115);
+    CheckBox2 = checkBox(g, "CheckBox2",
+                         QStringLiteral("Utilizar numeração de páginas do Diário Geral"), 24, 140);
     Label6 = rightLabel(g, "Label6", QStringLiteral("No. Livro:"), 67, 161);
     Label5 = at(new QLabel(QStringLiteral("###"), g), "Label5", 115, 161);
     Label7 = rightLabel(g, "Label7", QStringLiteral("Página inicial:"), 48, 177);
@@ -138,47 +146,58 @@ TF_RelBalancete::TF_RelBalancete(QWidget* owner)
     QFont italic = plain;
     italic.setItalic(true);
     CheckBox3->setFont(italic);
-    for (QWidget* hidden : std::initializer_list<QWidget*>{Label5, Label6, Label7, Label8, CheckBox3})
+    for (QWidget* hidden :
+         std::initializer_list<QWidget*>{Label5, Label6, Label7, Label8, CheckBox3})
         hidden->setVisible(false);
     RadioButton1 = radio(g, "RadioButton1", QStringLiteral("Ordem Classificação"), 23, 203);
     RadioButton2 = radio(g, "RadioButton2", QStringLiteral("Ordem Alfabética"), 180, 203);
     RadioButton1->setChecked(true);
     CheckBox7 = checkBox(g, "CheckBox7", QStringLiteral("Balancete de Abertura"), 24, 226);
-    GroupBox2 = at(new QGroupBox(QStringLiteral("Imprimir Texto"), g), "GroupBox2", 24, 245, 408, 69);
+    GroupBox2 =
+        at(new QGroupBox(QStringLiteral("Imprimir Texto"), g), "GroupBox2", 24, 245, 408, 69);
     RadioButton3 = radio(GroupBox2, "RadioButton3", QStringLiteral("Apenas na 1ª folha"), 10, 18);
     RadioButton4 = radio(GroupBox2, "RadioButton4", QStringLiteral("Todas as folhas"), 138, 18);
     RadioButton3->setChecked(true);
     Edit1 = at(new QLineEdit(GroupBox2), "Edit1", 8, 38, 391, 21);
     Edit1->setMaxLength(120);
-    Edit1->setText(QStringLiteral("SALDOS INICIAIS EM 00/00/0000 QUE TRANSFERIMOS DO EXERCÍCIO CONTÁBL ANTERIOR PARA "
-                                  "O EXERCÍCIO ORA INICIADO"));
+    Edit1->setText(QStringLiteral(
+        "SALDOS INICIAIS EM 00/00/0000 QUE TRANSFERIMOS DO EXERCÍCIO CONTÁBL ANTERIOR PARA "
+        "O EXERCÍCIO ORA INICIADO"));
     QFont small = plain;
     small.setPointSizeF(plain.pointSizeF() > 1 ? plain.pointSizeF() - 1 : 7);
     Edit1->setFont(small);
     for (QWidget* w : GroupBox1->findChildren<QWidget*>()) {
-        if (w != Label5 && w != Label8 && w != CheckBox3 && w->parentWidget() == GroupBox1) w->setFont(plain);
+        if (w != Label5 && w != Label8 && w != CheckBox3 && w->parentWidget() == GroupBox1)
+            w->setFont(plain);
     }
     for (QWidget* w : GroupBox2->findChildren<QWidget*>())
         if (w != Edit1) w->setFont(plain);
     GroupBox2->setFont(plain);
-    for (QWidget* w : std::initializer_list<QWidget*>{RadioButton3, RadioButton4, Edit1}) w->setEnabled(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{RadioButton3, RadioButton4, Edit1})
+        w->setEnabled(false);
 
     // Tab order.
-    QWidget* order[] = {DBLookupComboBox1, MemoFilial, NumEdit3, NumEdit2, CheckBox8, Edit2,
-                        CheckBox4, NumEdit1, CheckBox6, CheckBox1, CheckBox5, CheckBox3,
-                        CheckBox2, RadioButton1, RadioButton2, CheckBox7, RadioButton3, RadioButton4,
-                        Edit1};
+    QWidget* order[] = {DBLookupComboBox1, MemoFilial,   NumEdit3,     NumEdit2,
+                        CheckBox8,         Edit2,        CheckBox4,    NumEdit1,
+                        CheckBox6,         CheckBox1,    CheckBox5,    CheckBox3,
+                        CheckBox2,         RadioButton1, RadioButton2, CheckBox7,
+                        RadioButton3,      RadioButton4, Edit1};
     for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
     // Events.
     DBLookupComboBox1->OnCloseUp = [this] { DBLookupComboBox1CloseUp(); };
     DBLookupComboBox1->OnExit = [this] { DBLookupComboBox1CloseUp(); };
     b_filial->OnClick = [this](QObject* s) { b_filialClick(s); };
-    connect(CheckBox2, &QCheckBox::clicked, this, Guarded([this](bool) { CheckBox2Click(CheckBox2); }));
-    connect(CheckBox4, &QCheckBox::clicked, this, Guarded([this](bool) { CheckBox4Click(CheckBox4); }));
-    connect(CheckBox6, &QCheckBox::clicked, this, Guarded([this](bool) { CheckBox4Click(CheckBox6); }));
-    connect(CheckBox7, &QCheckBox::clicked, this, Guarded([this](bool) { CheckBox7Click(CheckBox7); }));
-    connect(CheckBox8, &QCheckBox::clicked, this, Guarded([this](bool) { CheckBox8Click(CheckBox8); }));
+    connect(CheckBox2, &QCheckBox::clicked, this,
+            Guarded([this](bool) { CheckBox2Click(CheckBox2); }));
+    connect(CheckBox4, &QCheckBox::clicked, this,
+            Guarded([this](bool) { CheckBox4Click(CheckBox4); }));
+    connect(CheckBox6, &QCheckBox::clicked, this,
+            Guarded([this](bool) { CheckBox4Click(CheckBox6); }));
+    connect(CheckBox7, &QCheckBox::clicked, this,
+            Guarded([this](bool) { CheckBox7Click(CheckBox7); }));
+    connect(CheckBox8, &QCheckBox::clicked, this,
+            Guarded([this](bool) { CheckBox8Click(CheckBox8); }));
 
     // The three output buttons run the same handler; the base form binds B_Visualiza.
     B_Imprime->OnClick = [this](QObject* s) { B_VisualizaClick(s); };
@@ -208,7 +227,8 @@ void TF_RelBalancete::FormShow() {
     const QDate today = QDate::currentDate();
     NumEdit3->SetValue(today.month());
     NumEdit2->SetValue(today.year());
-    for (QWidget* w : std::initializer_list<QWidget*>{RadioButton3, RadioButton4, Edit1}) w->setEnabled(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{RadioButton3, RadioButton4, Edit1})
+        w->setEnabled(false);
     empresa = 0;
 
     TQuery q;
@@ -273,15 +293,18 @@ void TF_RelBalancete::DBLookupComboBox1CloseUp() {
 
 void TF_RelBalancete::AtualizaNumeracaoLivro() {
     const bool row = Q_Impressao.Active() && !Q_Impressao.IsEmpty();
-    const double livro = row ? Q_Impressao.FieldByName(QStringLiteral("NUMERO_LIVRO")).AsFloat() : 0;
-    const double pagina = row ? Q_Impressao.FieldByName(QStringLiteral("ULTIMA_PAGINA")).AsFloat() : 0;
+    const double livro =
+        row ? Q_Impressao.FieldByName(QStringLiteral("NUMERO_LIVRO")).AsFloat() : 0;
+    const double pagina =
+        row ? Q_Impressao.FieldByName(QStringLiteral("ULTIMA_PAGINA")).AsFloat() : 0;
     Label5->setText(QString::number(static_cast<long long>(livro)));
     Label8->setText(QString::number(static_cast<long long>(pagina + 1)));
 }
 
 void TF_RelBalancete::CheckBox2Click(QObject*) {
     const bool on = CheckBox2->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{Label5, Label6, Label7, Label8, CheckBox3}) w->setVisible(on);
+    for (QWidget* w : std::initializer_list<QWidget*>{Label5, Label6, Label7, Label8, CheckBox3})
+        w->setVisible(on);
     AtualizaNumeracaoLivro();
 }
 
@@ -289,18 +312,22 @@ void TF_RelBalancete::CheckBox4Click(QObject*) { NumEdit1->setVisible(CheckBox4-
 
 void TF_RelBalancete::CheckBox7Click(QObject*) {
     const bool on = CheckBox7->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{RadioButton3, RadioButton4, Edit1}) w->setEnabled(on);
+    for (QWidget* w : std::initializer_list<QWidget*>{RadioButton3, RadioButton4, Edit1})
+        w->setEnabled(on);
 }
 
 void TF_RelBalancete::CheckBox8Click(QObject*) { Edit2->setVisible(CheckBox8->isChecked()); }
 
 QString TF_RelBalancete::BranchLookupSql(const QString& codigoEmpresa) {
     return QStringLiteral(
-               "SELECT /*PRG # 8364*/ * FROM( SELECT F.CODIGO_FILIAL \"Código\", E.RAZAO_SOCIAL \"Razão Social\" "
+               "SELECT /*PRG # 8364*/ * FROM( SELECT F.CODIGO_FILIAL \"Código\", E.RAZAO_SOCIAL "
+               "\"Razão Social\" "
                "FROM VELOR_FIS.FILIAL F, VELOR_FIS.EMPRESA E "
-               "WHERE F.CODIGO_EMPRESA_FILIAL = E.CODIGO_EMPRESA AND F.ATIVO = 1 AND F.COLIGADA = 0 "
+               "WHERE F.CODIGO_EMPRESA_FILIAL = E.CODIGO_EMPRESA AND F.ATIVO = 1 AND F.COLIGADA = "
+               "0 "
                "AND F.CODIGO_EMPRESA = DECODE(%1, 0, F.CODIGO_EMPRESA, %1) "
-               "UNION ALL SELECT 0 \"Código\", '<Matriz>' \"Razão Social\" FROM DUAL ) ORDER BY \"Código\"")
+               "UNION ALL SELECT 0 \"Código\", '<Matriz>' \"Razão Social\" FROM DUAL ) ORDER BY "
+               "\"Código\"")
         .arg(codigoEmpresa);
 }
 
@@ -310,12 +337,14 @@ void TF_RelBalancete::b_filialClick(QObject*) {
     const double codigo = Q_Empresa.Active() && !Q_Empresa.IsEmpty()
                               ? Q_Empresa.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat()
                               : 0;
-    const QVariant chosen = F_PesquisaGlobal5->Open(BranchLookupSql(QString::number(static_cast<long long>(codigo))),
-                                                    1, 2, 3, pgWordSearch, QString());
+    const QVariant chosen =
+        F_PesquisaGlobal5->Open(BranchLookupSql(QString::number(static_cast<long long>(codigo))), 1,
+                                2, 3, pgWordSearch, QString());
     if (!chosen.isValid() || chosen.isNull()) return;
     QVariant value = chosen;
-    QString text = value.typeId() == QMetaType::Double ? QString::number(static_cast<long long>(value.toDouble()))
-                                                       : value.toString();
+    QString text = value.typeId() == QMetaType::Double
+                       ? QString::number(static_cast<long long>(value.toDouble()))
+                       : value.toString();
     MemoFilial->appendPlainText(text);
 }
 
@@ -336,9 +365,10 @@ bool TF_RelBalancete::eventFilter(QObject* watched, QEvent* event) {
 
 trial_balance::TrialBalanceRequest TF_RelBalancete::Request() const {
     trial_balance::TrialBalanceRequest r;
-    r.empresa = Q_Empresa.Active() && !Q_Empresa.IsEmpty()
-                    ? const_cast<TQuery&>(Q_Empresa).FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat()
-                    : 0;
+    r.empresa =
+        Q_Empresa.Active() && !Q_Empresa.IsEmpty()
+            ? const_cast<TQuery&>(Q_Empresa).FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat()
+            : 0;
     r.filiais = MemoFilial->toPlainText().split(QLatin1Char('\n'));
     r.mes = static_cast<int>(NumEdit3->Value());
     r.ano = static_cast<int>(NumEdit2->Value());

@@ -24,7 +24,7 @@
 
 class TF_RelBalancete : public TF_Print_Form5 {
     Q_OBJECT
-public:
+  public:
     explicit TF_RelBalancete(QWidget* owner = nullptr);
     ~TF_RelBalancete() override;
 
@@ -95,10 +95,10 @@ public:
     // The statement of the branch lookup for a company code.
     static QString BranchLookupSql(const QString& codigoEmpresa);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void AtualizaNumeracaoLivro();
     void writeLastPage();
     TDateTime firstDayOfMonth() const;

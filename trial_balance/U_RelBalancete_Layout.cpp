@@ -14,7 +14,8 @@ namespace {
 constexpr double kFullWidth = 197.38;
 const QString kAmountFormat = QStringLiteral(",0.00;,0.00;,0.00");
 const QString kWarningSample = QStringLiteral(
-    "Os dados deste relatório podem estar inconsistentes, pois houve liberação de fechamento nos dias 99/99/9999, "
+    "Os dados deste relatório podem estar inconsistentes, pois houve liberação de fechamento nos "
+    "dias 99/99/9999, "
     "99/99/9999... etc...  que ainda não foram reprocessadas.");
 
 template <class T>
@@ -34,8 +35,9 @@ void font(TppComponent* c, double size, bool bold = false, bool italic = false) 
     c->Font.Italic = italic;
 }
 
-TppLabel* label(TppBand* band, const QString& name, const QString& caption, double left, double top, double width,
-                double size, TAlignment align = taLeftJustify, bool italic = false, bool bold = false) {
+TppLabel* label(TppBand* band, const QString& name, const QString& caption, double left, double top,
+                double width, double size, TAlignment align = taLeftJustify, bool italic = false,
+                bool bold = false) {
     // A line of text as high as its font.
     auto* l = place<TppLabel>(band, name, left, top, width, size * 0.3528 * 1.2);
     l->Caption = caption;
@@ -44,8 +46,9 @@ TppLabel* label(TppBand* band, const QString& name, const QString& caption, doub
     return l;
 }
 
-TppDBText* dbText(TppBand* band, TppDBPipeline* pipeline, const QString& name, const QString& field, double left,
-                  double top, double width, double size, TAlignment align = taLeftJustify, bool italic = false) {
+TppDBText* dbText(TppBand* band, TppDBPipeline* pipeline, const QString& name, const QString& field,
+                  double left, double top, double width, double size,
+                  TAlignment align = taLeftJustify, bool italic = false) {
     auto* t = place<TppDBText>(band, name, left, top, width, size * 0.3528 * 1.2);
     t->DataPipeline = pipeline;
     t->DataField = field;
@@ -73,8 +76,8 @@ TrialBalanceReport::TrialBalanceReport(TDataSet* relatorio, TDataSet* empresa)
     r.PrinterSetup.PaperWidth = 210.08;
     r.PrinterSetup.PaperHeight = 297.13;
     r.PrinterSetup.Orientation = poPortrait;
-    r.PrinterSetup.MarginLeft = r.PrinterSetup.MarginTop = r.PrinterSetup.MarginRight = r.PrinterSetup.MarginBottom =
-        6.35;
+    r.PrinterSetup.MarginLeft = r.PrinterSetup.MarginTop = r.PrinterSetup.MarginRight =
+        r.PrinterSetup.MarginBottom = 6.35;
     r.PrinterSetup.DocumentName = QStringLiteral("Report");
     r.PrinterSetup.PrinterName = QStringLiteral("Default");
     r.PassSetting = psTwoPass;
@@ -89,45 +92,58 @@ TrialBalanceReport::TrialBalanceReport(TDataSet* relatorio, TDataSet* empresa)
     ppImage1->Stretch = true;
     ppImage1->MaintainAspectRatio = false;
     ppImage1->Center = true;
-    ppDBText1 = dbText(h, &BDERelatorio, QStringLiteral("ppDBText1"), QStringLiteral("P_TITULO"), 91.81, 8.73, 104.78,
-                       12, taRightJustify);
+    ppDBText1 = dbText(h, &BDERelatorio, QStringLiteral("ppDBText1"), QStringLiteral("P_TITULO"),
+                       91.81, 8.73, 104.78, 12, taRightJustify);
     ppDBText1->Height = 5.03;
     ppDBText1->Font.Bold = true;
     ppLine4 = line(h, QStringLiteral("ppLine4"), 0, 14.02, kFullWidth);
-    ppLabel8 = label(h, QStringLiteral("ppLabel8"), QStringLiteral("Empresa:"), 2.65, 15.88, 9.00, 6, taRightJustify, true);
-    ppLabel29 = label(h, QStringLiteral("ppLabel29"), QString(), 11.91, 15.88, 83.08, 6, taLeftJustify, true);
-    ppLabel19 = label(h, QStringLiteral("ppLabel19"), QStringLiteral("CNPJ:"), 95.52, 15.88, 6.08, 6, taLeftJustify, true);
-    ppDBText16 = dbText(h, &ppBDEPipeline2, QStringLiteral("ppDBText16"), QStringLiteral("CGC"), 102.13, 15.88, 31.75, 6,
-                        taLeftJustify, true);
-    ppLabel20 = label(h, QStringLiteral("ppLabel20"), QStringLiteral("Inscr. Estadual:"), 152.40, 15.88, 14.55, 6,
+    ppLabel8 = label(h, QStringLiteral("ppLabel8"), QStringLiteral("Empresa:"), 2.65, 15.88, 9.00,
+                     6, taRightJustify, true);
+    ppLabel29 = label(h, QStringLiteral("ppLabel29"), QString(), 11.91, 15.88, 83.08, 6,
                       taLeftJustify, true);
-    ppDBText17 = dbText(h, &ppBDEPipeline2, QStringLiteral("ppDBText17"), QStringLiteral("INSCRICAO_ESTADUAL"), 167.48,
-                        15.88, 27.78, 6, taLeftJustify, true);
-    ppLabel22 = label(h, QStringLiteral("ppLabel22"), QStringLiteral("Filial:"), 6.88, 18.52, 4.76, 6, taRightJustify, true);
-    ppLabel23 = label(h, QStringLiteral("ppLabel23"), QString(), 11.91, 18.52, 83.08, 6, taLeftJustify, true);
-    ppDBText2 = dbText(h, &BDERelatorio, QStringLiteral("ppDBText2"), QStringLiteral("P_REFERENCIA"), 0.79, 21.43, 188.12,
-                       6, taLeftJustify, true);
+    ppLabel19 = label(h, QStringLiteral("ppLabel19"), QStringLiteral("CNPJ:"), 95.52, 15.88, 6.08,
+                      6, taLeftJustify, true);
+    ppDBText16 = dbText(h, &ppBDEPipeline2, QStringLiteral("ppDBText16"), QStringLiteral("CGC"),
+                        102.13, 15.88, 31.75, 6, taLeftJustify, true);
+    ppLabel20 = label(h, QStringLiteral("ppLabel20"), QStringLiteral("Inscr. Estadual:"), 152.40,
+                      15.88, 14.55, 6, taLeftJustify, true);
+    ppDBText17 =
+        dbText(h, &ppBDEPipeline2, QStringLiteral("ppDBText17"),
+               QStringLiteral("INSCRICAO_ESTADUAL"), 167.48, 15.88, 27.78, 6, taLeftJustify, true);
+    ppLabel22 = label(h, QStringLiteral("ppLabel22"), QStringLiteral("Filial:"), 6.88, 18.52, 4.76,
+                      6, taRightJustify, true);
+    ppLabel23 = label(h, QStringLiteral("ppLabel23"), QString(), 11.91, 18.52, 83.08, 6,
+                      taLeftJustify, true);
+    ppDBText2 = dbText(h, &BDERelatorio, QStringLiteral("ppDBText2"),
+                       QStringLiteral("P_REFERENCIA"), 0.79, 21.43, 188.12, 6, taLeftJustify, true);
     ppDBText2->Height = 3.17;
     ppLabel25 = label(h, QStringLiteral("ppLabel25"), kWarningSample, 1.85, 25.14, 188.91, 7);
     ppLabel25->Height = 6.88;
     ppLabel25->WordWrap = true;
     ppLabel25->Font.Color = Qt::red;
     ppLine1 = line(h, QStringLiteral("ppLine1"), 0, 32.02, kFullWidth);
-    ppLabel1 = label(h, QStringLiteral("ppLabel1"), QStringLiteral("Classificação"), 8.73, 32.81, 19.05, 7);
-    ppLabel2 = label(h, QStringLiteral("ppLabel2"), QStringLiteral("Red."), 28.57, 32.81, 9.00, 7, taRightJustify);
-    ppLabel3 = label(h, QStringLiteral("ppLabel3"), QStringLiteral("Descrição"), 38.37, 32.81, 85.20, 7);
-    ppLabel4 = label(h, QStringLiteral("ppLabel4"), QStringLiteral("Saldo Anterior"), 125.41, 32.81, 23.02, 7, taRightJustify);
-    ppLabel6 = label(h, QStringLiteral("ppLabel6"), QStringLiteral("Movimento"), 149.22, 32.81, 23.28, 7, taRightJustify);
-    ppLabel7 = label(h, QStringLiteral("ppLabel7"), QStringLiteral("Saldo Atual"), 173.57, 32.81, 23.55, 7, taRightJustify);
+    ppLabel1 = label(h, QStringLiteral("ppLabel1"), QStringLiteral("Classificação"), 8.73, 32.81,
+                     19.05, 7);
+    ppLabel2 = label(h, QStringLiteral("ppLabel2"), QStringLiteral("Red."), 28.57, 32.81, 9.00, 7,
+                     taRightJustify);
+    ppLabel3 =
+        label(h, QStringLiteral("ppLabel3"), QStringLiteral("Descrição"), 38.37, 32.81, 85.20, 7);
+    ppLabel4 = label(h, QStringLiteral("ppLabel4"), QStringLiteral("Saldo Anterior"), 125.41, 32.81,
+                     23.02, 7, taRightJustify);
+    ppLabel6 = label(h, QStringLiteral("ppLabel6"), QStringLiteral("Movimento"), 149.22, 32.81,
+                     23.28, 7, taRightJustify);
+    ppLabel7 = label(h, QStringLiteral("ppLabel7"), QStringLiteral("Saldo Atual"), 173.57, 32.81,
+                     23.55, 7, taRightJustify);
     ppLine2 = line(h, QStringLiteral("ppLine2"), 0, 36.25, kFullWidth);
 
     // Detail band: one line per account.
     TppBand* d = r.DetailBand();
     d->Name = QStringLiteral("ppDetailBand1");
     d->Height = 2.38;
-    auto detail = [&](const char* name, const char* field, double left, double width, TAlignment align) {
-        TppDBText* t = dbText(d, &BDERelatorio, QString::fromLatin1(name), QString::fromLatin1(field), left, 0, width, 6,
-                              align);
+    auto detail = [&](const char* name, const char* field, double left, double width,
+                      TAlignment align) {
+        TppDBText* t = dbText(d, &BDERelatorio, QString::fromLatin1(name),
+                              QString::fromLatin1(field), left, 0, width, 6, align);
         t->Height = 2.38;
         return t;
     };
@@ -140,26 +156,34 @@ TrialBalanceReport::TrialBalanceReport(TDataSet* relatorio, TDataSet* empresa)
     ppDBText14 = detail("ppDBText14", "SIGLA_MOVIMENTO", 170.13, 2.38, taRightJustify);
     ppDBText12 = detail("ppDBText12", "SALDO_ATUAL", 173.83, 20.11, taRightJustify);
     ppDBText15 = detail("ppDBText15", "SIGLA_SALDO_ATUAL", 194.21, 2.91, taRightJustify);
-    for (TppDBText* amount : {ppDBText10, ppDBText11, ppDBText12}) amount->DisplayFormat = kAmountFormat;
+    for (TppDBText* amount : {ppDBText10, ppDBText11, ppDBText12})
+        amount->DisplayFormat = kAmountFormat;
 
     // Footer band.
     TppBand* f = r.FooterBand();
     f->Name = QStringLiteral("ppFooterBand1");
     f->Height = 7.14;
     ppLine5 = line(f, QStringLiteral("ppLine5"), 0, 0.79, kFullWidth);
-    ppLabel16 = label(f, QStringLiteral("ppLabel16"), QStringLiteral("KORDANTE Software"), 0.27, 1.32, 26.37, 8);
-    ppLabel5 = label(f, QStringLiteral("ppLabel5"), QStringLiteral("Usuário:"), 44.98, 1.32, 10.58, 8);
-    ppDBText5 = dbText(f, &BDERelatorio, QStringLiteral("ppDBText5"), QStringLiteral("USUARIO"), 56.09, 1.32, 42.86, 8);
-    ppLabel17 = label(f, QStringLiteral("ppLabel17"), QStringLiteral("Emissão:"), 115.62, 1.32, 11.64, 8);
-    ppSystemVariable1 = place<TppSystemVariable>(f, QStringLiteral("ppSystemVariable1"), 128.06, 1.32, 22.01, 3.39);
+    ppLabel16 = label(f, QStringLiteral("ppLabel16"), QStringLiteral("KORDANTE Software"), 0.27,
+                      1.32, 26.37, 8);
+    ppLabel5 =
+        label(f, QStringLiteral("ppLabel5"), QStringLiteral("Usuário:"), 44.98, 1.32, 10.58, 8);
+    ppDBText5 = dbText(f, &BDERelatorio, QStringLiteral("ppDBText5"), QStringLiteral("USUARIO"),
+                       56.09, 1.32, 42.86, 8);
+    ppLabel17 =
+        label(f, QStringLiteral("ppLabel17"), QStringLiteral("Emissão:"), 115.62, 1.32, 11.64, 8);
+    ppSystemVariable1 =
+        place<TppSystemVariable>(f, QStringLiteral("ppSystemVariable1"), 128.06, 1.32, 22.01, 3.39);
     ppSystemVariable1->VarType = vtPrintDateTime;
     ppSystemVariable1->DisplayFormat = QStringLiteral("dd/mm/yyyy hh:nn");
     font(ppSystemVariable1, 8);
-    TotalPaginas = place<TppSystemVariable>(f, QStringLiteral("TotalPaginas"), 151.61, 1.32, 1.57, 3.39);
+    TotalPaginas =
+        place<TppSystemVariable>(f, QStringLiteral("TotalPaginas"), 151.61, 1.32, 1.57, 3.39);
     TotalPaginas->VarType = vtPageCount;
     TotalPaginas->Visible = false;
     font(TotalPaginas, 8);
-    ppLabel18 = label(f, QStringLiteral("ppLabel18"), QStringLiteral("Página:"), 182.30, 1.32, 9.26, 8);
+    ppLabel18 =
+        label(f, QStringLiteral("ppLabel18"), QStringLiteral("Página:"), 182.30, 1.32, 9.26, 8);
     ppVariable1 = place<TppVariable>(f, QStringLiteral("ppVariable1"), 192.35, 1.32, 4.76, 3.39);
     font(ppVariable1, 8);
 
@@ -168,11 +192,15 @@ TrialBalanceReport::TrialBalanceReport(TDataSet* relatorio, TDataSet* empresa)
     s->Name = QStringLiteral("ppSummaryBand1");
     s->Height = 17.46;
     ppLine15 = line(s, QStringLiteral("ppLine15"), 8.20, 6.35, 63.50);
-    ppLabel9 = label(s, QStringLiteral("ppLabel9"), QString(), 8.20, 7.94, 63.50, 8, taCenter, false, true);
-    ppLabel10 = label(s, QStringLiteral("ppLabel10"), QString(), 8.20, 11.38, 63.50, 8, taCenter, false, true);
+    ppLabel9 = label(s, QStringLiteral("ppLabel9"), QString(), 8.20, 7.94, 63.50, 8, taCenter,
+                     false, true);
+    ppLabel10 = label(s, QStringLiteral("ppLabel10"), QString(), 8.20, 11.38, 63.50, 8, taCenter,
+                      false, true);
     ppLine3 = line(s, QStringLiteral("ppLine3"), 130.44, 6.35, 63.50);
-    ppLabel11 = label(s, QStringLiteral("ppLabel11"), QString(), 130.44, 7.94, 63.50, 8, taCenter, false, true);
-    ppLabel12 = label(s, QStringLiteral("ppLabel12"), QString(), 130.44, 11.38, 63.50, 8, taCenter, false, true);
+    ppLabel11 = label(s, QStringLiteral("ppLabel11"), QString(), 130.44, 7.94, 63.50, 8, taCenter,
+                      false, true);
+    ppLabel12 = label(s, QStringLiteral("ppLabel12"), QString(), 130.44, 11.38, 63.50, 8, taCenter,
+                      false, true);
 
     r.BeforePrint = [this] { ppRelatorioBeforePrint(); };
     h->BeforePrint = [this] { ppHeaderBand1BeforePrint(); };
@@ -195,16 +223,17 @@ void TrialBalanceReport::SetHeaderLayout(bool tall) {
     if (!tall) ppLabel25->Caption.clear();
 }
 
-void TrialBalanceReport::Prepare(const trial_balance::TrialBalanceResult& result, const QString& empresaTexto,
-                                 bool abertura, const TrialBalanceSignatures* assinaturas) {
+void TrialBalanceReport::Prepare(const trial_balance::TrialBalanceResult& result,
+                                 const QString& empresaTexto, bool abertura,
+                                 const TrialBalanceSignatures* assinaturas) {
     ppLabel23->Caption = result.filial;
     ppLabel29->Caption = empresaTexto;
     // The opening trial balance has no previous balance, no movement and no user caption.
-    for (TppComponent* c : std::initializer_list<TppComponent*>{ppLabel4, ppLabel6, ppLabel5, ppDBText10, ppDBText11,
-                                                                ppDBText13, ppDBText14})
+    for (TppComponent* c : std::initializer_list<TppComponent*>{
+             ppLabel4, ppLabel6, ppLabel5, ppDBText10, ppDBText11, ppDBText13, ppDBText14})
         c->Visible = !abertura;
-    for (TppComponent* c : std::initializer_list<TppComponent*>{ppLine15, ppLine3, ppLabel9, ppLabel10, ppLabel11,
-                                                                ppLabel12})
+    for (TppComponent* c : std::initializer_list<TppComponent*>{ppLine15, ppLine3, ppLabel9,
+                                                                ppLabel10, ppLabel11, ppLabel12})
         c->Visible = assinaturas != nullptr;
     if (assinaturas) {
         ppLabel9->Caption = assinaturas->contadorNome;
@@ -275,7 +304,8 @@ TrialBalanceOutput::TrialBalanceOutput() : Layout(&Statements.Q_Relatorio, &Q_Em
     Layout.ApenasPrimeiraFolha = [this] { return ApenasPrimeiraFolha; };
 }
 
-void TrialBalanceOutput::Run(const trial_balance::TrialBalanceRequest& request, bool assinaturas, bool numeracao) {
+void TrialBalanceOutput::Run(const trial_balance::TrialBalanceRequest& request, bool assinaturas,
+                             bool numeracao) {
     Abertura = request.abertura;
     ApenasPrimeiraFolha = request.textoApenasPrimeiraFolha;
     Q_Empresa.Close();
@@ -290,7 +320,8 @@ void TrialBalanceOutput::Run(const trial_balance::TrialBalanceRequest& request, 
     Q_Impressao.Open();
     const bool row = !Q_Impressao.IsEmpty();
     PaginaFinal = 0;
-    PaginaBase = numeracao && row ? Q_Impressao.FieldByName(QStringLiteral("ULTIMA_PAGINA")).AsFloat() : 0;
+    PaginaBase =
+        numeracao && row ? Q_Impressao.FieldByName(QStringLiteral("ULTIMA_PAGINA")).AsFloat() : 0;
 
     Result = trial_balance::RunTrialBalance(Statements, request);
     TrialBalanceSignatures s;
@@ -300,6 +331,6 @@ void TrialBalanceOutput::Run(const trial_balance::TrialBalanceRequest& request, 
         s.diretorNome = Q_Impressao.FieldByName(QStringLiteral("DIRETOR_NOME")).AsString();
         s.diretorCpf = Q_Impressao.FieldByName(QStringLiteral("DIRETOR_CPF")).AsString();
     }
-    Layout.Prepare(Result, Q_Empresa.FieldByName(QStringLiteral("EMPRESA")).AsString(), request.abertura,
-                   assinaturas ? &s : nullptr);
+    Layout.Prepare(Result, Q_Empresa.FieldByName(QStringLiteral("EMPRESA")).AsString(),
+                   request.abertura, assinaturas ? &s : nullptr);
 }

@@ -33,7 +33,7 @@ struct TrialBalanceSignatures {
 };
 
 class TrialBalanceReport {
-public:
+  public:
     // RELATORIO: the trial balance rows (Q_Relatorio); EMPRESA: the companies (Q_Empresa),
     // read for its current row. Both are borrowed.
     TrialBalanceReport(TDataSet* relatorio, TDataSet* empresa);
@@ -49,8 +49,8 @@ public:
     // Everything the run sets before an output: branch and company lines, the columns of
     // the opening mode, the signature block (none: hidden) and the warning with the
     // header layout it needs.
-    void Prepare(const trial_balance::TrialBalanceResult& result, const QString& empresaTexto, bool abertura,
-                 const TrialBalanceSignatures* assinaturas);
+    void Prepare(const trial_balance::TrialBalanceResult& result, const QString& empresaTexto,
+                 bool abertura, const TrialBalanceSignatures* assinaturas);
     // Tall header (warning shown) or short header (warning hidden, caption emptied).
     void SetHeaderLayout(bool tall);
 
@@ -67,8 +67,8 @@ public:
     TppLine *ppLine1, *ppLine2;
     TppLabel *ppLabel1, *ppLabel2, *ppLabel3, *ppLabel4, *ppLabel6, *ppLabel7;
     // Detail.
-    TppDBText *ppDBText7, *ppDBText8, *ppDBText9, *ppDBText10, *ppDBText13, *ppDBText11, *ppDBText14,
-        *ppDBText12, *ppDBText15;
+    TppDBText *ppDBText7, *ppDBText8, *ppDBText9, *ppDBText10, *ppDBText13, *ppDBText11,
+        *ppDBText14, *ppDBText12, *ppDBText15;
     // Footer.
     TppLine* ppLine5;
     TppLabel *ppLabel16, *ppLabel5, *ppLabel17, *ppLabel18;
@@ -88,7 +88,7 @@ public:
     void ppFooterBand1BeforePrint();
     void BDERelatorioLast();
 
-private:
+  private:
     bool headingRow() const;
     std::unique_ptr<TppReport> m_report;
 };
@@ -97,13 +97,14 @@ private:
 // RunTrialBalance, the company register is positioned on the chosen company and the
 // report is prepared as the dialog's run prepares it.
 class TrialBalanceOutput {
-public:
+  public:
     TrialBalanceOutput();
     // Runs the request. ASSINATURAS prints the signature block of the fiscal-year
     // configuration; NUMERACAO continues the page numbers from its last used page.
     // Throws what RunTrialBalance throws, and Exception when the company is not one the
     // user may choose.
-    void Run(const trial_balance::TrialBalanceRequest& request, bool assinaturas = false, bool numeracao = false);
+    void Run(const trial_balance::TrialBalanceRequest& request, bool assinaturas = false,
+             bool numeracao = false);
 
     trial_balance::TrialBalanceStatements Statements;
     TQuery Q_Empresa;

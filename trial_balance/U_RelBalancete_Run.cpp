@@ -29,9 +29,12 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
 
     TrialBalanceSignatures assinaturas;
     if (impressao) {
-        assinaturas.contadorNome = Q_Impressao.FieldByName(QStringLiteral("CONTADOR_NOME")).AsString();
-        assinaturas.contadorCrc = Q_Impressao.FieldByName(QStringLiteral("CONTADOR_CRC")).AsString();
-        assinaturas.diretorNome = Q_Impressao.FieldByName(QStringLiteral("DIRETOR_NOME")).AsString();
+        assinaturas.contadorNome =
+            Q_Impressao.FieldByName(QStringLiteral("CONTADOR_NOME")).AsString();
+        assinaturas.contadorCrc =
+            Q_Impressao.FieldByName(QStringLiteral("CONTADOR_CRC")).AsString();
+        assinaturas.diretorNome =
+            Q_Impressao.FieldByName(QStringLiteral("DIRETOR_NOME")).AsString();
         assinaturas.diretorCpf = Q_Impressao.FieldByName(QStringLiteral("DIRETOR_CPF")).AsString();
     }
     Layout.Prepare(result, DBLookupComboBox1->currentText(), CheckBox7->isChecked(),
@@ -55,7 +58,8 @@ void TF_RelBalancete::writeLastPage() {
     if (!Q_Impressao.Active() || Q_Impressao.IsEmpty()) return;
     TQuery update;
     update.SQL.Assign(QStringList{
-        QStringLiteral("UPDATE VELOR_FIS.CONFIGURACAO_EXERCICIO SET ULTIMA_PAGINA = :ULTIMA_PAGINA"),
+        QStringLiteral(
+            "UPDATE VELOR_FIS.CONFIGURACAO_EXERCICIO SET ULTIMA_PAGINA = :ULTIMA_PAGINA"),
         QStringLiteral(" WHERE CODIGO_EMPRESA = :EMPRESA"),
         QStringLiteral("   AND :DATA BETWEEN DATA_INICIO AND DATA_FINAL"),
     });

@@ -7,9 +7,9 @@
 // RunTrialBalance with every row read; "whole run" is the statement, the report layout
 // of every page (two passes) and the PDF file of those pages. Prints the best of RUNS
 // timings of each and their ratio.
-#include <QApplication>
 #include <unistd.h>
 
+#include <QApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -37,18 +37,26 @@ int main(int argc, char** argv) {
     int scale = 10, month = 6, year = 2024, runs = 3;
     for (int i = 1; i < argc; ++i) {
         auto next = [&](int& v) { v = i + 1 < argc ? std::atoi(argv[++i]) : 0; };
-        if (!std::strcmp(argv[i], "--db") && i + 1 < argc) db = argv[++i];
-        else if (!std::strcmp(argv[i], "--scale")) next(scale);
-        else if (!std::strcmp(argv[i], "--mes")) next(month);
-        else if (!std::strcmp(argv[i], "--ano")) next(year);
-        else if (!std::strcmp(argv[i], "--runs")) next(runs);
+        if (!std::strcmp(argv[i], "--db") && i + 1 < argc)
+            db = argv[++i];
+        else if (!std::strcmp(argv[i], "--scale"))
+            next(scale);
+        else if (!std::strcmp(argv[i], "--mes"))
+            next(month);
+        else if (!std::strcmp(argv[i], "--ano"))
+            next(year);
+        else if (!std::strcmp(argv[i], "--runs"))
+            next(runs);
         else {
-            std::fprintf(stderr, "uso: bench_trial_balance_run [--db ARQUIVO | --scale N] [--mes M] [--ano A] [--runs N]\n");
+            std::fprintf(stderr,
+                         "uso: bench_trial_balance_run [--db ARQUIVO | --scale N] [--mes M] [--ano "
+                         "A] [--runs N]\n");
             return 2;
         }
     }
     runs = std::max(1, runs);
-    const auto tmp = std::filesystem::temp_directory_path() / ("velor-bench-run-" + std::to_string(::getpid()));
+    const auto tmp =
+        std::filesystem::temp_directory_path() / ("velor-bench-run-" + std::to_string(::getpid()));
     std::filesystem::create_directories(tmp);
     if (db.empty()) {
         db = (tmp / "demo.db").string();
@@ -72,7 +80,9 @@ int main(int argc, char** argv) {
     request.filiais << QStringLiteral("0");
     {
         TQuery q;
-        q.SQL.Add(QStringLiteral("SELECT CODIGO_FILIAL FROM VELOR_FIS.FILIAL WHERE CODIGO_EMPRESA = 1 AND ATIVO = 1 ORDER BY 1"));
+        q.SQL.Add(
+            QStringLiteral("SELECT CODIGO_FILIAL FROM VELOR_FIS.FILIAL WHERE CODIGO_EMPRESA = 1 "
+                           "AND ATIVO = 1 ORDER BY 1"));
         for (q.Open(); !q.Eof(); q.Next()) request.filiais << q.Fields(0).AsString();
     }
 
@@ -100,8 +110,8 @@ int main(int argc, char** argv) {
             whole = std::min(whole, seconds(t));
         }
     }
-    std::printf("%d branch lines, %d rows, %d pages, best of %d runs\n", static_cast<int>(request.filiais.size()), rows,
-                pages, runs);
+    std::printf("%d branch lines, %d rows, %d pages, best of %d runs\n",
+                static_cast<int>(request.filiais.size()), rows, pages, runs);
     std::printf("statement alone:                 %8.3f s\n", statement);
     std::printf("whole run (statement+layout+PDF): %8.3f s\n", whole);
     std::printf("ratio whole run / statement:      %8.2f\n", whole / statement);

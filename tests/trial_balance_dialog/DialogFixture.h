@@ -33,7 +33,8 @@ namespace dlgtest {
 // The demo database, made once per test program and copied for every test.
 inline const std::filesystem::path& demoTemplate() {
     static const std::filesystem::path path = [] {
-        auto p = std::filesystem::temp_directory_path() / ("velor-dialog-demo-" + std::to_string(::getpid()) + ".db");
+        auto p = std::filesystem::temp_directory_path() /
+                 ("velor-dialog-demo-" + std::to_string(::getpid()) + ".db");
         std::filesystem::remove(p);
         server::seedFile(p.string());
         std::atexit([] { std::filesystem::remove(demoTemplate()); });
@@ -50,7 +51,7 @@ inline QString pdfText(const QString& file) {
 }
 
 class DialogTest : public ::testing::Test {
-protected:
+  protected:
     enum class Data { Demo, Ledger };
 
     // Opens the test's database: a copy of the demo or a new ledger (user CONTADOR).
@@ -59,7 +60,8 @@ protected:
         std::string name = std::string(info->test_suite_name()) + "-" + info->name();
         for (char& ch : name)
             if (ch == '/') ch = '_';
-        dir = std::filesystem::temp_directory_path() / ("velor-dialog-" + name + "-" + std::to_string(::getpid()));
+        dir = std::filesystem::temp_directory_path() /
+              ("velor-dialog-" + name + "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         const std::string file = (dir / "db.sqlite").string();
@@ -74,8 +76,8 @@ protected:
         if (data == Data::Ledger) {
             ledger = tbtest::buildLedger(*conn);
             server::Builder b(*conn);
-            b.addFiscalYear({1, "2024-01-01", "2024-12-31", 7, 120, "Maria Contadora", "CRC 1SP-123", "José Diretor",
-                             "111.222.333-44"});
+            b.addFiscalYear({1, "2024-01-01", "2024-12-31", 7, 120, "Maria Contadora",
+                             "CRC 1SP-123", "José Diretor", "111.222.333-44"});
         }
         db = std::make_unique<TDatabase>();
         db->DatabaseName = QStringLiteral("Data_Base");
@@ -88,7 +90,8 @@ protected:
             return m.type == mtConfirmation ? questionAnswer : int(mrOk);
         });
         DialogSeam::SetModalResponder([this](QWidget* window) { respond(window); });
-        Application().SetOnException([this](const std::exception& e) { errors << QString::fromUtf8(e.what()); });
+        Application().SetOnException(
+            [this](const std::exception& e) { errors << QString::fromUtf8(e.what()); });
     }
 
     void TearDown() override {
@@ -117,8 +120,13 @@ protected:
         q.Open();
         return q.IsEmpty() || q.Fields(0).IsNull() ? QVariant() : q.Fields(0).Value();
     }
-    void setCurrentCompany(int company) { exec(QStringLiteral("BEGIN VELOR.PKG_VELOR.SET_EMPRESA(%1); END;").arg(company)); }
-    int keyListCount() { return scalar(QStringLiteral("SELECT COUNT(*) FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1")).toInt(); }
+    void setCurrentCompany(int company) {
+        exec(QStringLiteral("BEGIN VELOR.PKG_VELOR.SET_EMPRESA(%1); END;").arg(company));
+    }
+    int keyListCount() {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1"))
+            .toInt();
+    }
 
     // Creates and shows the dialog on the current company.
     void openDialog() {
@@ -134,7 +142,8 @@ protected:
             if (c.unicode() < 0x80)
                 QTest::keyClicks(target, QString(c));
             else
-                QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+                QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c),
+                                    Qt::NoModifier);
         }
     }
 
@@ -204,7 +213,7 @@ protected:
     std::function<void(TF_RelatorioExportar&)> onExport;
     std::function<void(TF_PesquisaGlobal5&)> onLookup;
 
-private:
+  private:
     void respond(QWidget* window) {
         QApplication::setActiveWindow(window);
         EXPECT_TRUE(QTest::qWaitForWindowActive(window));

@@ -12,7 +12,7 @@ using namespace dlgtest;
 namespace {
 
 class CliReport : public DialogTest {
-protected:
+  protected:
     void SetUp() override {
         DialogTest::SetUp();
         openDatabase(Data::Demo);
@@ -20,7 +20,9 @@ protected:
     // Runs the command line with the database and the request of March 2024; returns the
     // exit code, stdout and stderr in OUT and ERR.
     int run(QStringList args, QString* err = nullptr) {
-        args = QStringList{"report", "--db", path("db.sqlite"), "--empresa", "1", "--mes", "3", "--ano", "2024"} + args;
+        args = QStringList{"report", "--db", path("db.sqlite"), "--empresa", "1",
+                           "--mes",  "3",    "--ano",           "2024"} +
+               args;
         QProcess p;
         p.start(QStringLiteral(BALANCETE_CLI), args);
         EXPECT_TRUE(p.waitForFinished(120000));
@@ -39,7 +41,8 @@ TEST_F(CliReport, PdfPngAndWorkbookOfTheSameReport) {
     EXPECT_TRUE(text.contains(QStringLiteral("Referência: Março de 2024")));
     EXPECT_TRUE(text.contains(QStringLiteral("( 01) Boa Mesa Comércio de Alimentos Ltda")));
     EXPECT_TRUE(text.contains(QStringLiteral("0 / 1")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Os dados deste relatório podem estar inconsistentes")));
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("Os dados deste relatório podem estar inconsistentes")));
 
     ASSERT_EQ(run({"--filiais", "0,1", "--png", path("pages")}, &err), 0) << err.toStdString();
     const QStringList pngs = QDir(path("pages")).entryList({"page-*.png"}, QDir::Files, QDir::Name);
@@ -48,9 +51,11 @@ TEST_F(CliReport, PdfPngAndWorkbookOfTheSameReport) {
     QProcess info;
     info.start("pdfinfo", {path("b.pdf")});
     info.waitForFinished();
-    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(
-        QStringLiteral("Pages:\\s+%1\\b").arg(pngs.size()))));
-    EXPECT_EQ(QImage(QDir(path("pages")).filePath(pngs.first())).width(), qRound(210.08 / 25.4 * 150));
+    EXPECT_TRUE(
+        QString::fromUtf8(info.readAllStandardOutput())
+            .contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(pngs.size()))));
+    EXPECT_EQ(QImage(QDir(path("pages")).filePath(pngs.first())).width(),
+              qRound(210.08 / 25.4 * 150));
 
     ASSERT_EQ(run({"--filiais", "0,1", "--xlsx", path("b.xlsx")}, &err), 0) << err.toStdString();
     EXPECT_GT(QFileInfo(path("b.xlsx")).size(), 0);
@@ -63,9 +68,13 @@ TEST_F(CliReport, InputErrorsWriteNothing) {
         QString message;
     };
     const Case cases[] = {
-        {{"--filiais", "0,7", "--pdf", path("x.pdf")}, 1, "Filial (7) não cadastrada para empresa informada!"},
+        {{"--filiais", "0,7", "--pdf", path("x.pdf")},
+         1,
+         "Filial (7) não cadastrada para empresa informada!"},
         {{"--pdf", path("x.pdf")}, 1, "É necessário informar a filial!"},
-        {{"--filiais", "0", "--pdf", path("x.pdf"), "--xlsx", path("x.xlsx")}, 2, "informe uma saída"},
+        {{"--filiais", "0", "--pdf", path("x.pdf"), "--xlsx", path("x.xlsx")},
+         2,
+         "informe uma saída"},
         {{"--filiais", "0"}, 2, "informe uma saída"},
     };
     for (const Case& c : cases) {

@@ -8,10 +8,10 @@ using namespace dlgtest;
 namespace {
 
 struct OpeningCase {
-    int current;          // the connection's current company
-    double chosen;        // the company the dialog opens on
-    QString branches;     // MemoFilial
-    bool editable;        // MemoFilial and b_filial enabled
+    int current;       // the connection's current company
+    double chosen;     // the company the dialog opens on
+    QString branches;  // MemoFilial
+    bool editable;     // MemoFilial and b_filial enabled
 };
 
 class OpeningTest : public DialogTest, public ::testing::WithParamInterface<OpeningCase> {};
@@ -35,10 +35,12 @@ TEST_P(OpeningTest, OpensOnTheCurrentCompanyOrItsOwnerWithItsDefaultBranches) {
 
 INSTANTIATE_TEST_SUITE_P(
     Companies, OpeningTest,
-    ::testing::Values(OpeningCase{1, 1, QStringLiteral("0\n1"), true},   // head office: 0 first, then default branches
-                      OpeningCase{2, 1, QStringLiteral("0\n1"), true},   // a plain branch opens on its owner
-                      OpeningCase{6, 6, QStringLiteral("0\n1"), true},   // another group
-                      OpeningCase{4, 4, QString(), false}));             // affiliated: no head office, read-only
+    ::testing::Values(
+        OpeningCase{1, 1, QStringLiteral("0\n1"),
+                    true},  // head office: 0 first, then default branches
+        OpeningCase{2, 1, QStringLiteral("0\n1"), true},  // a plain branch opens on its owner
+        OpeningCase{6, 6, QStringLiteral("0\n1"), true},  // another group
+        OpeningCase{4, 4, QString(), false}));            // affiliated: no head office, read-only
 
 TEST_F(DialogTest, ControlsStartAsDesigned) {
     openDatabase(Data::Demo);
@@ -47,15 +49,16 @@ TEST_F(DialogTest, ControlsStartAsDesigned) {
     const QDate today = QDate::currentDate();
     EXPECT_EQ(dialog->NumEdit3->Value(), today.month());
     EXPECT_EQ(dialog->NumEdit2->Value(), today.year());
-    EXPECT_EQ(dialog->DBLookupComboBox1->currentText(), QStringLiteral("( 01) Boa Mesa Comércio de Alimentos Ltda"));
+    EXPECT_EQ(dialog->DBLookupComboBox1->currentText(),
+              QStringLiteral("( 01) Boa Mesa Comércio de Alimentos Ltda"));
     EXPECT_TRUE(dialog->CheckBox6->isChecked());
     EXPECT_TRUE(dialog->RadioButton1->isChecked());
     EXPECT_TRUE(dialog->RadioButton3->isChecked());
     EXPECT_FALSE(dialog->RadioButton3->isEnabled());
     EXPECT_FALSE(dialog->Edit1->isEnabled());
     EXPECT_TRUE(dialog->B_Exportar->Visible());
-    for (QWidget* hidden : std::initializer_list<QWidget*>{dialog->Edit2, dialog->NumEdit1, dialog->Label5,
-                                                           dialog->Label8, dialog->CheckBox3})
+    for (QWidget* hidden : std::initializer_list<QWidget*>{
+             dialog->Edit2, dialog->NumEdit1, dialog->Label5, dialog->Label8, dialog->CheckBox3})
         EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
     // Places below the inherited tool bar, in client-area pixels.
     EXPECT_EQ(dialog->DBLookupComboBox1->mapTo(dialog, QPoint(0, 0)), QPoint(93, 66));

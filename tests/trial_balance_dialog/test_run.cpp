@@ -44,14 +44,15 @@ QJsonArray readWorkbook(const QString& file) {
             {QStringLiteral("-c"),
              QStringLiteral("import json,sys,openpyxl\n"
                             "wb=openpyxl.load_workbook(sys.argv[1])\n"
-                            "print(json.dumps([[ws.title,[list(r) for r in ws.iter_rows(values_only=True)]] for ws in wb]))"),
+                            "print(json.dumps([[ws.title,[list(r) for r in "
+                            "ws.iter_rows(values_only=True)]] for ws in wb]))"),
              file});
     p.waitForFinished(30000);
     return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
 }
 
 class LedgerRun : public DialogTest {
-protected:
+  protected:
     void SetUp() override {
         DialogTest::SetUp();
         openDatabase(Data::Ledger);
@@ -60,7 +61,8 @@ protected:
         setPeriod(3, 2024);
     }
     double lastPage() {
-        return scalar(QStringLiteral("SELECT ULTIMA_PAGINA FROM VELOR_FIS.CONFIGURACAO_EXERCICIO WHERE CODIGO_EMPRESA = 1"))
+        return scalar(QStringLiteral("SELECT ULTIMA_PAGINA FROM VELOR_FIS.CONFIGURACAO_EXERCICIO "
+                                     "WHERE CODIGO_EMPRESA = 1"))
             .toDouble();
     }
 };
@@ -76,14 +78,21 @@ TEST_F(LedgerRun, PreviewShowsHeaderAmountsWithLettersAndFooter) {
     EXPECT_EQ(texts(doc, 1, "ppLabel29"), QStringList{"( 01) Alfa Comércio Ltda"});
     EXPECT_EQ(texts(doc, 1, "ppDBText16"), QStringList{"12.345.678/0001-99"});
     EXPECT_EQ(texts(doc, 1, "ppDBText17"), QStringList{"110.042.490.114"});
-    EXPECT_EQ(texts(doc, 1, "ppLabel23"), QStringList{"<Todas>"});  // three lines, two branches + head office
+    EXPECT_EQ(texts(doc, 1, "ppLabel23"),
+              QStringList{"<Todas>"});  // three lines, two branches + head office
     EXPECT_EQ(texts(doc, 1, "ppDBText2"), QStringList{"Referência: Março de 2024"});
 
     using Line = std::map<QString, QString>;
     EXPECT_EQ(detailLine(doc, "1.1.01.001.0002"),
-              (Line{{"ppDBText7", "1.1.01.001.0002"}, {"ppDBText8", "102"}, {"ppDBText9", (QString(16, ' ') + tbtest::kBancoDescricao).left(90)},
-                    {"ppDBText10", "250,50"}, {"ppDBText13", "D"}, {"ppDBText11", "1.234,50"}, {"ppDBText14", "D"},
-                    {"ppDBText12", "1.485,00"}, {"ppDBText15", "D"}}));
+              (Line{{"ppDBText7", "1.1.01.001.0002"},
+                    {"ppDBText8", "102"},
+                    {"ppDBText9", (QString(16, ' ') + tbtest::kBancoDescricao).left(90)},
+                    {"ppDBText10", "250,50"},
+                    {"ppDBText13", "D"},
+                    {"ppDBText11", "1.234,50"},
+                    {"ppDBText14", "D"},
+                    {"ppDBText12", "1.485,00"},
+                    {"ppDBText15", "D"}}));
     const Line caixa = detailLine(doc, "1.1.01.001.0001");
     EXPECT_EQ(caixa.at("ppDBText10") + caixa.at("ppDBText13"), "800,00D");
     EXPECT_EQ(caixa.at("ppDBText11") + caixa.at("ppDBText14"), "700,00C");
@@ -204,8 +213,10 @@ TEST_F(LedgerRun, ExportWritesWorkbookRowsAndPdf) {
     // PDF: ".pdf" appended to the typed path; the same rows as text.
     const QString text = pdfText(pdf + QStringLiteral(".pdf"));
     EXPECT_TRUE(text.contains(QStringLiteral("1.1.01.001.0002")));
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("250,50\\s+D\\s+1.234,50\\s+D\\s+1.485,00\\s+D"))));
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("800,00\\s+D\\s+700,00\\s+C\\s+100,00\\s+D"))));
+    EXPECT_TRUE(text.contains(
+        QRegularExpression(QStringLiteral("250,50\\s+D\\s+1.234,50\\s+D\\s+1.485,00\\s+D"))));
+    EXPECT_TRUE(text.contains(
+        QRegularExpression(QStringLiteral("800,00\\s+D\\s+700,00\\s+C\\s+100,00\\s+D"))));
 }
 
 namespace {
@@ -241,11 +252,12 @@ TEST_P(InputErrors, MessageFocusAndNothingStoredOrWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Branches, InputErrors,
-    ::testing::Values(InputCase{"Empty", QString(), QStringLiteral("É necessário informar a filial!"), -1},
-                      InputCase{"Unknown", QStringLiteral("0\n7"),
-                                QStringLiteral("Filial (7) não cadastrada para empresa informada!"), 1},
-                      InputCase{"UnknownAsTyped", QStringLiteral(" 5 "),
-                                QStringLiteral("Filial ( 5 ) não cadastrada para empresa informada!"), 0}),
+    ::testing::Values(
+        InputCase{"Empty", QString(), QStringLiteral("É necessário informar a filial!"), -1},
+        InputCase{"Unknown", QStringLiteral("0\n7"),
+                  QStringLiteral("Filial (7) não cadastrada para empresa informada!"), 1},
+        InputCase{"UnknownAsTyped", QStringLiteral(" 5 "),
+                  QStringLiteral("Filial ( 5 ) não cadastrada para empresa informada!"), 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LedgerRun, BranchCaptionRules) {
@@ -253,9 +265,9 @@ TEST_F(LedgerRun, BranchCaptionRules) {
         QString lines, caption;
     };
     const Case cases[] = {
-        {"1\n 2 ", "1 / 2"},              // trimmed codes joined
-        {"0\n1\n1", "<Todas>"},           // three lines for three places, whatever they hold
-        {"0", "< Matriz >"},              // one line: the branch's name
+        {"1\n 2 ", "1 / 2"},     // trimmed codes joined
+        {"0\n1\n1", "<Todas>"},  // three lines for three places, whatever they hold
+        {"0", "< Matriz >"},     // one line: the branch's name
         {"2", "2-Alfa Filial Sul"},
     };
     for (const Case& c : cases) {
@@ -278,14 +290,16 @@ TEST_F(DialogTest, OpeningModeHidesColumnsAndPrintsTheTextOnFirstOrEveryPage) {
     EXPECT_EQ(texts(doc, 1, "ppDBText1"), QStringList{"Balancete de Abertura"});
     EXPECT_EQ(texts(doc, 1, "ppDBText2"), QStringList{text});
     EXPECT_TRUE(texts(doc, 2, "ppDBText2").isEmpty());
-    for (const char* hidden : {"ppLabel4", "ppLabel6", "ppLabel5", "ppDBText10", "ppDBText11", "ppDBText13", "ppDBText14"})
+    for (const char* hidden : {"ppLabel4", "ppLabel6", "ppLabel5", "ppDBText10", "ppDBText11",
+                               "ppDBText13", "ppDBText14"})
         EXPECT_TRUE(doc.ItemsNamed(1, hidden).empty()) << hidden;
     EXPECT_FALSE(doc.ItemsNamed(1, "ppDBText12").empty());
     EXPECT_EQ(texts(doc, 1, "ppDBText5"), QStringList{"VELOR"});
 
     click(dialog->RadioButton4);
     doc = preview();
-    for (int page = 1; page <= doc.PageCount(); ++page) EXPECT_EQ(texts(doc, page, "ppDBText2"), QStringList{text});
+    for (int page = 1; page <= doc.PageCount(); ++page)
+        EXPECT_EQ(texts(doc, page, "ppDBText2"), QStringList{text});
 
     // Back to the normal mode: columns and reference line return on every page.
     click(dialog->CheckBox7);
@@ -302,8 +316,10 @@ TEST_F(DialogTest, ClosingReleaseWarningSwitchesToTheTallHeader) {
     setPeriod(3, 2024);  // a release of 15/03/2024 not yet reprocessed
     ReportDocument doc = preview();
     ASSERT_EQ(texts(doc, 1, "ppLabel25").join(' ').contains(QStringLiteral("15/03/2024")), true);
-    EXPECT_TRUE(texts(doc, 1, "ppLabel25").join(' ').startsWith(
-        QStringLiteral("Os dados deste relatório podem estar inconsistentes")));
+    EXPECT_TRUE(
+        texts(doc, 1, "ppLabel25")
+            .join(' ')
+            .startsWith(QStringLiteral("Os dados deste relatório podem estar inconsistentes")));
     EXPECT_NEAR(doc.ItemsNamed(1, "ppLine1")[0]->box.top(), 6.35 + 32.01, 0.02);
     EXPECT_NEAR(doc.ItemsNamed(1, "ppLine2")[0]->box.top(), 6.35 + 36.25, 0.02);
     EXPECT_NEAR(doc.ItemsNamed(1, "ppLabel7")[0]->box.top(), 6.35 + 32.01, 0.05);
@@ -312,7 +328,9 @@ TEST_F(DialogTest, ClosingReleaseWarningSwitchesToTheTallHeader) {
     EXPECT_EQ(texts(doc, 1, "ppDBText16"), QStringList{"12.345.678/0001-95"});
     EXPECT_EQ(texts(doc, 1, "ppDBText5"), QStringList{"VELOR"});
     for (const QString& amount : texts(doc, 1, "ppDBText12"))
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{1,3}(\\.\\d{3})*,\\d{2}$")).match(amount).hasMatch())
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{1,3}(\\.\\d{3})*,\\d{2}$"))
+                        .match(amount)
+                        .hasMatch())
             << amount.toStdString();
     EXPECT_FALSE(doc.ItemsNamed(1, "ppImage1").empty()) << "the current company's logo";
 
@@ -329,10 +347,12 @@ TEST_F(DialogTest, ClosingReleaseWarningSwitchesToTheTallHeader) {
 
 TEST_F(DialogTest, BookNumberingContinuesFromTheLastPageAndIsWrittenBack) {
     openDatabase(Data::Demo);
-    exec(QStringLiteral("UPDATE VELOR_FIS.CONFIGURACAO_EXERCICIO SET ULTIMA_PAGINA = 120 WHERE CODIGO_EMPRESA = 1 "
-                        "AND DATA_INICIO = TO_DATE('01/01/2024', 'DD/MM/YYYY')"));
+    exec(QStringLiteral(
+        "UPDATE VELOR_FIS.CONFIGURACAO_EXERCICIO SET ULTIMA_PAGINA = 120 WHERE CODIGO_EMPRESA = 1 "
+        "AND DATA_INICIO = TO_DATE('01/01/2024', 'DD/MM/YYYY')"));
     auto lastPage = [&](int year) {
-        return scalar(QStringLiteral("SELECT ULTIMA_PAGINA FROM VELOR_FIS.CONFIGURACAO_EXERCICIO WHERE CODIGO_EMPRESA = 1 "
+        return scalar(QStringLiteral("SELECT ULTIMA_PAGINA FROM VELOR_FIS.CONFIGURACAO_EXERCICIO "
+                                     "WHERE CODIGO_EMPRESA = 1 "
                                      "AND DATA_INICIO = TO_DATE('01/01/%1', 'DD/MM/YYYY')")
                           .arg(year))
             .toInt();
@@ -355,8 +375,9 @@ TEST_F(DialogTest, BookNumberingContinuesFromTheLastPageAndIsWrittenBack) {
     EXPECT_EQ(lastPage(2023), before2023) << "only the row of the chosen date";
 
     // A cancelled export produces no page and writes nothing.
-    exec(QStringLiteral("UPDATE VELOR_FIS.CONFIGURACAO_EXERCICIO SET ULTIMA_PAGINA = 120 WHERE CODIGO_EMPRESA = 1 "
-                        "AND DATA_INICIO = TO_DATE('01/01/2024', 'DD/MM/YYYY')"));
+    exec(QStringLiteral(
+        "UPDATE VELOR_FIS.CONFIGURACAO_EXERCICIO SET ULTIMA_PAGINA = 120 WHERE CODIGO_EMPRESA = 1 "
+        "AND DATA_INICIO = TO_DATE('01/01/2024', 'DD/MM/YYYY')"));
     bool exportShown = false;
     onExport = [&](TF_RelatorioExportar&) { exportShown = true; };
     click(dialog->B_Exportar);
