@@ -391,3 +391,26 @@ TEST_F(DialogTest, BookNumberingContinuesFromTheLastPageAndIsWrittenBack) {
     EXPECT_EQ(lastPage(2024), 120);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
+
+TEST_F(LedgerRun, DatabaseAndDateErrorsReachTheErrorWindowWithoutOutputOrWriteBack) {
+    click(dialog->CheckBox2);
+    click(dialog->CheckBox3);
+    // A branch line that is not a number: the server refuses the comparison.
+    typeBranches(QStringLiteral("0\nx"));
+    click(dialog->B_Visualiza);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("ORA-01722"))) << errors[0].toStdString();
+    EXPECT_EQ(previews, 0);
+    EXPECT_EQ(lastPage(), 120);
+
+    // A month the numeric box refused is still what the run reads: no valid first day.
+    typeBranches(QStringLiteral("0"));
+    typeNumber(dialog->NumEdit3, 13);
+    EXPECT_EQ(QApplication::focusWidget(), dialog->NumEdit3) << "the box keeps the focus";
+    click(dialog->B_Visualiza);
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_TRUE(errors[1].contains(QStringLiteral("01/13/2024"))) << errors[1].toStdString();
+    EXPECT_EQ(previews, 0);
+    EXPECT_EQ(lastPage(), 120);
+    EXPECT_FALSE(dialog->BotaoClicado);
+}
