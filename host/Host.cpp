@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "host/Session.h"
+#include "platform/db/OracleFunctions.h"
 
 namespace host {
 
@@ -69,7 +70,12 @@ Host::~Host() {
 }
 
 void Host::start() {
-    if (!m_connection) m_connection = server::Connection::open(QFile::encodeName(m_options.dbPath).toStdString());
+    if (!m_connection) {
+        m_connection = server::Connection::open(QFile::encodeName(m_options.dbPath).toStdString());
+        // The suite's connection speaks Oracle: its built-in functions live with the host,
+        // so they outlive every module it loads and unloads.
+        registerOracleFunctions(*m_connection);
+    }
     writeModuleSettings(*m_connection, moduleSettings(*m_connection, m_options.language, m_options.company));
     setCurrentCompany(*m_connection, m_options.company);
     if (!m_module.loaded())

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <memory>
@@ -61,43 +60,6 @@ TDataModule_Library::~TDataModule_Library() {
     // Releases an adopted handle without closing the host's connection.
     Database1.CloseDataSets();
     Database1.Close();
-    try {
-        restoreHostFunctions();
-    } catch (...) {
-        // The connection can no longer be read; nothing more can be undone.
-    }
-}
-
-std::vector<TDataModule_Library::SqlFunction> TDataModule_Library::applicationFunctions(std::uintptr_t handle) {
-    std::vector<SqlFunction> functions;
-    sqlite3* db = reinterpret_cast<server::Connection*>(handle)->db();
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT name, narg, enc FROM pragma_function_list WHERE builtin = 0", -1, &st,
-                           nullptr) != SQLITE_OK)
-        throw EDatabaseError(QStringLiteral("Não foi possível ler as funções da conexão: %1")
-                                 .arg(QString::fromUtf8(sqlite3_errmsg(db))));
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        const std::string enc = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
-        const int encoding = enc == "utf8" ? SQLITE_UTF8 : enc == "utf16le" ? SQLITE_UTF16LE
-                             : enc == "utf16be"                          ? SQLITE_UTF16BE
-                                                                         : SQLITE_UTF16;
-        functions.push_back({reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_int(st, 1),
-                             encoding});
-    }
-    sqlite3_finalize(st);
-    return functions;
-}
-
-void TDataModule_Library::restoreHostFunctions() {
-    if (!m_hostHandle) return;
-    sqlite3* db = reinterpret_cast<server::Connection*>(m_hostHandle)->db();
-    for (const SqlFunction& f : applicationFunctions(m_hostHandle)) {
-        if (std::find(m_hostFunctions.begin(), m_hostFunctions.end(), f) != m_hostFunctions.end()) continue;
-        sqlite3_create_function_v2(db, f.name.c_str(), f.arguments, f.encoding, nullptr, nullptr, nullptr, nullptr,
-                                   nullptr);
-    }
-    m_hostHandle = 0;
-    m_hostFunctions.clear();
 }
 
 QStringList TDataModule_Library::DesignTimeParams() {
@@ -135,17 +97,7 @@ int IntegerParam(const TStrings& params, const QString& name, int fallback) {
 int TDataModule_Library::AttachToHost(std::uintptr_t handle) {
     Database1.CloseDataSets();
     Database1.Close();
-    const bool newHost = handle != m_hostHandle;
-    std::vector<SqlFunction> hostFunctions;
-    if (newHost) {
-        restoreHostFunctions();
-        if (handle) hostFunctions = applicationFunctions(handle);
-    }
     Database1.SetHandle(handle);
-    if (newHost && handle) {
-        m_hostHandle = handle;
-        m_hostFunctions = std::move(hostFunctions);
-    }
     const QString settings = GetParametrosBDE();
     Database1.Close();
     Database1.Params.SetText(settings);

@@ -53,21 +53,6 @@ public:
     // The parameter list of Database1 when designed (before any DBSync).
     static QStringList DesignTimeParams();
 
-private:
-    // An SQL function registered on a connection by the application: name, argument
-    // count, text encoding.
-    struct SqlFunction {
-        std::string name;
-        int arguments = 0;
-        int encoding = 0;
-        bool operator==(const SqlFunction&) const = default;
-    };
-    static std::vector<SqlFunction> applicationFunctions(std::uintptr_t handle);
-    // Removes from the host's connection the SQL functions that adopting it added (their
-    // code lives in this module, which the host unloads), leaving it as the host gave it.
-    void restoreHostFunctions();
-    std::uintptr_t m_hostHandle = 0;
-    std::vector<SqlFunction> m_hostFunctions;  // the host's own, before the first adoption
 };
 
 // The module-level reference, set while the data module exists.

@@ -146,14 +146,16 @@ TEST(LoadedModule, RunsOnTheHostsConnectionAndLeavesItUsable) {
     h.stop();
     EXPECT_FALSE(h.moduleLoaded());
     EXPECT_EQ(host::currentCompany(h.connection()), 7);
-    // Functions that ran module code are gone from the host's connection.
+    // The Oracle functions the module put on the host's connection still run after the
+    // module is unloaded: their code stays loaded with the host.
     sqlite3_stmt* st = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(h.connection().db(),
-                                 "SELECT count(*) FROM pragma_function_list WHERE builtin = 0 AND name = 'ora_sysdate'",
+                                 "SELECT SUM(v), UPPER('ação') FROM (SELECT 0.10 v UNION ALL SELECT 0.20 UNION ALL SELECT -0.30)",
                                  -1, &st, nullptr),
               SQLITE_OK);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(st, 0), 0);
+    EXPECT_EQ(sqlite3_column_double(st, 0), 0.0);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), "AÇÃO");
     sqlite3_finalize(st);
     host::setCurrentCompany(h.connection(), 1);
     EXPECT_EQ(host::currentCompany(h.connection()), 1);
