@@ -15,6 +15,7 @@
 #include "lookup/C_PesquisaGlobal2.h"
 #include "lookup/C_PesquisaGlobal5.h"
 #include "lookup/C_PesquisaGlobal5Report.h"
+#include "forms/C_Print_Form5.h"
 #include "plugin/U_Datamodule_Library.h"
 #include "plugin/U_Erro.h"
 #include "plugin/U_VELOR.h"
@@ -91,11 +92,14 @@ bool ClocksTooFarApart(TDateTime server, TDateTime local) {
 
 void InitializeLibrary() {
     for (const SharedObject& object : kSharedObjects) object.create();
+    // Report dialogs follow the data module's language dispatcher.
+    TF_Print_Form5::SetSharedDispatcher(&DataModule_Library->siLangDispatcher_Main);
     FormatSettings().ShortDateFormat = QStringLiteral("dd/mm/yyyy");
 }
 
 void FinalizeLibrary() {
     Application().SetOnException(nullptr);
+    TF_Print_Form5::SetSharedDispatcher(nullptr);
     FreeSharedObjects();
     Application().DestroyForms();
     if (Application().HasMainWindow()) delete Application().MainWindow();

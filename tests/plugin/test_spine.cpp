@@ -17,6 +17,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Lang.h"
+#include "forms/C_Print_Form5.h"
 #include "plugin/U_Datamodule_Library.h"
 #include "plugin/U_Erro.h"
 #include "plugin/module/Balancete.h"
@@ -299,6 +300,21 @@ TEST_F(Spine, ModelessModeReadsTheServerClockButNeverComparesIt) {
     EXPECT_THROW(Ex_F_RelBalancete(0, 0, 0), std::exception);
     EXPECT_EQ(Application().FormCount(), formsBefore + 1);
     EXPECT_FALSE(F_RelBalancete->isVisible());
+}
+
+TEST_F(Spine, TheTrialBalanceWindowSpeaksTheLanguageOfTheSettings) {
+    addSetting(*host, QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("3"), 1);
+    DBSync(0, handle(), 0);
+    setClocks(kNoon, 0);
+    Ex_F_RelBalancete(0, 0, 0);
+    auto* english = qobject_cast<TF_Print_Form5*>(F_RelBalancete);
+    ASSERT_TRUE(english);
+    EXPECT_EQ(english->B_Visualiza->text(), QStringLiteral("&View"));
+
+    addSetting(*host, QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("1"), 1);
+    DBSync(0, handle(), 0);
+    EXPECT_EQ(english->B_Visualiza->text(), QStringLiteral("&Visualiza"));
+    english->close();
 }
 
 TEST_F(Spine, TwoModelessCallsGiveTwoWindowsAndClosingOneNeverEndsTheHost) {

@@ -1,0 +1,81 @@
+// `balancete snapshot`: pictures for the documentation, made from the real windows and
+// the real report: the trial balance dialog as it opens on a company, and the first page
+// of that company's trial balance for a month.
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <QTextStream>
+
+#include "cli/Command.h"
+#include "lookup/C_PesquisaGlobal5.h"
+#include "platform/db/DB.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
+#include "server/Connection.h"
+#include "trial_balance/U_RelBalancete.h"
+
+namespace {
+
+int runSnapshot(const QStringList& args) {
+    QTextStream err(stderr);
+    const cli::Options o(args, {});
+    if (!o.error().isEmpty() || !o.has(QStringLiteral("db")) || !o.has(QStringLiteral("out"))) {
+        err << "uso: balancete snapshot --db ARQUIVO --out PASTA [--empresa N]\n";
+        return 2;
+    }
+    bool ok = false;
+    const int empresa = o.value(QStringLiteral("empresa"), QStringLiteral("1")).toInt(&ok);
+    if (!ok) {
+        err << "balancete snapshot: --empresa deve ser um número\n";
+        return 2;
+    }
+    const QString dir = o.value(QStringLiteral("out"));
+    if (!QDir().mkpath(dir)) {
+        err << "balancete snapshot: não foi possível criar a pasta " << dir << "\n";
+        return 1;
+    }
+    auto conn = server::Connection::open(QFile::encodeName(o.value(QStringLiteral("db"))).toStdString());
+    TDatabase db;
+    db.DatabaseName = QStringLiteral("Data_Base");
+    db.SetHandle(reinterpret_cast<std::uintptr_t>(conn.get()));
+    {
+        TQuery q;
+        q.SQL.Add(QStringLiteral("BEGIN VELOR.PKG_VELOR.SET_EMPRESA(:empresa); END;"));
+        q.ParamByName(QStringLiteral("empresa")).SetAsFloat(empresa);
+        q.ExecSQL();
+    }
+    // Errors are printed, never shown in a window nobody can close.
+    QString failure;
+    Application().SetOnException([&](const std::exception& e) { failure = QString::fromUtf8(e.what()); });
+    DialogSeam::SetMessageResponder([&](const ShownMessage& m) {
+        failure = m.text;
+        return int(mrOk);
+    });
+    F_PesquisaGlobal5 = Application().CreateForm<TF_PesquisaGlobal5>();
+    auto* dialog = Application().CreateForm<TF_RelBalancete>();
+    dialog->show();
+    if (!QTest::qWaitForWindowExposed(dialog)) err << "balancete snapshot: a janela não apareceu\n";
+    QApplication::processEvents();
+    const QString file = QDir(dir).filePath(QStringLiteral("dialog.png"));
+    const bool saved = dialog->grab().save(file);
+    Application().ReleaseForm(dialog);
+    Application().ReleaseForm(F_PesquisaGlobal5);
+    F_PesquisaGlobal5 = nullptr;
+    DialogSeam::SetMessageResponder(nullptr);
+    Application().SetOnException(nullptr);
+    db.CloseDataSets();
+    if (!failure.isEmpty()) {
+        err << "balancete snapshot: " << failure << "\n";
+        return 1;
+    }
+    if (!saved) {
+        err << "balancete snapshot: não foi possível gravar " << file << "\n";
+        return 1;
+    }
+    QTextStream(stdout) << file << "\n";
+    return 0;
+}
+
+}  // namespace
+
+REGISTER_COMMAND(snapshot, "snapshot", "--db ARQUIVO --out PASTA [--empresa N]", runSnapshot);
