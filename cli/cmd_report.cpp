@@ -7,6 +7,7 @@
 #include <QTextStream>
 
 #include "cli/Command.h"
+#include "cli/RequestOptions.h"
 #include "forms/C_Print_Form5_Export.h"
 #include "platform/db/DB.h"
 #include "platform/report/Report.h"
@@ -21,20 +22,6 @@ const char* const kUsage =
     "[--ordem C|A] [--sem-encerramento] [--com-contas-sem-movimento] [--abertura TEXTO "
     "[--todas-as-folhas]] "
     "[--assinaturas] [--numeracao-diario] (--pdf ARQUIVO | --xlsx ARQUIVO | --png PASTA)";
-
-bool intOption(const cli::Options& o, const char* name, int low, int high, int& out,
-               QString& error) {
-    bool ok = false;
-    out = o.value(QString::fromLatin1(name)).trimmed().toInt(&ok);
-    if (!ok || out < low || out > high) {
-        error = QStringLiteral("--%1 deve ser um número inteiro de %2 a %3")
-                    .arg(QString::fromLatin1(name))
-                    .arg(low)
-                    .arg(high);
-        return false;
-    }
-    return true;
-}
 
 // Every page of the last generation as PNG files page-001.png... in DIR, at 150 dpi.
 void writePages(const TppReport& report, const QString& dir) {
@@ -75,39 +62,14 @@ int runReport(const QStringList& args) {
     if (!o.error().isEmpty()) return usage(o.error());
     if (!o.positional().isEmpty())
         return usage(QStringLiteral("argumento inesperado: ") + o.positional().first());
-    for (const char* required : {"db", "empresa", "mes", "ano"})
-        if (!o.has(QString::fromLatin1(required)))
-            return usage(QStringLiteral("falta --%1").arg(QString::fromLatin1(required)));
     const int outputs = int(o.has(QStringLiteral("pdf"))) + int(o.has(QStringLiteral("xlsx"))) +
                         int(o.has(QStringLiteral("png")));
     if (outputs != 1) return usage(QStringLiteral("informe uma saída: --pdf, --xlsx ou --png"));
 
     trial_balance::TrialBalanceRequest r;
     QString error;
-    int empresa = 0;
-    if (!intOption(o, "empresa", 0, 999999, empresa, error) ||
-        !intOption(o, "mes", 1, 12, r.mes, error) || !intOption(o, "ano", 1980, 9999, r.ano, error))
-        return usage(error);
-    r.empresa = empresa;
-    if (o.has(QStringLiteral("nivel"))) {
-        int nivel = 0;
-        if (!intOption(o, "nivel", 1, 9, nivel, error)) return usage(error);
-        r.nivel = nivel;
-    }
-    const QString filiais = o.value(QStringLiteral("filiais"));
-    if (!filiais.isEmpty()) r.filiais = filiais.split(QLatin1Char(','));
-    if (o.has(QStringLiteral("classificacao")))
-        r.classificacao = o.value(QStringLiteral("classificacao"));
-    const QString ordem = o.value(QStringLiteral("ordem"), QStringLiteral("C")).toUpper();
-    if (ordem != QLatin1String("C") && ordem != QLatin1String("A"))
-        return usage(QStringLiteral("--ordem deve ser C ou A"));
-    r.ordem = ordem[0];
-    r.desconsiderarEncerramento = o.has(QStringLiteral("sem-encerramento"));
-    r.ocultarSemMovimento = !o.has(QStringLiteral("com-contas-sem-movimento"));
-    if (o.has(QStringLiteral("abertura"))) {
-        r.abertura = true;
-        r.textoAbertura = o.value(QStringLiteral("abertura"));
-    }
+    if (!cli::readTrialBalanceRequest(o, r, error)) return usage(error);
+    const int empresa = static_cast<int>(r.empresa);
     r.textoApenasPrimeiraFolha = !o.has(QStringLiteral("todas-as-folhas"));
 
     TDatabase db;

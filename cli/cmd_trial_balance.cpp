@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "cli/RequestOptions.h"
 #include "platform/db/DB.h"
 #include "trial_balance/U_RelBalancete_Statements.h"
 
@@ -37,21 +38,6 @@ QString csvField(const QString& v) {
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-// Reads an integer option within limits; returns false with a message when it is not one.
-bool intOption(const cli::Options& o, const char* name, int low, int high, int& out,
-               QString& error) {
-    bool ok = false;
-    out = o.value(QString::fromLatin1(name)).trimmed().toInt(&ok);
-    if (!ok || out < low || out > high) {
-        error = QStringLiteral("--%1 deve ser um número inteiro de %2 a %3")
-                    .arg(QString::fromLatin1(name))
-                    .arg(low)
-                    .arg(high);
-        return false;
-    }
-    return true;
-}
-
 int runTrialBalance(const QStringList& args) {
     QTextStream out(stdout), err(stderr);
     const cli::Options o(args, {QStringLiteral("sem-encerramento"),
@@ -64,37 +50,9 @@ int runTrialBalance(const QStringList& args) {
     if (!o.error().isEmpty()) return usage(o.error());
     if (!o.positional().isEmpty())
         return usage(QStringLiteral("argumento inesperado: ") + o.positional().first());
-    for (const char* required : {"db", "empresa", "mes", "ano"})
-        if (!o.has(QString::fromLatin1(required)))
-            return usage(QStringLiteral("falta --%1").arg(QString::fromLatin1(required)));
-
     trial_balance::TrialBalanceRequest r;
     QString error;
-    int empresa = 0;
-    if (!intOption(o, "empresa", 0, 999999, empresa, error) ||
-        !intOption(o, "mes", 1, 12, r.mes, error) || !intOption(o, "ano", 1980, 9999, r.ano, error))
-        return usage(error);
-    r.empresa = empresa;
-    if (o.has(QStringLiteral("nivel"))) {
-        int nivel = 0;
-        if (!intOption(o, "nivel", 1, 9, nivel, error)) return usage(error);
-        r.nivel = nivel;
-    }
-    // One branch code per comma, kept as typed, as the lines of the dialog's branch list.
-    const QString filiais = o.value(QStringLiteral("filiais"));
-    if (!filiais.isEmpty()) r.filiais = filiais.split(QLatin1Char(','));
-    if (o.has(QStringLiteral("classificacao")))
-        r.classificacao = o.value(QStringLiteral("classificacao"));
-    const QString ordem = o.value(QStringLiteral("ordem"), QStringLiteral("C")).toUpper();
-    if (ordem != QLatin1String("C") && ordem != QLatin1String("A"))
-        return usage(QStringLiteral("--ordem deve ser C ou A"));
-    r.ordem = ordem[0];
-    r.desconsiderarEncerramento = o.has(QStringLiteral("sem-encerramento"));
-    r.ocultarSemMovimento = !o.has(QStringLiteral("com-contas-sem-movimento"));
-    if (o.has(QStringLiteral("abertura"))) {
-        r.abertura = true;
-        r.textoAbertura = o.value(QStringLiteral("abertura"));
-    }
+    if (!cli::readTrialBalanceRequest(o, r, error)) return usage(error);
 
     TDatabase db;
     db.DatabaseName = QStringLiteral("Data_Base");

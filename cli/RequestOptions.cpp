@@ -1,0 +1,53 @@
+#include "cli/RequestOptions.h"
+
+namespace cli {
+
+bool intOption(const Options& o, const char* name, int low, int high, int& out, QString& error) {
+    bool ok = false;
+    out = o.value(QString::fromLatin1(name)).trimmed().toInt(&ok);
+    if (!ok || out < low || out > high) {
+        error = QStringLiteral("--%1 deve ser um número inteiro de %2 a %3")
+                    .arg(QString::fromLatin1(name))
+                    .arg(low)
+                    .arg(high);
+        return false;
+    }
+    return true;
+}
+
+bool readTrialBalanceRequest(const Options& o, trial_balance::TrialBalanceRequest& r, QString& error) {
+    for (const char* required : {"db", "empresa", "mes", "ano"})
+        if (!o.has(QString::fromLatin1(required))) {
+            error = QStringLiteral("falta --%1").arg(QString::fromLatin1(required));
+            return false;
+        }
+    int empresa = 0;
+    if (!intOption(o, "empresa", 0, 999999, empresa, error) || !intOption(o, "mes", 1, 12, r.mes, error) ||
+        !intOption(o, "ano", 1980, 9999, r.ano, error))
+        return false;
+    r.empresa = empresa;
+    if (o.has(QStringLiteral("nivel"))) {
+        int nivel = 0;
+        if (!intOption(o, "nivel", 1, 9, nivel, error)) return false;
+        r.nivel = nivel;
+    }
+    // One branch code per comma, kept as typed, as the lines of the dialog's branch list.
+    const QString filiais = o.value(QStringLiteral("filiais"));
+    if (!filiais.isEmpty()) r.filiais = filiais.split(QLatin1Char(','));
+    if (o.has(QStringLiteral("classificacao"))) r.classificacao = o.value(QStringLiteral("classificacao"));
+    const QString ordem = o.value(QStringLiteral("ordem"), QStringLiteral("C")).toUpper();
+    if (ordem != QLatin1String("C") && ordem != QLatin1String("A")) {
+        error = QStringLiteral("--ordem deve ser C ou A");
+        return false;
+    }
+    r.ordem = ordem[0];
+    r.desconsiderarEncerramento = o.has(QStringLiteral("sem-encerramento"));
+    r.ocultarSemMovimento = !o.has(QStringLiteral("com-contas-sem-movimento"));
+    if (o.has(QStringLiteral("abertura"))) {
+        r.abertura = true;
+        r.textoAbertura = o.value(QStringLiteral("abertura"));
+    }
+    return true;
+}
+
+}  // namespace cli

@@ -1,0 +1,20 @@
+// The trial balance request of the command line: the options that `trial-balance` and
+// `report` share, read into the one request the dialog also builds.
+#pragma once
+
+#include <QString>
+
+#include "cli/Command.h"
+#include "trial_balance/U_RelBalancete_Statements.h"
+
+namespace cli {
+
+// Reads an integer option within limits; false with a message when it is not one.
+bool intOption(const Options& o, const char* name, int low, int high, int& out, QString& error);
+
+// Reads --empresa, --mes, --ano (required), --filiais, --nivel, --classificacao, --ordem,
+// --sem-encerramento, --com-contas-sem-movimento and --abertura into R. False with a
+// message on the first bad or missing option; R is then incomplete.
+bool readTrialBalanceRequest(const Options& o, trial_balance::TrialBalanceRequest& r, QString& error);
+
+}  // namespace cli
