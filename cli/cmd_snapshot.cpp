@@ -1,12 +1,13 @@
 // `balancete snapshot`: pictures for the documentation, made from the real windows and
-// the real report: the trial balance dialog as it opens on a company, and the first page
-// of that company's trial balance for a month.
+// the real report: the trial balance dialog as it opens on a company, and the preview of
+// that company's trial balance for March 2024.
 #include <QApplication>
 #include <QDir>
 #include <QTest>
 #include <QTextStream>
 
 #include "cli/Command.h"
+#include "forms/U_Preview.h"
 #include "lookup/C_PesquisaGlobal5.h"
 #include "platform/db/DB.h"
 #include "platform/ui/Application.h"
@@ -57,7 +58,24 @@ int runSnapshot(const QStringList& args) {
     if (!QTest::qWaitForWindowExposed(dialog)) err << "balancete snapshot: a janela não apareceu\n";
     QApplication::processEvents();
     const QString file = QDir(dir).filePath(QStringLiteral("dialog.png"));
-    const bool saved = dialog->grab().save(file);
+    bool saved = dialog->grab().save(file);
+    // The preview of March 2024, as "Visualiza" shows it.
+    const QString previewFile = QDir(dir).filePath(QStringLiteral("preview.png"));
+    bool previewSaved = false;
+    DialogSeam::SetModalResponder([&](QWidget* window) {
+        if (auto* preview = qobject_cast<TF_Preview*>(window)) {
+            QApplication::setActiveWindow(preview);
+            preview->NumEdit1->setFocus();  // the first focus of the page box generates the report
+            for (int i = 0; i < 20; ++i) QApplication::processEvents();
+            previewSaved = preview->grab().save(previewFile);
+        }
+        window->close();
+    });
+    dialog->NumEdit3->SetValue(3);
+    dialog->NumEdit2->SetValue(2024);
+    dialog->B_VisualizaClick(dialog->B_Visualiza);
+    DialogSeam::SetModalResponder(nullptr);
+    saved = saved && previewSaved;
     Application().ReleaseForm(dialog);
     Application().ReleaseForm(F_PesquisaGlobal5);
     F_PesquisaGlobal5 = nullptr;
@@ -69,10 +87,10 @@ int runSnapshot(const QStringList& args) {
         return 1;
     }
     if (!saved) {
-        err << "balancete snapshot: não foi possível gravar " << file << "\n";
+        err << "balancete snapshot: não foi possível gravar as imagens em " << dir << "\n";
         return 1;
     }
-    QTextStream(stdout) << file << "\n";
+    QTextStream(stdout) << file << "\n" << previewFile << "\n";
     return 0;
 }
 
