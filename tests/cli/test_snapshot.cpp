@@ -1,0 +1,56 @@
+// The documentation pictures come from the real windows: `balancete snapshot` on the demo
+// database writes a picture of the dialog and one of its preview, and refuses bad input.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <QProcess>
+#include <filesystem>
+
+#include "server/Seed.h"
+
+namespace {
+
+struct Result {
+    int exitCode;
+    QString err;
+};
+
+Result snapshot(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(BALANCETE_CLI), QStringList{QStringLiteral("snapshot")} + args);
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+TEST(Snapshot, PicturesOfTheDialogAndItsPreview) {
+    const auto dir = std::filesystem::temp_directory_path() / ("velor-snapshot-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto db = (dir / "demo.db").string();
+    server::seedFile(db);
+    const QString out = QString::fromStdString((dir / "pics").string());
+
+    const Result ok = snapshot({QStringLiteral("--db"), QString::fromStdString(db), QStringLiteral("--out"), out});
+    ASSERT_EQ(ok.exitCode, 0) << ok.err.toStdString();
+    const QImage dialog(out + QStringLiteral("/dialog.png"));
+    const QImage preview(out + QStringLiteral("/preview.png"));
+    ASSERT_FALSE(dialog.isNull());
+    ASSERT_FALSE(preview.isNull());
+    EXPECT_GE(dialog.width(), 400);
+    // A generated page is mostly white paper with dark text on it.
+    int dark = 0;
+    for (int y = 0; y < preview.height(); y += 4)
+        for (int x = 0; x < preview.width(); x += 4)
+            if (qGray(preview.pixel(x, y)) < 100) ++dark;
+    EXPECT_GT(dark, 200);
+
+    const Result missing = snapshot({QStringLiteral("--db"), out + QStringLiteral("/nada.db"), QStringLiteral("--out"), out});
+    EXPECT_NE(missing.exitCode, 0);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("nada.db"))) << missing.err.toStdString();
+    EXPECT_EQ(snapshot({QStringLiteral("--db"), QString::fromStdString(db)}).exitCode, 2);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
