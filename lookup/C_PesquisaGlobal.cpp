@@ -81,15 +81,8 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : TForm(owner) {
     layout->addWidget(Panel1);
     setTabOrder(Word_Search, RadioButton1);
 
-    DBGrid1 = new TDBGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->SetDataSource(DataSource1.get());
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    QFont titleFont = DBGrid1->horizontalHeader()->font();
-    titleFont.setBold(true);
-    DBGrid1->horizontalHeader()->setFont(titleFont);
-    DBGrid1->OnDblClick = [this] { Guard([this] { DBGrid1DblClick(); }); };
-    DBGrid1->OnTitleClick = [this](TColumn& column) { Guard([&] { DBGrid1TitleClick(column); }); };
+    DBGrid1 = NewResultGrid(this, DataSource1.get(), [this] { DBGrid1DblClick(); },
+                            [this](TColumn& column) { DBGrid1TitleClick(column); });
     layout->addWidget(DBGrid1, 1);
 
     m_menus = std::make_unique<PopupMenus>(this);

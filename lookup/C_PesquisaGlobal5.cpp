@@ -122,6 +122,20 @@ void ReplaceOrder(TStrings& sql, const QString& column) {
     sql.Assign(lines);
 }
 
+TDBGrid* NewResultGrid(QWidget* parent, TDataSource* source, std::function<void()> dblClick,
+                       std::function<void(TColumn&)> titleClick) {
+    auto* grid = new TDBGrid(parent);
+    grid->setObjectName(QStringLiteral("DBGrid1"));
+    grid->SetDataSource(source);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QFont titleFont = grid->horizontalHeader()->font();
+    titleFont.setBold(true);
+    grid->horizontalHeader()->setFont(titleFont);
+    grid->OnDblClick = [dblClick] { Guard(dblClick); };
+    grid->OnTitleClick = [titleClick](TColumn& column) { Guard([&] { titleClick(column); }); };
+    return grid;
+}
+
 bool HasSingleRow(TDataSet& dataSet) {
     if (!dataSet.Active() || dataSet.IsEmpty()) return false;
     dataSet.First();
@@ -313,15 +327,8 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner) : TForm(owner) {
     setTabOrder(ComboBox2, Word_Search);
     setTabOrder(Word_Search, RadioMaiuscula);
 
-    DBGrid1 = new TDBGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->SetDataSource(DataSource1.get());
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    QFont titleFont = DBGrid1->horizontalHeader()->font();
-    titleFont.setBold(true);
-    DBGrid1->horizontalHeader()->setFont(titleFont);
-    DBGrid1->OnDblClick = [this] { Guard([this] { DBGrid1DblClick(); }); };
-    DBGrid1->OnTitleClick = [this](TColumn& column) { Guard([&] { DBGrid1TitleClick(column); }); };
+    DBGrid1 = NewResultGrid(this, DataSource1.get(), [this] { DBGrid1DblClick(); },
+                            [this](TColumn& column) { DBGrid1TitleClick(column); });
     layout->addWidget(DBGrid1, 1);
 
     m_menus = std::make_unique<PopupMenus>(this);

@@ -72,6 +72,11 @@ void ReplaceOrder(TStrings& sql, const QString& column);
 // most the first two rows and never leaves the first row when it returns false.
 bool HasSingleRow(TDataSet& dataSet);
 
+// The read-only result grid of a lookup dialog, named DBGrid1, on SOURCE, with bold
+// titles; the double click and the title click run through the guard.
+TDBGrid* NewResultGrid(QWidget* parent, TDataSource* source, std::function<void()> dblClick,
+                       std::function<void(TColumn&)> titleClick);
+
 // The database-wait pointer while it lives.
 class WaitCursor {
   public:
