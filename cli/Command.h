@@ -11,8 +11,8 @@
 namespace cli {
 
 struct Command {
-    QString usage;                                   // one line for the help text
-    std::function<int(const QStringList& args)> run; // args after the command name; exit code
+    QString usage;                                    // one line for the help text
+    std::function<int(const QStringList& args)> run;  // args after the command name; exit code
 };
 
 std::map<QString, Command>& commands();
@@ -23,14 +23,14 @@ struct Registrar {
 
 // Options of the form "--name value" and flags "--name"; positional arguments in order.
 class Options {
-public:
+  public:
     Options(const QStringList& args, const QStringList& flags);
     bool has(const QString& name) const;
     QString value(const QString& name, const QString& fallback = {}) const;
     const QStringList& positional() const { return m_positional; }
     QString error() const { return m_error; }  // unknown or incomplete option, if any
 
-private:
+  private:
     std::map<QString, QString> m_values;
     QStringList m_positional;
     QString m_error;
@@ -38,5 +38,6 @@ private:
 
 }  // namespace cli
 
-#define REGISTER_COMMAND(ident, name, usage, fn) \
-    static cli::Registrar ident##_registrar(QStringLiteral(name), cli::Command{QStringLiteral(usage), fn})
+#define REGISTER_COMMAND(ident, name, usage, fn)                  \
+    static cli::Registrar ident##_registrar(QStringLiteral(name), \
+                                            cli::Command{QStringLiteral(usage), fn})

@@ -15,15 +15,16 @@ bool intOption(const Options& o, const char* name, int low, int high, int& out, 
     return true;
 }
 
-bool readTrialBalanceRequest(const Options& o, trial_balance::TrialBalanceRequest& r, QString& error) {
+bool readTrialBalanceRequest(const Options& o, trial_balance::TrialBalanceRequest& r,
+                             QString& error) {
     for (const char* required : {"db", "empresa", "mes", "ano"})
         if (!o.has(QString::fromLatin1(required))) {
             error = QStringLiteral("falta --%1").arg(QString::fromLatin1(required));
             return false;
         }
     int empresa = 0;
-    if (!intOption(o, "empresa", 0, 999999, empresa, error) || !intOption(o, "mes", 1, 12, r.mes, error) ||
-        !intOption(o, "ano", 1980, 9999, r.ano, error))
+    if (!intOption(o, "empresa", 0, 999999, empresa, error) ||
+        !intOption(o, "mes", 1, 12, r.mes, error) || !intOption(o, "ano", 1980, 9999, r.ano, error))
         return false;
     r.empresa = empresa;
     if (o.has(QStringLiteral("nivel"))) {
@@ -34,7 +35,8 @@ bool readTrialBalanceRequest(const Options& o, trial_balance::TrialBalanceReques
     // One branch code per comma, kept as typed, as the lines of the dialog's branch list.
     const QString filiais = o.value(QStringLiteral("filiais"));
     if (!filiais.isEmpty()) r.filiais = filiais.split(QLatin1Char(','));
-    if (o.has(QStringLiteral("classificacao"))) r.classificacao = o.value(QStringLiteral("classificacao"));
+    if (o.has(QStringLiteral("classificacao")))
+        r.classificacao = o.value(QStringLiteral("classificacao"));
     const QString ordem = o.value(QStringLiteral("ordem"), QStringLiteral("C")).toUpper();
     if (ordem != QLatin1String("C") && ordem != QLatin1String("A")) {
         error = QStringLiteral("--ordem deve ser C ou A");

@@ -15,6 +15,7 @@ bool intOption(const Options& o, const char* name, int low, int high, int& out, 
 // Reads --empresa, --mes, --ano (required), --filiais, --nivel, --classificacao, --ordem,
 // --sem-encerramento, --com-contas-sem-movimento and --abertura into R. False with a
 // message on the first bad or missing option; R is then incomplete.
-bool readTrialBalanceRequest(const Options& o, trial_balance::TrialBalanceRequest& r, QString& error);
+bool readTrialBalanceRequest(const Options& o, trial_balance::TrialBalanceRequest& r,
+                             QString& error);
 
 }  // namespace cli

@@ -6,7 +6,6 @@
 #include <sqlite3.h>
 
 #include <QTextStream>
-
 #include <cinttypes>
 #include <cstdio>
 #include <optional>
@@ -21,9 +20,11 @@ namespace {
 
 // "1.234,50" for cents, without sign.
 std::string amount(std::int64_t cents) {
-    const std::uint64_t a = cents < 0 ? static_cast<std::uint64_t>(-(cents + 1)) + 1 : static_cast<std::uint64_t>(cents);
+    const std::uint64_t a = cents < 0 ? static_cast<std::uint64_t>(-(cents + 1)) + 1
+                                      : static_cast<std::uint64_t>(cents);
     std::string whole = std::to_string(a / 100);
-    for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3) whole.insert(static_cast<size_t>(i), ".");
+    for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3)
+        whole.insert(static_cast<size_t>(i), ".");
     char frac[4];
     std::snprintf(frac, sizeof frac, ",%02u", static_cast<unsigned>(a % 100));
     return whole + frac;
@@ -35,7 +36,7 @@ std::string sided(std::int64_t cents) {
 }
 
 class Query {
-public:
+  public:
     Query(sqlite3* db, const std::string& sql) : m_db(db) {
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &m_st, nullptr) != SQLITE_OK)
             throw server::DbError(sqlite3_errmsg(db));
@@ -64,7 +65,7 @@ public:
         return p ? reinterpret_cast<const char*>(p) : "";
     }
 
-private:
+  private:
     sqlite3* m_db;
     sqlite3_stmt* m_st = nullptr;
 };
@@ -77,13 +78,18 @@ int fail(const QString& text, int code = 1) {
 int runBalances(const QStringList& args) {
     const cli::Options opts(args, {});
     if (!opts.error().isEmpty()) return fail(opts.error(), 2);
-    if (!opts.positional().isEmpty()) return fail(QStringLiteral("argumento inesperado: %1").arg(opts.positional()[0]), 2);
+    if (!opts.positional().isEmpty())
+        return fail(QStringLiteral("argumento inesperado: %1").arg(opts.positional()[0]), 2);
     const QString file = opts.value(QStringLiteral("db"));
     if (file.isEmpty()) return fail(QStringLiteral("informe o banco de dados com --db ARQUIVO"), 2);
 
     bool ok = true;
-    const std::int64_t company = opts.value(QStringLiteral("empresa"), QString::number(server::kDemoCompany)).toLongLong(&ok);
-    if (!ok || company <= 0) return fail(QStringLiteral("--empresa deve ser um código de empresa (número inteiro positivo)"), 2);
+    const std::int64_t company =
+        opts.value(QStringLiteral("empresa"), QString::number(server::kDemoCompany))
+            .toLongLong(&ok);
+    if (!ok || company <= 0)
+        return fail(
+            QStringLiteral("--empresa deve ser um código de empresa (número inteiro positivo)"), 2);
     std::optional<int> month, year;
     if (opts.has(QStringLiteral("mes")) != opts.has(QStringLiteral("ano")))
         return fail(QStringLiteral("--mes e --ano devem ser informados juntos"), 2);
@@ -91,12 +97,18 @@ int runBalances(const QStringList& args) {
         bool okM = true, okY = true;
         month = opts.value(QStringLiteral("mes")).toInt(&okM);
         year = opts.value(QStringLiteral("ano")).toInt(&okY);
-        if (!okM || *month < 1 || *month > 12) return fail(QStringLiteral("mês inválido: %1 (use 1 a 12)").arg(opts.value(QStringLiteral("mes"))), 2);
-        if (!okY || *year < 1900 || *year > 9999) return fail(QStringLiteral("ano inválido: %1").arg(opts.value(QStringLiteral("ano"))), 2);
+        if (!okM || *month < 1 || *month > 12)
+            return fail(QStringLiteral("mês inválido: %1 (use 1 a 12)")
+                            .arg(opts.value(QStringLiteral("mes"))),
+                        2);
+        if (!okY || *year < 1900 || *year > 9999)
+            return fail(QStringLiteral("ano inválido: %1").arg(opts.value(QStringLiteral("ano"))),
+                        2);
     }
 
     server::OpenOptions o;
-    if (opts.has(QStringLiteral("usuario"))) o.user = opts.value(QStringLiteral("usuario")).toStdString();
+    if (opts.has(QStringLiteral("usuario")))
+        o.user = opts.value(QStringLiteral("usuario")).toStdString();
     std::unique_ptr<server::Connection> c;
     try {
         c = server::Connection::open(file.toStdString(), o);
@@ -108,72 +120,97 @@ int runBalances(const QStringList& args) {
     // The company, the head office whose chart is used and the branches whose movement counts.
     std::string name;
     {
-        Query q(db, "SELECT E.RAZAO_SOCIAL, (SELECT COUNT(*) FROM VELOR_EMPRESAS_PERMITIDAS P WHERE P.CODIGO_EMPRESA = "
-                    "E.CODIGO_EMPRESA) FROM VELOR_FIS_EMPRESA E WHERE E.CODIGO_EMPRESA = ?");
+        Query q(db,
+                "SELECT E.RAZAO_SOCIAL, (SELECT COUNT(*) FROM VELOR_EMPRESAS_PERMITIDAS P WHERE "
+                "P.CODIGO_EMPRESA = "
+                "E.CODIGO_EMPRESA) FROM VELOR_FIS_EMPRESA E WHERE E.CODIGO_EMPRESA = ?");
         q.bind(1, company);
         if (!q.next()) return fail(QStringLiteral("empresa %1 não cadastrada").arg(company));
         if (q.integer(1) == 0)
-            return fail(QStringLiteral("o usuário %1 não tem acesso à empresa %2").arg(QString::fromStdString(c->user())).arg(company));
+            return fail(QStringLiteral("o usuário %1 não tem acesso à empresa %2")
+                            .arg(QString::fromStdString(c->user()))
+                            .arg(company));
         name = q.text(0);
     }
     std::int64_t head = company;
     std::vector<std::int64_t> branchArgs;  // branch id + 1; 1 = head office
     {
-        Query q(db, "SELECT CODIGO_EMPRESA, ID_FILIAL FROM VELOR_FIS_FILIAL WHERE CODIGO_EMPRESA_FILIAL = ? ORDER BY ID_FILIAL");
+        Query q(db,
+                "SELECT CODIGO_EMPRESA, ID_FILIAL FROM VELOR_FIS_FILIAL WHERE "
+                "CODIGO_EMPRESA_FILIAL = ? ORDER BY ID_FILIAL");
         q.bind(1, company);
         if (q.next()) {  // a branch: its own movement in its head office's chart
             head = q.integer(0);
             branchArgs.push_back(q.integer(1) + 1);
         } else {
             branchArgs.push_back(1);
-            Query b(db, "SELECT ID_FILIAL FROM VELOR_FIS_FILIAL WHERE CODIGO_EMPRESA = ? ORDER BY ID_FILIAL");
+            Query b(db,
+                    "SELECT ID_FILIAL FROM VELOR_FIS_FILIAL WHERE CODIGO_EMPRESA = ? ORDER BY "
+                    "ID_FILIAL");
             b.bind(1, head);
             while (b.next()) branchArgs.push_back(b.integer(0) + 1);
         }
     }
     std::string branchList;
-    for (std::int64_t a : branchArgs) branchList += (branchList.empty() ? "" : ",") + std::to_string(a - 1);
+    for (std::int64_t a : branchArgs)
+        branchList += (branchList.empty() ? "" : ",") + std::to_string(a - 1);
 
     if (!month) {
-        Query q(db, "SELECT MAX(S.DATA) FROM VELOR_FIS_SALDO_CONTA S JOIN VELOR_FIS_CONTA_CONTABIL C "
-                    "ON C.CODIGO_CONTA_CONTABIL = S.CODIGO_CONTA_CONTABIL WHERE C.CODIGO_EMPRESA = ? AND IFNULL(S.ID_FILIAL, 0) IN (" +
-                        branchList + ")");
+        Query q(db,
+                "SELECT MAX(S.DATA) FROM VELOR_FIS_SALDO_CONTA S JOIN VELOR_FIS_CONTA_CONTABIL C "
+                "ON C.CODIGO_CONTA_CONTABIL = S.CODIGO_CONTA_CONTABIL WHERE C.CODIGO_EMPRESA = ? "
+                "AND IFNULL(S.ID_FILIAL, 0) IN (" +
+                    branchList + ")");
         q.bind(1, head);
-        if (!q.next() || q.isNull(0)) return fail(QStringLiteral("a empresa %1 não tem movimento").arg(company));
+        if (!q.next() || q.isNull(0))
+            return fail(QStringLiteral("a empresa %1 não tem movimento").arg(company));
         const std::string last = q.text(0);
         year = std::stoi(last.substr(0, 4));
         month = std::stoi(last.substr(5, 2));
     }
     char first[32], next[32];
     std::snprintf(first, sizeof first, "%04d-%02d-01 00:00:00", *year, *month);
-    std::snprintf(next, sizeof next, "%04d-%02d-01 00:00:00", *month == 12 ? *year + 1 : *year, *month == 12 ? 1 : *month + 1);
+    std::snprintf(next, sizeof next, "%04d-%02d-01 00:00:00", *month == 12 ? *year + 1 : *year,
+                  *month == 12 ? 1 : *month + 1);
 
     // Per account of the chart: its own previous balance over the branches, and its
     // month's debits and credits, in cents; then each account sums its sub-tree.
     std::string argRows;
-    for (std::int64_t a : branchArgs) argRows += (argRows.empty() ? "SELECT " : " UNION ALL SELECT ") + std::to_string(a);
+    for (std::int64_t a : branchArgs)
+        argRows += (argRows.empty() ? "SELECT " : " UNION ALL SELECT ") + std::to_string(a);
     const std::string sql =
-        "WITH B(ARG) AS (" + argRows + "), "
-        "M AS (SELECT CODIGO_CONTA_CONTABIL, SUM(ROUND(TOTAL_DEBITO * 100)) D, SUM(ROUND(TOTAL_CREDITO * 100)) C "
-        "      FROM VELOR_FIS_SALDO_CONTA WHERE DATA >= ?1 AND DATA < ?2 AND IFNULL(ID_FILIAL, 0) IN (" + branchList + ") "
+        "WITH B(ARG) AS (" + argRows +
+        "), "
+        "M AS (SELECT CODIGO_CONTA_CONTABIL, SUM(ROUND(TOTAL_DEBITO * 100)) D, "
+        "SUM(ROUND(TOTAL_CREDITO * 100)) C "
+        "      FROM VELOR_FIS_SALDO_CONTA WHERE DATA >= ?1 AND DATA < ?2 AND IFNULL(ID_FILIAL, 0) "
+        "IN (" +
+        branchList +
+        ") "
         "      GROUP BY CODIGO_CONTA_CONTABIL), "
         "A AS (SELECT F.CLASSIFICACAO CLS, "
-        "      (SELECT SUM(ROUND(VELOR_FIS_PKG_CONTA_CONTABIL_SALDO_ANTERIOR(F.CODIGO_CONTA_CONTABIL, ?1, B.ARG, NULL, NULL, NULL) * 100)) FROM B) SA, "
+        "      (SELECT "
+        "SUM(ROUND(VELOR_FIS_PKG_CONTA_CONTABIL_SALDO_ANTERIOR(F.CODIGO_CONTA_CONTABIL, ?1, B.ARG, "
+        "NULL, NULL, NULL) * 100)) FROM B) SA, "
         "      IFNULL(M.D, 0) D, IFNULL(M.C, 0) C "
-        "      FROM VELOR_FIS_CONTA_CONTABIL F LEFT JOIN M ON M.CODIGO_CONTA_CONTABIL = F.CODIGO_CONTA_CONTABIL "
+        "      FROM VELOR_FIS_CONTA_CONTABIL F LEFT JOIN M ON M.CODIGO_CONTA_CONTABIL = "
+        "F.CODIGO_CONTA_CONTABIL "
         "      WHERE F.CODIGO_EMPRESA = ?3) "
         "SELECT C.CLASSIFICACAO, C.DESCRICAO, VELOR_FIS_PKG_CONTA_CONTABIL_NIVEL(C.CLASSIFICACAO), "
         "       CAST(SUM(A.SA) AS INTEGER), CAST(SUM(A.D) AS INTEGER), CAST(SUM(A.C) AS INTEGER) "
         "FROM VELOR_FIS_CONTA_CONTABIL C JOIN A ON A.CLS = C.CLASSIFICACAO OR "
         "     (A.CLS > C.CLASSIFICACAO || '.' AND A.CLS < C.CLASSIFICACAO || '/') "
-        "WHERE C.CODIGO_EMPRESA = ?3 GROUP BY C.CODIGO_CONTA_CONTABIL, C.CLASSIFICACAO, C.DESCRICAO "
+        "WHERE C.CODIGO_EMPRESA = ?3 GROUP BY C.CODIGO_CONTA_CONTABIL, C.CLASSIFICACAO, "
+        "C.DESCRICAO "
         "HAVING SUM(A.SA) <> 0 OR SUM(A.D) <> 0 OR SUM(A.C) <> 0 ORDER BY C.CLASSIFICACAO";
 
     QTextStream out(stdout);
     char ref[64];
     std::snprintf(ref, sizeof ref, "%02d/%04d", *month, *year);
-    out << "Empresa: (" << QString::asprintf("%02lld", static_cast<long long>(company)) << ") " << QString::fromStdString(name) << "\n"
-        << "Referência: " << ref << "   Filiais (id): " << QString::fromStdString(branchList) << "\n\n";
+    out << "Empresa: (" << QString::asprintf("%02lld", static_cast<long long>(company)) << ") "
+        << QString::fromStdString(name) << "\n"
+        << "Referência: " << ref << "   Filiais (id): " << QString::fromStdString(branchList)
+        << "\n\n";
     const QString header = QStringLiteral("%1 %2 %3 %4 %5 %6")
                                .arg(QStringLiteral("Classificação"), -16)
                                .arg(QStringLiteral("Descrição"), -44)
@@ -190,7 +227,9 @@ int runBalances(const QStringList& args) {
             ++rows;
             const int level = static_cast<int>(q.integer(2));
             const std::int64_t before = q.integer(3), debit = q.integer(4), credit = q.integer(5);
-            const QString description = (QString(2 * (level - 1), QLatin1Char(' ')) + QString::fromStdString(q.text(1))).left(44);
+            const QString description =
+                (QString(2 * (level - 1), QLatin1Char(' ')) + QString::fromStdString(q.text(1)))
+                    .left(44);
             out << QStringLiteral("%1 %2 %3 %4 %5 %6")
                        .arg(QString::fromStdString(q.text(0)), -16)
                        .arg(description, -44)
@@ -209,6 +248,7 @@ int runBalances(const QStringList& args) {
 
 }  // namespace
 
-REGISTER_COMMAND(balances, "balances",
-                 "--db ARQUIVO [--empresa N] [--mes M --ano A] [--usuario U]   saldos das contas no mês",
-                 runBalances);
+REGISTER_COMMAND(
+    balances, "balances",
+    "--db ARQUIVO [--empresa N] [--mes M --ano A] [--usuario U]   saldos das contas no mês",
+    runBalances);

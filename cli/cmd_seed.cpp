@@ -1,6 +1,5 @@
 // `balancete seed FILE [--scale N] [--force]`: makes the demo database.
 #include <QTextStream>
-
 #include <chrono>
 
 #include "cli/Command.h"
@@ -30,12 +29,14 @@ int runSeed(const QStringList& args) {
     options.scale = scale;
     server::SeedCounts n;
     try {
-        n = server::seedFile(opts.positional()[0].toStdString(), options, opts.has(QStringLiteral("force")));
+        n = server::seedFile(opts.positional()[0].toStdString(), options,
+                             opts.has(QStringLiteral("force")));
     } catch (const server::DbError& e) {
         err << "balancete seed: " << QString::fromUtf8(e.what()) << "\n";
         return 1;
     }
-    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double secs =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     out << "Banco de demonstração criado: " << opts.positional()[0] << " (escala " << scale << ", "
         << QString::number(secs, 'f', 1) << " s)\n"
         << "  empresas:             " << n.companies << "\n"
@@ -43,11 +44,12 @@ int runSeed(const QStringList& args) {
         << "  contas contábeis:     " << n.accounts << "\n"
         << "  lançamentos:          " << n.entries << "\n"
         << "  itens de lançamento:  " << n.items << "\n"
-        << "  empresa " << server::kDemoCompany << ": " << n.mainAccounts << " contas, " << n.mainBranches
-        << " filiais ativas, " << n.mainItems << " itens\n";
+        << "  empresa " << server::kDemoCompany << ": " << n.mainAccounts << " contas, "
+        << n.mainBranches << " filiais ativas, " << n.mainItems << " itens\n";
     return 0;
 }
 
 }  // namespace
 
-REGISTER_COMMAND(seed, "seed", "ARQUIVO [--scale N] [--force]   cria o banco de demonstração", runSeed);
+REGISTER_COMMAND(seed, "seed", "ARQUIVO [--scale N] [--force]   cria o banco de demonstração",
+                 runSeed);

@@ -35,7 +35,8 @@ int runSnapshot(const QStringList& args) {
         err << "balancete snapshot: não foi possível criar a pasta " << dir << "\n";
         return 1;
     }
-    auto conn = server::Connection::open(QFile::encodeName(o.value(QStringLiteral("db"))).toStdString());
+    auto conn =
+        server::Connection::open(QFile::encodeName(o.value(QStringLiteral("db"))).toStdString());
     TDatabase db;
     db.DatabaseName = QStringLiteral("Data_Base");
     db.SetHandle(reinterpret_cast<std::uintptr_t>(conn.get()));
@@ -47,7 +48,8 @@ int runSnapshot(const QStringList& args) {
     }
     // Errors are printed, never shown in a window nobody can close.
     QString failure;
-    Application().SetOnException([&](const std::exception& e) { failure = QString::fromUtf8(e.what()); });
+    Application().SetOnException(
+        [&](const std::exception& e) { failure = QString::fromUtf8(e.what()); });
     DialogSeam::SetMessageResponder([&](const ShownMessage& m) {
         failure = m.text;
         return int(mrOk);

@@ -43,7 +43,8 @@ QString Options::value(const QString& name, const QString& fallback) const {
 static int usage() {
     QTextStream err(stderr);
     err << "uso: balancete COMANDO [opções]\n";
-    for (const auto& [name, cmd] : cli::commands()) err << "  balancete " << name << " " << cmd.usage << "\n";
+    for (const auto& [name, cmd] : cli::commands())
+        err << "  balancete " << name << " " << cmd.usage << "\n";
     return 2;
 }
 

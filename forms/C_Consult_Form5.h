@@ -11,7 +11,7 @@ class TQuery;
 
 class TF_Consult_Form5 : public TF_Single_Form5 {
     Q_OBJECT
-public:
+  public:
     explicit TF_Consult_Form5(QWidget* owner = nullptr);
     ~TF_Consult_Form5() override;
 
@@ -35,7 +35,7 @@ public:
     // not a query; database errors propagate.
     virtual void CliqueTitulo(TColumn& Column);
 
-private:
+  private:
     QPrinter* m_printer = nullptr;
 };
 

@@ -10,7 +10,8 @@
 bool IsDataGrid(const QWidget* control) { return qobject_cast<const TDBGrid*>(control) != nullptr; }
 
 bool IsMemo(const QWidget* control) {
-    return qobject_cast<const QPlainTextEdit*>(control) != nullptr || qobject_cast<const QTextEdit*>(control) != nullptr;
+    return qobject_cast<const QPlainTextEdit*>(control) != nullptr ||
+           qobject_cast<const QTextEdit*>(control) != nullptr;
 }
 
 void EnterKeyRule(TForm& form, QChar& key) {
@@ -44,7 +45,8 @@ TF_Single_Form5::TF_Single_Form5(QWidget* owner) : TF_Global_Form5(owner) {
 
     PopupMenu3 = new TPopupMenu(this);
     PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
-    Sair1 = PopupMenu3->Add(QStringLiteral("&Sair"), QKeySequence(Qt::Key_Escape), QStringLiteral("Sair1"));
+    Sair1 = PopupMenu3->Add(QStringLiteral("&Sair"), QKeySequence(Qt::Key_Escape),
+                            QStringLiteral("Sair1"));
     Sair1->OnClick = [this](QObject* s) { Sair1Click(s); };
 }
 

@@ -17,12 +17,12 @@ bool IsMemo(const QWidget* control);
 
 class TF_Single_Form5 : public TF_Global_Form5 {
     Q_OBJECT
-public:
+  public:
     explicit TF_Single_Form5(QWidget* owner = nullptr);
 
-    TSpeedButton* B_Sair;   // "&Sair", closes the window
+    TSpeedButton* B_Sair;  // "&Sair", closes the window
     TPopupMenu* PopupMenu3;
-    TMenuItem* Sair1;       // "&Sair", shortcut Esc: clicks B_Sair
+    TMenuItem* Sair1;  // "&Sair", shortcut Esc: clicks B_Sair
 
     // Published handlers; derived windows override and call the inherited one first.
     virtual void B_SairClick(QObject* Sender);  // closes the window

@@ -8,7 +8,7 @@
 
 class TF_Global_Form5 : public TForm {
     Q_OBJECT
-public:
+  public:
     explicit TF_Global_Form5(QWidget* owner = nullptr);
 
     TPanel* Panel_ToolBar;      // aligned top, 37 high, white

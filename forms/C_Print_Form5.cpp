@@ -21,7 +21,8 @@ TsiLangDispatcher*& sharedDispatcher() {
     return dispatcher;
 }
 
-TSpeedButton* toolButton(QWidget* parent, const QString& name, const QString& caption, const QString& hint) {
+TSpeedButton* toolButton(QWidget* parent, const QString& name, const QString& caption,
+                         const QString& hint) {
     auto* b = new TSpeedButton(parent, caption);
     b->setObjectName(name);
     b->SetHint(hint);
@@ -31,14 +32,16 @@ TSpeedButton* toolButton(QWidget* parent, const QString& name, const QString& ca
 
 }  // namespace
 
-void TF_Print_Form5::SetSharedDispatcher(TsiLangDispatcher* dispatcher) { sharedDispatcher() = dispatcher; }
+void TF_Print_Form5::SetSharedDispatcher(TsiLangDispatcher* dispatcher) {
+    sharedDispatcher() = dispatcher;
+}
 TsiLangDispatcher* TF_Print_Form5::SharedDispatcher() { return sharedDispatcher(); }
 
 TF_Print_Form5::TF_Print_Form5(QWidget* owner) : TForm(owner) {
     setObjectName(QStringLiteral("F_Print_Form5"));
     SetCaption(QStringLiteral("Relatorio"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(MsSansSerif());
     KeyPreview = true;
 
@@ -96,7 +99,8 @@ TF_Print_Form5::TF_Print_Form5(QWidget* owner) : TForm(owner) {
 
     siLang_F_Print_Form5 = new TsiLang(this);
     siLang_F_Print_Form5->setObjectName(QStringLiteral("siLang_F_Print_Form5"));
-    const auto add = [this](QObject* target, const char* property, std::initializer_list<const char*> texts) {
+    const auto add = [this](QObject* target, const char* property,
+                            std::initializer_list<const char*> texts) {
         QStringList list;
         for (const char* t : texts) list << QString::fromUtf8(t);
         siLang_F_Print_Form5->Add(target, QString::fromLatin1(property), list);
@@ -106,7 +110,8 @@ TF_Print_Form5::TF_Print_Form5(QWidget* owner) : TForm(owner) {
     add(B_Imprime, "caption", {"&Imprime", "&Imprime", "&Print"});
     add(B_Envia, "caption", {"&Envia", "&Envia", "&Send"});
     add(B_Sair, "caption", {"&Sair", "&Salir", "E&xit"});
-    add(B_Visualiza, "hint", {"Exibir o relatório em vídeo", "Vea el informe en video", "View the report on video"});
+    add(B_Visualiza, "hint",
+        {"Exibir o relatório em vídeo", "Vea el informe en video", "View the report on video"});
     add(B_Imprime, "hint", {"Imprimir o relatório", "Imprimir el informe", "Print the report"});
     add(B_Envia, "hint", {"Enviar E-mail", "Enviar correo", "Send E-mail"});
     add(B_Sair, "hint", {"Fechar a janela", "Cierre la ventana", "Close the window"});
@@ -183,11 +188,21 @@ void TF_Print_Form5::Preview(QObject*, TppReport* Report) {
 QString TF_Print_Form5::MessageDialogText(const QString& english, int language) {
     if (language != 2) return english;
     static const std::pair<const char*, const char*> spanish[] = {
-        {"Warning", "Advertencia"}, {"Error", "Error"},   {"Information", "Información"},
-        {"Confirm", "Confirmar"},   {"Yes", "&Sí"},       {"No", "&No"},
-        {"OK", "OK"},               {"Cancel", "Cancelar"}, {"&Abort", "&Abortar"},
-        {"&Retry", "&Reintentar"},  {"&Ignore", "&Ignorar"}, {"&All", "&Todos"},
-        {"N&o to All", "N&o a todos"}, {"Yes to &All", "Sí a &todos"}, {"&Help", "A&yuda"},
+        {"Warning", "Advertencia"},
+        {"Error", "Error"},
+        {"Information", "Información"},
+        {"Confirm", "Confirmar"},
+        {"Yes", "&Sí"},
+        {"No", "&No"},
+        {"OK", "OK"},
+        {"Cancel", "Cancelar"},
+        {"&Abort", "&Abortar"},
+        {"&Retry", "&Reintentar"},
+        {"&Ignore", "&Ignorar"},
+        {"&All", "&Todos"},
+        {"N&o to All", "N&o a todos"},
+        {"Yes to &All", "Sí a &todos"},
+        {"&Help", "A&yuda"},
     };
     for (const auto& [en, es] : spanish)
         if (english == QLatin1String(en)) return QString::fromUtf8(es);

@@ -24,7 +24,7 @@ class TppReport;
 
 class TF_Print_Form5 : public TForm, public TPrintExportEngines {
     Q_OBJECT
-public:
+  public:
     explicit TF_Print_Form5(QWidget* owner = nullptr);
     ~TF_Print_Form5() override;
 
@@ -39,8 +39,8 @@ public:
     TSpeedButton* B_Envia;     // hidden; no e-mail sending exists
     TSpeedButton* B_Sair;
     QWidget* ToolButton1;
-    QWidget* ClientArea;       // where a derived dialog places its controls
-    QPrinter* PrintDialog1;    // the printer B_ConfiguraClick asks for
+    QWidget* ClientArea;     // where a derived dialog places its controls
+    QPrinter* PrintDialog1;  // the printer B_ConfiguraClick asks for
 
     // A guarded "Visualiza" or "Imprime" click is running.
     bool BotaoClicado = false;
@@ -49,7 +49,7 @@ public:
     TNotifyEvent EventoImprimeFilho;
 
     // Form events.
-    void FormCreate() override;         // installs the click guard
+    void FormCreate() override;  // installs the click guard
     void FormShow() override {}
     void FormKeyPress(QChar& key) override;  // the Enter rule
 
@@ -82,6 +82,6 @@ public:
     // translated for Spanish only.
     static QString MessageDialogText(const QString& english, int language);
 
-private:
+  private:
     void guarded(const TNotifyEvent& handler, QObject* Sender);
 };

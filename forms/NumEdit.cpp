@@ -18,7 +18,9 @@ QChar decimalSeparator() { return FormatSettings().DecimalSeparator; }
 
 constexpr char16_t kCtrlC = 3, kBackspace = 8, kCtrlV = 22, kCtrlX = 24;
 
-bool isClipboardKey(QChar c) { return c == QChar(kCtrlC) || c == QChar(kCtrlV) || c == QChar(kCtrlX); }
+bool isClipboardKey(QChar c) {
+    return c == QChar(kCtrlC) || c == QChar(kCtrlV) || c == QChar(kCtrlX);
+}
 
 // The character a key press types, as the edit window would receive it; null for keys
 // that type nothing (arrows, Delete, function keys).
@@ -98,7 +100,8 @@ double TNumEdit::TextToValue(const QString& text) {
 QString TNumEdit::FormatPlain(double value, int decimals) {
     if (value == 0 || !std::isfinite(value)) value = 0;
     QString s = QString::number(value, 'f', decimals);
-    if (s.startsWith(QLatin1Char('-')) && TextToValue(s.mid(1).replace(QLatin1Char('.'), decimalSeparator())) == 0)
+    if (s.startsWith(QLatin1Char('-')) &&
+        TextToValue(s.mid(1).replace(QLatin1Char('.'), decimalSeparator())) == 0)
         s.remove(0, 1);  // a value that rounds to zero shows without sign
     s.replace(QLatin1Char('.'), decimalSeparator());
     return s;
@@ -112,7 +115,8 @@ QString TNumEdit::DisplayText() const {
     const int sep = plain.indexOf(decimalSeparator());
     QString intPart = sep >= 0 ? plain.left(sep) : plain;
     const QString rest = sep >= 0 ? plain.mid(sep) : QString();
-    for (int i = intPart.size() - 3; i > 0; i -= 3) intPart.insert(i, FormatSettings().ThousandSeparator);
+    for (int i = intPart.size() - 3; i > 0; i -= 3)
+        intPart.insert(i, FormatSettings().ThousandSeparator);
     return (negative ? QStringLiteral("-") : QString()) + intPart + rest;
 }
 
@@ -168,10 +172,11 @@ void TNumEdit::filterKey() {
     QChar& key = m_currentKey;
     if (key == QLatin1Char(',') || key == QLatin1Char('.')) key = decimalSeparator();
     const char16_t c = key.unicode();
-    bool allowed = c == kCtrlC || c == kBackspace || c == kCtrlV || c == kCtrlX || c == u',' || c == u'-' ||
-                   c == u'.' || (c >= u'0' && c <= u'9');
+    bool allowed = c == kCtrlC || c == kBackspace || c == kCtrlV || c == kCtrlX || c == u',' ||
+                   c == u'-' || c == u'.' || (c >= u'0' && c <= u'9');
     // Nothing may be typed in front of the minus sign.
-    if (allowed && Value() < 0 && cursorPosition() == 0 && !hasSelectedText() && c != u'-') allowed = false;
+    if (allowed && Value() < 0 && cursorPosition() == 0 && !hasSelectedText() && c != u'-')
+        allowed = false;
     if (allowed && key == decimalSeparator() && m_decimals == 0) allowed = false;
     if (!allowed) {
         MessageBeep();

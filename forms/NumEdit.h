@@ -15,7 +15,7 @@
 
 class TNumEdit : public QLineEdit {
     Q_OBJECT
-public:
+  public:
     explicit TNumEdit(QWidget* parent = nullptr);
 
     // Horizontal alignment (Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter), both for the
@@ -55,14 +55,14 @@ public:
     TNotifyEvent OnChange;      // the text changed
     std::function<void(QObject* Sender, QChar& key)> OnKeyPress;  // before the filtering
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     bool allSelected() const;
     void filterKey();
     void toggleSign();

@@ -14,8 +14,15 @@ TF_Preview* F_Preview = nullptr;
 
 namespace {
 
-const char* const kZoomItems[] = {"Largura da Página", "Página Inteira", "Tamanho Normal", "10%", "25%",
-                                  "50%",               "75%",            "100%",           "150%"};
+const char* const kZoomItems[] = {"Largura da Página",
+                                  "Página Inteira",
+                                  "Tamanho Normal",
+                                  "10%",
+                                  "25%",
+                                  "50%",
+                                  "75%",
+                                  "100%",
+                                  "150%"};
 
 TSpeedButton* pagingButton(QWidget* parent, const QString& name, int left, const QString& hint) {
     auto* b = new TSpeedButton(parent);
@@ -31,8 +38,8 @@ TF_Preview::TF_Preview(QWidget* owner) : TForm(owner) {
     setObjectName(QStringLiteral("F_Preview"));
     SetCaption(QStringLiteral("Visualização"));
     setFont(MsSansSerif());
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     resize(979, 692);
     setWindowState(Qt::WindowMaximized);
 
@@ -71,8 +78,10 @@ TF_Preview::TF_Preview(QWidget* owner) : TForm(owner) {
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setStyleSheet(QStringLiteral("color: navy"));
     Label2->move(7, 3);
-    SpeedButton3 = pagingButton(Panel2, QStringLiteral("SpeedButton3"), 7, QStringLiteral("Primeira página"));
-    SpeedButton4 = pagingButton(Panel2, QStringLiteral("SpeedButton4"), 34, QStringLiteral("Página anterior"));
+    SpeedButton3 =
+        pagingButton(Panel2, QStringLiteral("SpeedButton3"), 7, QStringLiteral("Primeira página"));
+    SpeedButton4 =
+        pagingButton(Panel2, QStringLiteral("SpeedButton4"), 34, QStringLiteral("Página anterior"));
     SpeedButton3->SetCaption(QStringLiteral("|<"));
     SpeedButton4->SetCaption(QStringLiteral("<"));
     NumEdit1 = new TNumEdit(Panel2);
@@ -86,8 +95,10 @@ TF_Preview::TF_Preview(QWidget* owner) : TForm(owner) {
     bold.setPixelSize(13);
     NumEdit1->setFont(bold);
     NumEdit1->setToolTip(QStringLiteral("Ir para a página ..."));
-    SpeedButton5 = pagingButton(Panel2, QStringLiteral("SpeedButton5"), 98, QStringLiteral("Próxima página"));
-    SpeedButton6 = pagingButton(Panel2, QStringLiteral("SpeedButton6"), 125, QStringLiteral("Última página"));
+    SpeedButton5 =
+        pagingButton(Panel2, QStringLiteral("SpeedButton5"), 98, QStringLiteral("Próxima página"));
+    SpeedButton6 =
+        pagingButton(Panel2, QStringLiteral("SpeedButton6"), 125, QStringLiteral("Última página"));
     SpeedButton5->SetCaption(QStringLiteral(">"));
     SpeedButton6->SetCaption(QStringLiteral(">|"));
 
@@ -126,13 +137,17 @@ TF_Preview::TF_Preview(QWidget* owner) : TForm(owner) {
 
     PopupMenu1 = new TPopupMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Imprime1 = PopupMenu1->Add(QStringLiteral("Imprime"), QKeySequence(Qt::CTRL | Qt::Key_P), QStringLiteral("Imprime1"));
+    Imprime1 = PopupMenu1->Add(QStringLiteral("Imprime"), QKeySequence(Qt::CTRL | Qt::Key_P),
+                               QStringLiteral("Imprime1"));
     PopupMenu1->Add(QStringLiteral("-"), {}, QStringLiteral("N1"));
-    Irparapgina1 = PopupMenu1->Add(QStringLiteral("Ir para página ..."), QKeySequence(Qt::CTRL | Qt::Key_G),
-                                   QStringLiteral("Irparapgina1"));
-    Zoom1 = PopupMenu1->Add(QStringLiteral("Zoom"), QKeySequence(Qt::CTRL | Qt::Key_Z), QStringLiteral("Zoom1"));
+    Irparapgina1 =
+        PopupMenu1->Add(QStringLiteral("Ir para página ..."), QKeySequence(Qt::CTRL | Qt::Key_G),
+                        QStringLiteral("Irparapgina1"));
+    Zoom1 = PopupMenu1->Add(QStringLiteral("Zoom"), QKeySequence(Qt::CTRL | Qt::Key_Z),
+                            QStringLiteral("Zoom1"));
     PopupMenu1->Add(QStringLiteral("-"), {}, QStringLiteral("N3"));
-    Sair1 = PopupMenu1->Add(QStringLiteral("Sair"), QKeySequence(Qt::Key_Escape), QStringLiteral("Sair1"));
+    Sair1 = PopupMenu1->Add(QStringLiteral("Sair"), QKeySequence(Qt::Key_Escape),
+                            QStringLiteral("Sair1"));
 
     // Bindings.
     B_Sair->OnClick = [this](QObject* s) { B_SairClick(s); };
@@ -147,8 +162,10 @@ TF_Preview::TF_Preview(QWidget* owner) : TForm(owner) {
     Sair1->OnClick = [this](QObject*) { B_Sair->Click(); };
     connect(AdrockComboBox1, &QComboBox::currentIndexChanged, this,
             Guarded([this](int) { AdrockComboBox1Change(AdrockComboBox1); }));
-    connect(ppViewer1, &TppViewer::PageChange, this, Guarded([this] { ppViewer1PageChange(ppViewer1); }));
-    connect(ppViewer1, &TppViewer::StatusChange, this, Guarded([this] { ppViewer1StatusChange(ppViewer1); }));
+    connect(ppViewer1, &TppViewer::PageChange, this,
+            Guarded([this] { ppViewer1PageChange(ppViewer1); }));
+    connect(ppViewer1, &TppViewer::StatusChange, this,
+            Guarded([this] { ppViewer1StatusChange(ppViewer1); }));
     NumEdit1->OnEnter = [this](QObject* s) { NumEdit1Enter(s); };
     NumEdit1->OnExit = [this](QObject* s) { NumEdit1Exit(s); };
     NumEdit1->installEventFilter(this);
@@ -215,7 +232,8 @@ void TF_Preview::NumEdit1Exit(QObject*) {
 void TF_Preview::NumEdit1KeyDown(QObject* Sender, int Key, Qt::KeyboardModifiers Shift) {
     QScrollBar* v = ppViewer1->verticalScrollBar();
     QScrollBar* h = ppViewer1->horizontalScrollBar();
-    const Qt::KeyboardModifiers mods = Shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const Qt::KeyboardModifiers mods =
+        Shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     switch (Key) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
@@ -238,18 +256,31 @@ void TF_Preview::NumEdit1KeyDown(QObject* Sender, int Key, Qt::KeyboardModifiers
             }
             break;
         case Qt::Key_End:
-            if (mods == Qt::ControlModifier) ppViewer1->LastPage();
-            else v->setValue(v->maximum());
+            if (mods == Qt::ControlModifier)
+                ppViewer1->LastPage();
+            else
+                v->setValue(v->maximum());
             break;
         case Qt::Key_Home:
-            if (mods == Qt::ControlModifier) ppViewer1->FirstPage();
-            else v->setValue(0);
+            if (mods == Qt::ControlModifier)
+                ppViewer1->FirstPage();
+            else
+                v->setValue(0);
             break;
-        case Qt::Key_Left: h->setValue(h->value() - h->singleStep()); break;
-        case Qt::Key_Right: h->setValue(h->value() + h->singleStep()); break;
-        case Qt::Key_Up: v->setValue(v->value() - v->singleStep()); break;
-        case Qt::Key_Down: v->setValue(v->value() + v->singleStep()); break;
-        default: break;
+        case Qt::Key_Left:
+            h->setValue(h->value() - h->singleStep());
+            break;
+        case Qt::Key_Right:
+            h->setValue(h->value() + h->singleStep());
+            break;
+        case Qt::Key_Up:
+            v->setValue(v->value() - v->singleStep());
+            break;
+        case Qt::Key_Down:
+            v->setValue(v->value() + v->singleStep());
+            break;
+        default:
+            break;
     }
 }
 
@@ -271,16 +302,35 @@ void TF_Preview::AdrockComboBox1Change(QObject*) {
             break;
         }
     switch (match) {
-        case 0: ppViewer1->SetZoomSetting(zsPageWidth); break;
-        case 1: ppViewer1->SetZoomSetting(zsWholePage); break;
-        case 2: ppViewer1->SetZoomPercentage(100); break;
-        case 3: ppViewer1->SetZoomPercentage(10); break;
-        case 4: ppViewer1->SetZoomPercentage(25); break;
-        case 5: ppViewer1->SetZoomPercentage(50); break;
-        case 6: ppViewer1->SetZoomPercentage(75); break;
-        case 7: ppViewer1->SetZoomPercentage(100); break;
-        case 8: ppViewer1->SetZoomPercentage(150); break;
-        default: break;
+        case 0:
+            ppViewer1->SetZoomSetting(zsPageWidth);
+            break;
+        case 1:
+            ppViewer1->SetZoomSetting(zsWholePage);
+            break;
+        case 2:
+            ppViewer1->SetZoomPercentage(100);
+            break;
+        case 3:
+            ppViewer1->SetZoomPercentage(10);
+            break;
+        case 4:
+            ppViewer1->SetZoomPercentage(25);
+            break;
+        case 5:
+            ppViewer1->SetZoomPercentage(50);
+            break;
+        case 6:
+            ppViewer1->SetZoomPercentage(75);
+            break;
+        case 7:
+            ppViewer1->SetZoomPercentage(100);
+            break;
+        case 8:
+            ppViewer1->SetZoomPercentage(150);
+            break;
+        default:
+            break;
     }
     NumEdit1->setFocus(Qt::OtherFocusReason);
 }

@@ -18,7 +18,7 @@ class QKeyEvent;
 
 class TF_Preview : public TForm {
     Q_OBJECT
-public:
+  public:
     explicit TF_Preview(QWidget* owner = nullptr);
     ~TF_Preview() override;
 
@@ -67,7 +67,7 @@ public:
     void B_ImprimeClick(QObject* Sender);
     void B_SairClick(QObject* Sender);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 

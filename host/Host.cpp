@@ -76,10 +76,12 @@ void Host::start() {
         // so they outlive every module it loads and unloads.
         registerOracleFunctions(*m_connection);
     }
-    writeModuleSettings(*m_connection, moduleSettings(*m_connection, m_options.language, m_options.company));
+    writeModuleSettings(*m_connection,
+                        moduleSettings(*m_connection, m_options.language, m_options.company));
     setCurrentCompany(*m_connection, m_options.company);
     if (!m_module.loaded())
-        m_module.load(m_options.modulePath.isEmpty() ? ModuleLibrary::defaultPath() : m_options.modulePath);
+        m_module.load(m_options.modulePath.isEmpty() ? ModuleLibrary::defaultPath()
+                                                     : m_options.modulePath);
     m_module.dbSync(reinterpret_cast<std::uintptr_t>(m_connection.get()));
     m_synced = true;
 }

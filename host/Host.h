@@ -14,11 +14,11 @@
 namespace host {
 
 struct HostOptions {
-    QString dbPath;            // --db FILE, else $VELOR_DB, else out/demo.db
-    int language = 1;          // --language N: the LANGUAGE setting left for the module
-    long long company = 1;     // --company N: the current company and DEFAULT COMPANY
-    QString modulePath;        // --module FILE, else libbalancete.so beside the executable
-    bool smoke = false;        // --smoke: run the module once through and exit
+    QString dbPath;         // --db FILE, else $VELOR_DB, else out/demo.db
+    int language = 1;       // --language N: the LANGUAGE setting left for the module
+    long long company = 1;  // --company N: the current company and DEFAULT COMPANY
+    QString modulePath;     // --module FILE, else libbalancete.so beside the executable
+    bool smoke = false;     // --smoke: run the module once through and exit
     bool help = false;
 };
 
@@ -28,7 +28,7 @@ bool parseOptions(const QStringList& args, HostOptions& options, QString& error)
 QString usage();
 
 class Host {
-public:
+  public:
     explicit Host(HostOptions options);
     ~Host();  // stops when still running
 
@@ -44,7 +44,7 @@ public:
     server::Connection& connection() const { return *m_connection; }
     const HostOptions& options() const { return m_options; }
 
-private:
+  private:
     HostOptions m_options;
     std::unique_ptr<server::Connection> m_connection;
     ModuleLibrary m_module;

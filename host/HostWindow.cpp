@@ -20,10 +20,13 @@ HostWindow::HostWindow(Host& host, QWidget* parent) : QMainWindow(parent), m_hos
     m_modal = reports->addAction(QStringLiteral("Balancete (&modal)"));
     reports->addSeparator();
     QAction* quit = reports->addAction(QStringLiteral("&Sair"));
-    connect(m_modeless, &QAction::triggered, this, [this] { call([this] { m_host.openBalancete(false); }); });
-    connect(m_modal, &QAction::triggered, this, [this] { call([this] { m_host.openBalancete(true); }); });
+    connect(m_modeless, &QAction::triggered, this,
+            [this] { call([this] { m_host.openBalancete(false); }); });
+    connect(m_modal, &QAction::triggered, this,
+            [this] { call([this] { m_host.openBalancete(true); }); });
     connect(quit, &QAction::triggered, this, &QWidget::close);
-    setCentralWidget(new QLabel(QStringLiteral("Banco de dados: %1").arg(host.options().dbPath), this));
+    setCentralWidget(
+        new QLabel(QStringLiteral("Banco de dados: %1").arg(host.options().dbPath), this));
     statusBar()->showMessage(QStringLiteral("Módulo carregado"));
 }
 

@@ -10,16 +10,16 @@ class Host;
 
 class HostWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit HostWindow(Host& host, QWidget* parent = nullptr);
 
     QAction* balanceteAction() const { return m_modeless; }
     QAction* balanceteModalAction() const { return m_modal; }
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     // Runs an export; an error the module lets through is shown in the host's own box.
     template <class F>
     void call(F&& f);

@@ -16,7 +16,8 @@ ModuleLibrary::~ModuleLibrary() { unload(); }
 void ModuleLibrary::load(const QString& path) {
     unload();
     void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) throw std::runtime_error(std::string("Não foi possível carregar o módulo: ") + dlerror());
+    if (!handle)
+        throw std::runtime_error(std::string("Não foi possível carregar o módulo: ") + dlerror());
     auto resolve = [&](const char* name) {
         void* symbol = dlsym(handle, name);
         if (!symbol) {

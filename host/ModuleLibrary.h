@@ -8,7 +8,7 @@
 namespace host {
 
 class ModuleLibrary {
-public:
+  public:
     using Export = void (*)(std::uintptr_t, std::uintptr_t, std::uintptr_t);
 
     ModuleLibrary() = default;
@@ -30,7 +30,7 @@ public:
     // The module's file beside the running executable.
     static QString defaultPath();
 
-private:
+  private:
     void* m_handle = nullptr;
     Export m_dbSync = nullptr;
     Export m_relBalancete = nullptr;

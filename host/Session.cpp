@@ -39,7 +39,8 @@ void bindText(const Statement& s, int i, const QString& text) {
 
 }  // namespace
 
-std::vector<SettingRow> moduleSettings(const server::Connection& connection, int language, long long company) {
+std::vector<SettingRow> moduleSettings(const server::Connection& connection, int language,
+                                       long long company) {
     return {
         {QStringLiteral("SERVER NAME"), QString::fromStdString(connection.path())},
         {QStringLiteral("USER NAME"), QString::fromStdString(connection.user())},
@@ -52,8 +53,8 @@ std::vector<SettingRow> moduleSettings(const server::Connection& connection, int
 }
 
 void writeModuleSettings(server::Connection& connection, const std::vector<SettingRow>& rows) {
-    Statement insert =
-        prepare(connection, "INSERT INTO VELOR_VELOR_SESSION(NAME, C_VALUE, N_VALUE) VALUES(?, ?, ?)");
+    Statement insert = prepare(
+        connection, "INSERT INTO VELOR_VELOR_SESSION(NAME, C_VALUE, N_VALUE) VALUES(?, ?, ?)");
     int order = 0;
     for (const SettingRow& row : rows) {
         sqlite3_reset(insert.get());
@@ -68,7 +69,8 @@ void writeModuleSettings(server::Connection& connection, const std::vector<Setti
 }
 
 int countModuleSettings(server::Connection& connection) {
-    Statement count = prepare(connection, "SELECT count(*) FROM VELOR_VELOR_SESSION WHERE NAME LIKE '*BDE*%'");
+    Statement count =
+        prepare(connection, "SELECT count(*) FROM VELOR_VELOR_SESSION WHERE NAME LIKE '*BDE*%'");
     return step(connection, count) ? sqlite3_column_int(count.get(), 0) : 0;
 }
 
@@ -80,7 +82,8 @@ void setCurrentCompany(server::Connection& connection, long long company) {
 
 std::optional<long long> currentCompany(server::Connection& connection) {
     Statement get = prepare(connection, "SELECT VELOR_PKG_VELOR_GET_EMPRESA()");
-    if (!step(connection, get) || sqlite3_column_type(get.get(), 0) == SQLITE_NULL) return std::nullopt;
+    if (!step(connection, get) || sqlite3_column_type(get.get(), 0) == SQLITE_NULL)
+        return std::nullopt;
     return sqlite3_column_int64(get.get(), 0);
 }
 

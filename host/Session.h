@@ -8,7 +8,9 @@
 #include <optional>
 #include <vector>
 
-namespace server { class Connection; }
+namespace server {
+class Connection;
+}
 
 namespace host {
 
@@ -20,7 +22,8 @@ struct SettingRow {
 
 // The rows the suite leaves for a module: LANGUAGE, DEFAULT COMPANY and the usual
 // parameters of the connection (server, user, pass-through mode, ...).
-std::vector<SettingRow> moduleSettings(const server::Connection& connection, int language, long long company);
+std::vector<SettingRow> moduleSettings(const server::Connection& connection, int language,
+                                       long long company);
 
 // Writes the rows into velor.velor_session as "*BDE*" + name, numbered in order
 // (N_VALUE 1, 2, ...). Throws server::DbError.

@@ -35,7 +35,8 @@ void check(bool condition, const QString& step) {
 
 int runSmoke(Host& host, QTextStream& err) {
     try {
-        check(countModuleSettings(host.connection()) == 0, QStringLiteral("DBSync não consumiu as configurações"));
+        check(countModuleSettings(host.connection()) == 0,
+              QStringLiteral("DBSync não consumiu as configurações"));
 
         host.openBalancete(false);
         QApplication::processEvents();
@@ -43,7 +44,8 @@ int runSmoke(Host& host, QTextStream& err) {
         check(modeless, QStringLiteral("a janela do balancete não abriu"));
         modeless->close();
         QApplication::processEvents();
-        check(modeless && !modeless->isVisible(), QStringLiteral("a janela do balancete não fechou"));
+        check(modeless && !modeless->isVisible(),
+              QStringLiteral("a janela do balancete não fechou"));
 
         // The modal window is answered from the event loop it runs.
         QString modalTitle;
@@ -59,9 +61,12 @@ int runSmoke(Host& host, QTextStream& err) {
         closer.start();
         host.openBalancete(true);
         closer.stop();
-        check(modalTitle == kTitle, QStringLiteral("a janela modal do balancete não abriu (viu: \"%1\")").arg(modalTitle));
+        check(
+            modalTitle == kTitle,
+            QStringLiteral("a janela modal do balancete não abriu (viu: \"%1\")").arg(modalTitle));
         QApplication::processEvents();
-        check(!visibleWindowTitled(kTitle), QStringLiteral("a janela modal do balancete ficou aberta"));
+        check(!visibleWindowTitled(kTitle),
+              QStringLiteral("a janela modal do balancete ficou aberta"));
 
         host.stop();
         check(!host.moduleLoaded(), QStringLiteral("o módulo não foi descarregado"));

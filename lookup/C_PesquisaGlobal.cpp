@@ -81,8 +81,9 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : TForm(owner) {
     layout->addWidget(Panel1);
     setTabOrder(Word_Search, RadioButton1);
 
-    DBGrid1 = NewResultGrid(this, DataSource1.get(), [this] { DBGrid1DblClick(); },
-                            [this](TColumn& column) { DBGrid1TitleClick(column); });
+    DBGrid1 = NewResultGrid(
+        this, DataSource1.get(), [this] { DBGrid1DblClick(); },
+        [this](TColumn& column) { DBGrid1TitleClick(column); });
     layout->addWidget(DBGrid1, 1);
 
     m_menus = std::make_unique<PopupMenus>(this);

@@ -89,8 +89,9 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner) : TForm(owner) {
     setTabOrder(RadioMinuscula, RadioMaiuscula);
     setTabOrder(RadioMaiuscula, RadioIdentico);
 
-    DBGrid1 = NewResultGrid(this, DataSource1.get(), [this] { DBGrid1DblClick(); },
-                            [this](TColumn& column) { DBGrid1TitleClick(column); });
+    DBGrid1 = NewResultGrid(
+        this, DataSource1.get(), [this] { DBGrid1DblClick(); },
+        [this](TColumn& column) { DBGrid1TitleClick(column); });
     layout->addWidget(DBGrid1, 1);
 
     m_menus = std::make_unique<PopupMenus>(this);

@@ -327,8 +327,9 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner) : TForm(owner) {
     setTabOrder(ComboBox2, Word_Search);
     setTabOrder(Word_Search, RadioMaiuscula);
 
-    DBGrid1 = NewResultGrid(this, DataSource1.get(), [this] { DBGrid1DblClick(); },
-                            [this](TColumn& column) { DBGrid1TitleClick(column); });
+    DBGrid1 = NewResultGrid(
+        this, DataSource1.get(), [this] { DBGrid1DblClick(); },
+        [this](TColumn& column) { DBGrid1TitleClick(column); });
     layout->addWidget(DBGrid1, 1);
 
     m_menus = std::make_unique<PopupMenus>(this);

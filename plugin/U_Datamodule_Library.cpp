@@ -8,13 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-
 #include <algorithm>
 #include <memory>
 
 #include "platform/ui/Application.h"
-#include "server/Connection.h"
 #include "plugin/U_VELOR.h"
+#include "server/Connection.h"
 
 TDataModule_Library* DataModule_Library = nullptr;
 
@@ -113,12 +112,15 @@ void TDataModule_Library::Database1AfterConnect(TDatabase& database) {
     execOnDataBase(QStringLiteral("SET ROLE VELOR_USER IDENTIFIED BY ") + RolePasswordSetting());
     execOnDataBase(QStringLiteral("BEGIN VELOR.SET_NLS_PARAMETERS; END;"));
     double empresa = 1;
-    if (!TryStrToFloat(database.Params.Values(QStringLiteral("DEFAULT COMPANY")).trimmed(), empresa)) empresa = 1;
+    if (!TryStrToFloat(database.Params.Values(QStringLiteral("DEFAULT COMPANY")).trimmed(),
+                       empresa))
+        empresa = 1;
     execSetEmpresa(empresa);
 }
 
 QString TDataModule_Library::TranslationFilePath() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("traducaodevexpress.ini"));
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QStringLiteral("traducaodevexpress.ini"));
 }
 
 void TDataModule_Library::DataModuleCreate() {
@@ -136,16 +138,20 @@ QString RolePasswordSetting() {
         if (!file.isEmpty()) {
             QFile f(file);
             if (!f.open(QIODevice::ReadOnly))
-                throw Exception(QStringLiteral("Não foi possível ler o arquivo da senha da função VELOR_USER (%1)")
-                                    .arg(QString::fromLatin1(kRoleFileEnv)));
+                throw Exception(
+                    QStringLiteral(
+                        "Não foi possível ler o arquivo da senha da função VELOR_USER (%1)")
+                        .arg(QString::fromLatin1(kRoleFileEnv)));
             password = QString::fromUtf8(f.readLine()).trimmed();
         }
     }
     if (password.isEmpty())
-        throw Exception(QStringLiteral("A senha da função VELOR_USER não está configurada (%1 ou %2)")
-                            .arg(QString::fromLatin1(kRoleEnv), QString::fromLatin1(kRoleFileEnv)));
+        throw Exception(
+            QStringLiteral("A senha da função VELOR_USER não está configurada (%1 ou %2)")
+                .arg(QString::fromLatin1(kRoleEnv), QString::fromLatin1(kRoleFileEnv)));
     static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_]+$"));
     if (!allowed.match(password).hasMatch())
-        throw Exception(QStringLiteral("A senha configurada da função VELOR_USER contém caracteres inválidos"));
+        throw Exception(
+            QStringLiteral("A senha configurada da função VELOR_USER contém caracteres inválidos"));
     return password;
 }

@@ -17,7 +17,7 @@
 
 class TDataModule_Library : public QObject {
     Q_OBJECT
-public:
+  public:
     // Builds the components with their design-time settings and runs DataModuleCreate.
     explicit TDataModule_Library(QObject* parent = nullptr);
     ~TDataModule_Library() override;
@@ -52,7 +52,6 @@ public:
     static QString TranslationFilePath();
     // The parameter list of Database1 when designed (before any DBSync).
     static QStringList DesignTimeParams();
-
 };
 
 // The module-level reference, set while the data module exists.

@@ -17,7 +17,8 @@ QString GetNomeEmpresa(double empresa) {
     if (empresa <= 0) return QStringLiteral("<Todas>");
     TQuery q;
     q.DatabaseName = QStringLiteral("Data_Base");
-    q.SQL.Add(QStringLiteral("select RAZAO_SOCIAL NOME from VELOR_FIS.EMPRESA WHERE Codigo_Empresa=:empresa"));
+    q.SQL.Add(QStringLiteral(
+        "select RAZAO_SOCIAL NOME from VELOR_FIS.EMPRESA WHERE Codigo_Empresa=:empresa"));
     q.ParamByName(QStringLiteral("empresa")).SetAsFloat(empresa);
     q.Open();
     const QString nome = q.FieldByName(QStringLiteral("NOME")).AsString();
@@ -34,7 +35,8 @@ std::unique_ptr<QImage> GetLogotipoEmpresa() {
         q.Open();
         if (q.IsEmpty() || q.FieldByName(QStringLiteral("LOGOTIPO")).IsNull()) return nullptr;
         auto image = std::make_unique<QImage>();
-        if (!image->loadFromData(q.FieldByName(QStringLiteral("LOGOTIPO")).AsBytes())) return nullptr;
+        if (!image->loadFromData(q.FieldByName(QStringLiteral("LOGOTIPO")).AsBytes()))
+            return nullptr;
         return image;
     } catch (...) {
         // A missing or unreadable logo is a company without a logo.
@@ -72,32 +74,32 @@ void InsereClausulaIn(int chave, const QVariant& valor) {
     QString coluna;
     QString texto;
     switch (valor.metaType().id()) {
-    case QMetaType::Short:
-    case QMetaType::Int:
-    case QMetaType::UChar:
-        coluna = QStringLiteral("NUMERO ) ");
-        texto = QString::number(valor.toInt());
-        break;
-    case QMetaType::Float:
-    case QMetaType::Double:
-        coluna = QStringLiteral("NUMERO ) ");
-        texto = VarToStr(valor);
-        break;
-    case QMetaType::QDateTime:
-    case QMetaType::QDate:
-        coluna = QStringLiteral("DATA )");
-        texto = VarToStr(valor);
-        break;
-    case QMetaType::QString:
-        coluna = QStringLiteral("CARACTER ) ");
-        texto = valor.toString();
-        break;
-    case QMetaType::QByteArray:
-        coluna = QStringLiteral("CARACTER ) ");
-        texto = QString::fromUtf8(valor.toByteArray());
-        break;
-    default:
-        throw Exception(QStringLiteral("Tipo de dado inválido!"));
+        case QMetaType::Short:
+        case QMetaType::Int:
+        case QMetaType::UChar:
+            coluna = QStringLiteral("NUMERO ) ");
+            texto = QString::number(valor.toInt());
+            break;
+        case QMetaType::Float:
+        case QMetaType::Double:
+            coluna = QStringLiteral("NUMERO ) ");
+            texto = VarToStr(valor);
+            break;
+        case QMetaType::QDateTime:
+        case QMetaType::QDate:
+            coluna = QStringLiteral("DATA )");
+            texto = VarToStr(valor);
+            break;
+        case QMetaType::QString:
+            coluna = QStringLiteral("CARACTER ) ");
+            texto = valor.toString();
+            break;
+        case QMetaType::QByteArray:
+            coluna = QStringLiteral("CARACTER ) ");
+            texto = QString::fromUtf8(valor.toByteArray());
+            break;
+        default:
+            throw Exception(QStringLiteral("Tipo de dado inválido!"));
     }
     TQuery q;
     q.DatabaseName = QStringLiteral("Data_Base");
@@ -129,7 +131,8 @@ int GetEmpresaDaFilial(double empresa) {
 QString GetParametrosBDE() {
     TQuery q;
     q.DatabaseName = QStringLiteral("data_base");
-    q.SQL.Add(QStringLiteral("select * from velor.velor_session where name like '*BDE*%' order by n_value"));
+    q.SQL.Add(QStringLiteral(
+        "select * from velor.velor_session where name like '*BDE*%' order by n_value"));
     q.Open();
     TStrings lines;
     while (!q.Eof()) {

@@ -2,7 +2,8 @@
 # Installs every Debian package the build, the tests and the main job need.
 set -euo pipefail
 PKGS=(g++ cmake make pkgconf libgtest-dev qt6-base-dev libsqlite3-dev libxlsxwriter-dev
-      libxkbcommon-dev fonts-liberation poppler-utils python3-openpyxl unzip xdg-utils)
+      libxkbcommon-dev fonts-liberation poppler-utils python3-openpyxl unzip xdg-utils
+      clang-format)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

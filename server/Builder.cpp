@@ -33,14 +33,16 @@ void Builder::addUser(const std::string& user, const std::string& name) {
 }
 
 void Builder::grant(const std::string& user, std::int64_t company) {
-    Stmt& st = m_c.impl().cached("INSERT OR IGNORE INTO VELOR_USUARIO_EMPRESA(USUARIO, CODIGO_EMPRESA) VALUES(?, ?)");
+    Stmt& st = m_c.impl().cached(
+        "INSERT OR IGNORE INTO VELOR_USUARIO_EMPRESA(USUARIO, CODIGO_EMPRESA) VALUES(?, ?)");
     st.bind(1, upper(user)).bind(2, company).run();
 }
 
 void Builder::addCompany(std::int64_t code, const std::string& name, const std::string& cnpj,
                          const std::string& stateRegistration, const std::string& logo) {
     Stmt& st = m_c.impl().cached(
-        "INSERT INTO VELOR_FIS_EMPRESA(CODIGO_EMPRESA, RAZAO_SOCIAL, CGC, INSCRICAO_ESTADUAL, LOGOTIPO) "
+        "INSERT INTO VELOR_FIS_EMPRESA(CODIGO_EMPRESA, RAZAO_SOCIAL, CGC, INSCRICAO_ESTADUAL, "
+        "LOGOTIPO) "
         "VALUES(?, ?, ?, ?, ?)");
     st.bind(1, code).bind(2, name);
     bindText(st, 3, cnpj);
@@ -50,7 +52,8 @@ void Builder::addCompany(std::int64_t code, const std::string& name, const std::
 
 std::int64_t Builder::addBranch(const BranchRow& b) {
     Stmt& st = m_c.impl().cached(
-        "INSERT INTO VELOR_FIS_FILIAL(ID_FILIAL, CODIGO_EMPRESA, CODIGO_EMPRESA_FILIAL, CODIGO_FILIAL, ATIVO, "
+        "INSERT INTO VELOR_FIS_FILIAL(ID_FILIAL, CODIGO_EMPRESA, CODIGO_EMPRESA_FILIAL, "
+        "CODIGO_FILIAL, ATIVO, "
         "PADRAO, COLIGADA) VALUES(?, ?, ?, ?, ?, ?, ?)");
     st.bind(1, b.id)
         .bind(2, b.owner)
@@ -64,10 +67,11 @@ std::int64_t Builder::addBranch(const BranchRow& b) {
 }
 
 std::int64_t Builder::addAccount(std::int64_t company, const std::string& classification,
-                                 std::optional<std::int64_t> reducedNumber, const std::string& description,
-                                 bool active) {
+                                 std::optional<std::int64_t> reducedNumber,
+                                 const std::string& description, bool active) {
     Stmt& st = m_c.impl().cached(
-        "INSERT INTO VELOR_FIS_CONTA_CONTABIL(CODIGO_EMPRESA, CLASSIFICACAO, CONTA, DESCRICAO, ATIVA) "
+        "INSERT INTO VELOR_FIS_CONTA_CONTABIL(CODIGO_EMPRESA, CLASSIFICACAO, CONTA, DESCRICAO, "
+        "ATIVA) "
         "VALUES(?, ?, ?, ?, ?)");
     st.bind(1, company).bind(2, classification).bind(3, reducedNumber).bind(4, description);
     st.bind(5, std::int64_t(active)).run();
@@ -76,9 +80,15 @@ std::int64_t Builder::addAccount(std::int64_t company, const std::string& classi
 
 void Builder::addFiscalYear(const FiscalYear& f) {
     Stmt& st = m_c.impl().cached(
-        "INSERT INTO VELOR_FIS_CONFIGURACAO_EXERCICIO(CODIGO_EMPRESA, DATA_INICIO, DATA_FINAL, NUMERO_LIVRO, "
-        "ULTIMA_PAGINA, CONTADOR_NOME, CONTADOR_CRC, DIRETOR_NOME, DIRETOR_CPF) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    st.bind(1, f.company).bind(2, isoDate(f.start)).bind(3, isoDate(f.end)).bind(4, f.bookNumber).bind(5, f.lastPage);
+        "INSERT INTO VELOR_FIS_CONFIGURACAO_EXERCICIO(CODIGO_EMPRESA, DATA_INICIO, DATA_FINAL, "
+        "NUMERO_LIVRO, "
+        "ULTIMA_PAGINA, CONTADOR_NOME, CONTADOR_CRC, DIRETOR_NOME, DIRETOR_CPF) VALUES(?, ?, ?, ?, "
+        "?, ?, ?, ?, ?)");
+    st.bind(1, f.company)
+        .bind(2, isoDate(f.start))
+        .bind(3, isoDate(f.end))
+        .bind(4, f.bookNumber)
+        .bind(5, f.lastPage);
     bindText(st, 6, f.accountantName);
     bindText(st, 7, f.accountantCrc);
     bindText(st, 8, f.directorName);
@@ -88,13 +98,16 @@ void Builder::addFiscalYear(const FiscalYear& f) {
 
 void Builder::closeBooks(std::int64_t company, const std::string& day) {
     Stmt& st = m_c.impl().cached(
-        "INSERT OR REPLACE INTO VELOR_FIS_FECHAMENTO_CONTABIL(CODIGO_EMPRESA, DATA_FECHAMENTO) VALUES(?, ?)");
+        "INSERT OR REPLACE INTO VELOR_FIS_FECHAMENTO_CONTABIL(CODIGO_EMPRESA, DATA_FECHAMENTO) "
+        "VALUES(?, ?)");
     st.bind(1, company).bind(2, isoDate(day)).run();
 }
 
-void Builder::addClosingRelease(std::int64_t company, const std::string& day, const std::string& reprocessedOn) {
+void Builder::addClosingRelease(std::int64_t company, const std::string& day,
+                                const std::string& reprocessedOn) {
     Stmt& st = m_c.impl().cached(
-        "INSERT INTO VELOR_FIS_LIBERACAO_FECHAMENTO(CODIGO_EMPRESA, DATA, DATA_REPROCESSAMENTO) VALUES(?, ?, ?)");
+        "INSERT INTO VELOR_FIS_LIBERACAO_FECHAMENTO(CODIGO_EMPRESA, DATA, DATA_REPROCESSAMENTO) "
+        "VALUES(?, ?, ?)");
     st.bind(1, company).bind(2, isoDate(day));
     if (reprocessedOn.empty())
         st.bindNull(3);
@@ -103,7 +116,8 @@ void Builder::addClosingRelease(std::int64_t company, const std::string& day, co
     st.run();
 }
 
-void Builder::addMessage(const std::string& oraCode, const std::string& keyWords, const std::string& text) {
+void Builder::addMessage(const std::string& oraCode, const std::string& keyWords,
+                         const std::string& text) {
     Stmt& st = m_c.impl().cached(
         "INSERT INTO VELOR_MENSAGEM_ERRO(CODIGO_ERRO, PALAVRA_CHAVE, MENSAGEM) VALUES(?, ?, ?)");
     bindText(st, 1, oraCode);

@@ -15,28 +15,28 @@ namespace server {
 
 struct FiscalYear {
     std::int64_t company = 0;
-    std::string start;                  // DATA_INICIO, "YYYY-MM-DD"
-    std::string end;                    // DATA_FINAL, "YYYY-MM-DD"
-    std::optional<std::int64_t> bookNumber;   // NUMERO_LIVRO
-    std::optional<std::int64_t> lastPage;     // ULTIMA_PAGINA
-    std::string accountantName;         // CONTADOR_NOME
-    std::string accountantCrc;          // CONTADOR_CRC
-    std::string directorName;           // DIRETOR_NOME
-    std::string directorCpf;            // DIRETOR_CPF
+    std::string start;                       // DATA_INICIO, "YYYY-MM-DD"
+    std::string end;                         // DATA_FINAL, "YYYY-MM-DD"
+    std::optional<std::int64_t> bookNumber;  // NUMERO_LIVRO
+    std::optional<std::int64_t> lastPage;    // ULTIMA_PAGINA
+    std::string accountantName;              // CONTADOR_NOME
+    std::string accountantCrc;               // CONTADOR_CRC
+    std::string directorName;                // DIRETOR_NOME
+    std::string directorCpf;                 // DIRETOR_CPF
 };
 
 struct BranchRow {
-    std::int64_t owner = 0;             // CODIGO_EMPRESA: the head-office company
-    std::int64_t branchCompany = 0;     // CODIGO_EMPRESA_FILIAL: the branch's own company
-    std::int64_t code = 0;              // CODIGO_FILIAL: the code the user types
-    bool active = true;                 // ATIVO
-    bool standard = false;              // PADRAO
-    bool affiliated = false;            // COLIGADA
-    std::optional<std::int64_t> id;     // ID_FILIAL; none = next free id
+    std::int64_t owner = 0;          // CODIGO_EMPRESA: the head-office company
+    std::int64_t branchCompany = 0;  // CODIGO_EMPRESA_FILIAL: the branch's own company
+    std::int64_t code = 0;           // CODIGO_FILIAL: the code the user types
+    bool active = true;              // ATIVO
+    bool standard = false;           // PADRAO
+    bool affiliated = false;         // COLIGADA
+    std::optional<std::int64_t> id;  // ID_FILIAL; none = next free id
 };
 
 class Builder {
-public:
+  public:
     explicit Builder(Connection& connection) : m_c(connection) {}
 
     // A user who may connect (upper-cased).
@@ -51,8 +51,8 @@ public:
     // An account of COMPANY's chart; CONTA is the reduced number (none = NULL). Returns
     // its CODIGO_CONTA_CONTABIL.
     std::int64_t addAccount(std::int64_t company, const std::string& classification,
-                            std::optional<std::int64_t> reducedNumber, const std::string& description,
-                            bool active = true);
+                            std::optional<std::int64_t> reducedNumber,
+                            const std::string& description, bool active = true);
     void addFiscalYear(const FiscalYear& year);
     // Closes the company's books through DAY (inclusive): no posting on or before it.
     void closeBooks(std::int64_t company, const std::string& day);
@@ -61,13 +61,14 @@ public:
                            const std::string& reprocessedOn = {});
     // A user-facing message for raw errors containing the ORA code and/or the key words
     // (either may be empty, not both).
-    void addMessage(const std::string& oraCode, const std::string& keyWords, const std::string& text);
+    void addMessage(const std::string& oraCode, const std::string& keyWords,
+                    const std::string& text);
     // Posts an entry (see server::post).
     std::int64_t post(const JournalEntry& entry) { return server::post(m_c, entry); }
 
     Connection& connection() const { return m_c; }
 
-private:
+  private:
     Connection& m_c;
 };
 

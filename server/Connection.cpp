@@ -60,7 +60,8 @@ Stmt& Stmt::bindBlob(int i, const std::string& bytes) {
     if (bytes.empty())
         sqlite3_bind_null(m_stmt, i);
     else
-        sqlite3_bind_blob(m_stmt, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(m_stmt, i, bytes.data(), static_cast<int>(bytes.size()),
+                          SQLITE_TRANSIENT);
     return *this;
 }
 
@@ -81,7 +82,8 @@ void Stmt::run() {
 
 std::string Stmt::text(int col) const {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
-    return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(m_stmt, col))) : std::string();
+    return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(m_stmt, col)))
+             : std::string();
 }
 
 void throwEngine(sqlite3* db, const std::string& what) {
@@ -137,13 +139,14 @@ static bool digits(const std::string& s, size_t pos, size_t n, int& out) {
 
 bool parseIsoDay(const std::string& s, int& y, int& m, int& d) {
     if (s.size() != 10 && s.size() != 19) return false;
-    if (!digits(s, 0, 4, y) || s[4] != '-' || !digits(s, 5, 2, m) || s[7] != '-' || !digits(s, 8, 2, d))
+    if (!digits(s, 0, 4, y) || s[4] != '-' || !digits(s, 5, 2, m) || s[7] != '-' ||
+        !digits(s, 8, 2, d))
         return false;
     if (m < 1 || m > 12 || d < 1 || d > daysInMonth(y, m)) return false;
     if (s.size() == 19) {
         int hh, mi, ss;
-        if (s[10] != ' ' || !digits(s, 11, 2, hh) || s[13] != ':' || !digits(s, 14, 2, mi) || s[16] != ':' ||
-            !digits(s, 17, 2, ss) || hh > 23 || mi > 59 || ss > 59)
+        if (s[10] != ' ' || !digits(s, 11, 2, hh) || s[13] != ':' || !digits(s, 14, 2, mi) ||
+            s[16] != ':' || !digits(s, 17, 2, ss) || hh > 23 || mi > 59 || ss > 59)
             return false;
     }
     return true;
@@ -205,26 +208,31 @@ std::unique_ptr<Connection> Connection::open(const std::string& path, const Open
     impl->user = upper(options.user);
     impl->sessionName = options.sessionName;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | (options.create ? SQLITE_OPEN_CREATE : 0);
-    if (sqlite3_open_v2(path.empty() ? ":memory:" : path.c_str(), &impl->db, flags, nullptr) != SQLITE_OK)
-        throw DbError("Não foi possível abrir o banco de dados \"" + path + "\": " +
-                      (impl->db ? sqlite3_errmsg(impl->db) : "sem memória"));
+    if (sqlite3_open_v2(path.empty() ? ":memory:" : path.c_str(), &impl->db, flags, nullptr) !=
+        SQLITE_OK)
+        throw DbError("Não foi possível abrir o banco de dados \"" + path +
+                      "\": " + (impl->db ? sqlite3_errmsg(impl->db) : "sem memória"));
     sqlite3_extended_result_codes(impl->db, 1);
     sqlite3_busy_timeout(impl->db, 5000);
     {
-        execSql(impl->db, "PRAGMA foreign_keys=ON; PRAGMA case_sensitive_like=ON; PRAGMA temp_store=MEMORY; PRAGMA mmap_size=1073741824; PRAGMA cache_size=-65536;");
+        execSql(impl->db,
+                "PRAGMA foreign_keys=ON; PRAGMA case_sensitive_like=ON; PRAGMA temp_store=MEMORY; "
+                "PRAGMA mmap_size=1073741824; PRAGMA cache_size=-65536;");
         if (options.create) {
             createSchema(impl->db);
         } else if (!hasSchema(impl->db)) {
             throw DbError("O arquivo \"" + path + "\" não é um banco de dados deste sistema");
         }
         if (options.create) {
-            Stmt ins(impl->db, "INSERT OR IGNORE INTO VELOR_USUARIO(USUARIO, NOME) VALUES(?, ?)", false);
+            Stmt ins(impl->db, "INSERT OR IGNORE INTO VELOR_USUARIO(USUARIO, NOME) VALUES(?, ?)",
+                     false);
             ins.bind(1, impl->user).bind(2, impl->user).run();
         }
         Stmt known(impl->db, "SELECT 1 FROM VELOR_USUARIO WHERE USUARIO = ?", false);
         known.bind(1, impl->user);
         if (impl->user.empty() || !known.step())
-            throw DbError("ORA-01017: nome de usuário/senha inválido; logon negado (" + impl->user + ")");
+            throw DbError("ORA-01017: nome de usuário/senha inválido; logon negado (" + impl->user +
+                          ")");
     }
     std::unique_ptr<Connection> c(new Connection(std::move(impl)));
     registerRoutines(*c);
@@ -244,7 +252,7 @@ Connection::Impl& Connection::impl() const { return *d; }
 std::int64_t Connection::now() const {
     if (d->clock) return d->clock();
     const std::time_t t = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&t, &local);
     return static_cast<std::int64_t>(t) + local.tm_gmtoff;
 }

@@ -18,7 +18,7 @@ namespace server {
 
 // An error raised by the engine, with an Oracle-style text ("ORA-20100: CTB_ONLINE ...").
 class DbError : public std::runtime_error {
-public:
+  public:
     explicit DbError(const std::string& text) : std::runtime_error(text) {}
 };
 
@@ -26,28 +26,29 @@ public:
 using Clock = std::function<std::int64_t()>;
 
 struct OpenOptions {
-    std::string user = "VELOR";          // the connected user (Oracle's USER)
-    std::string sessionName = "Default"; // the client session the handle belongs to
-    bool create = false;                 // make a new, empty database with the schema
+    std::string user = "VELOR";           // the connected user (Oracle's USER)
+    std::string sessionName = "Default";  // the client session the handle belongs to
+    bool create = false;                  // make a new, empty database with the schema
 };
 
 class Connection {
-public:
+  public:
     // Opens the database file. Throws DbError when it does not exist (and create is off),
     // is not a database of this system, or the user is unknown.
-    static std::unique_ptr<Connection> open(const std::string& path, const OpenOptions& options = {});
+    static std::unique_ptr<Connection> open(const std::string& path,
+                                            const OpenOptions& options = {});
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    sqlite3* db() const;                   // the raw SQLite connection
+    sqlite3* db() const;  // the raw SQLite connection
     const std::string& path() const;
-    const std::string& user() const;       // upper case
+    const std::string& user() const;  // upper case
     const std::string& sessionName() const;
 
     // The server clock (SYSDATE): seconds since the epoch, local server time.
     std::int64_t now() const;
-    void setClock(Clock clock);            // nullptr restores the real clock
+    void setClock(Clock clock);  // nullptr restores the real clock
 
     // Enables the role VELOR_USER; throws DbError (ORA-01979) on a wrong password. The
     // expected password is the deployment setting VELOR_ROLE_PASSWORD (environment) or
@@ -60,7 +61,7 @@ public:
     struct Impl;
     Impl& impl() const;
 
-private:
+  private:
     explicit Connection(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> d;
 };

@@ -17,7 +17,7 @@ namespace server::detail {
 
 // A prepared statement owned by its holder, finalized on destruction.
 class Stmt {
-public:
+  public:
     Stmt() = default;
     Stmt(sqlite3* db, const std::string& sql, bool persistent = true);
     ~Stmt();
@@ -34,7 +34,9 @@ public:
     Stmt& bind(int i, const std::string& v);
     Stmt& bindNull(int i);
     Stmt& bindBlob(int i, const std::string& bytes);
-    Stmt& bind(int i, const std::optional<std::int64_t>& v) { return v ? bind(i, *v) : bindNull(i); }
+    Stmt& bind(int i, const std::optional<std::int64_t>& v) {
+        return v ? bind(i, *v) : bindNull(i);
+    }
     // Steps once: true when a row is available; throws DbError on an engine error.
     bool step();
     // Steps to the end (statements without rows).
@@ -44,7 +46,7 @@ public:
     bool isNull(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
     std::string text(int col) const;
 
-private:
+  private:
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
 };
@@ -52,13 +54,13 @@ private:
 // One problem found while checking an entry, recorded for grava_inconsistencia.
 struct Inconsistency {
     std::int64_t company = 0;
-    std::string date;          // ISO date of the entry, or empty when the date is invalid
-    std::optional<std::int64_t> key;  // item number within the entry (1-based), none for the whole entry
-    std::string kind;          // ESPECIE
-    std::string document;      // DOCUMENTO
-    std::string description;   // DESCRICAO_ERRO
+    std::string date;  // ISO date of the entry, or empty when the date is invalid
+    std::optional<std::int64_t>
+        key;                  // item number within the entry (1-based), none for the whole entry
+    std::string kind;         // ESPECIE
+    std::string document;     // DOCUMENTO
+    std::string description;  // DESCRICAO_ERRO
 };
-
 
 }  // namespace server::detail
 
@@ -70,10 +72,10 @@ struct Connection::Impl {
     std::string user;
     std::string sessionName;
     Clock clock;
-    std::optional<std::int64_t> currentCompany;    // PKG_VELOR's company, NULL until set
-    bool nlsSet = false;                           // SET_NLS_PARAMETERS was called
-    bool roleEnabled = false;                      // VELOR_USER was enabled
-    std::vector<detail::Inconsistency> pending;    // left by the last failed posting
+    std::optional<std::int64_t> currentCompany;  // PKG_VELOR's company, NULL until set
+    bool nlsSet = false;                         // SET_NLS_PARAMETERS was called
+    bool roleEnabled = false;                    // VELOR_USER was enabled
+    std::vector<detail::Inconsistency> pending;  // left by the last failed posting
     // Statements cached for the routines, prepared on first use, finalized before close.
     std::map<std::string, std::unique_ptr<detail::Stmt>> cache;
     // SALDO_ANTERIOR's look-up, kept apart from the map: it runs once per account and branch.

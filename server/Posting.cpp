@@ -19,7 +19,8 @@ namespace {
 std::string money(std::int64_t cents) {
     char buf[48];
     const std::int64_t a = cents < 0 ? -cents : cents;
-    std::snprintf(buf, sizeof buf, "%s%" PRId64 ",%02d", cents < 0 ? "-" : "", a / 100, static_cast<int>(a % 100));
+    std::snprintf(buf, sizeof buf, "%s%" PRId64 ",%02d", cents < 0 ? "-" : "", a / 100,
+                  static_cast<int>(a % 100));
     return buf;
 }
 
@@ -39,23 +40,30 @@ std::int64_t post(Connection& connection, const JournalEntry& e) {
     std::string day;
     int y = 0, m = 0, d = 0;
     if (parseIsoDay(e.date, y, m, d)) day = isoDay(y, m, d);
-    auto problem = [&](std::optional<std::int64_t> key, std::string document, std::string description) {
-        problems.push_back({e.company, day, key, "LANCAMENTO", std::move(document), std::move(description)});
+    auto problem = [&](std::optional<std::int64_t> key, std::string document,
+                       std::string description) {
+        problems.push_back(
+            {e.company, day, key, "LANCAMENTO", std::move(document), std::move(description)});
     };
 
-    if (day.empty()) problem(std::nullopt, e.history, "Data do lançamento inválida: \"" + e.date + "\"");
+    if (day.empty())
+        problem(std::nullopt, e.history, "Data do lançamento inválida: \"" + e.date + "\"");
     {
         Stmt& st = impl.cached("SELECT 1 FROM VELOR_FIS_EMPRESA WHERE CODIGO_EMPRESA = ?");
         st.bind(1, e.company);
-        if (!st.step()) problem(std::nullopt, e.history, "Empresa " + std::to_string(e.company) + " inexistente");
+        if (!st.step())
+            problem(std::nullopt, e.history,
+                    "Empresa " + std::to_string(e.company) + " inexistente");
         st.reset();
     }
     if (!day.empty()) {
-        Stmt& st = impl.cached("SELECT DATA_FECHAMENTO FROM VELOR_FIS_FECHAMENTO_CONTABIL WHERE CODIGO_EMPRESA = ?");
+        Stmt& st = impl.cached(
+            "SELECT DATA_FECHAMENTO FROM VELOR_FIS_FECHAMENTO_CONTABIL WHERE CODIGO_EMPRESA = ?");
         st.bind(1, e.company);
         if (st.step() && st.text(0) >= day)
-            problem(std::nullopt, e.history,
-                    "Data " + br(day) + " em período encerrado (encerrado até " + br(st.text(0)) + ")");
+            problem(
+                std::nullopt, e.history,
+                "Data " + br(day) + " em período encerrado (encerrado até " + br(st.text(0)) + ")");
         st.reset();
     }
     if (e.items.empty()) problem(std::nullopt, e.history, "Lançamento sem itens");
@@ -76,8 +84,10 @@ std::int64_t post(Connection& connection, const JournalEntry& e) {
         }
         Stmt& acc = impl.cached(
             "SELECT C.CODIGO_EMPRESA, C.ATIVA, C.CLASSIFICACAO, "
-            "EXISTS(SELECT 1 FROM VELOR_FIS_CONTA_CONTABIL F WHERE F.CODIGO_EMPRESA = C.CODIGO_EMPRESA "
-            "AND F.CLASSIFICACAO > C.CLASSIFICACAO || '.' AND F.CLASSIFICACAO < C.CLASSIFICACAO || '/') "
+            "EXISTS(SELECT 1 FROM VELOR_FIS_CONTA_CONTABIL F WHERE F.CODIGO_EMPRESA = "
+            "C.CODIGO_EMPRESA "
+            "AND F.CLASSIFICACAO > C.CLASSIFICACAO || '.' AND F.CLASSIFICACAO < C.CLASSIFICACAO || "
+            "'/') "
             "FROM VELOR_FIS_CONTA_CONTABIL C WHERE C.CODIGO_CONTA_CONTABIL = ?");
         acc.bind(1, it.account);
         if (!acc.step()) {
@@ -85,13 +95,17 @@ std::int64_t post(Connection& connection, const JournalEntry& e) {
         } else {
             const std::string cls = acc.text(2);
             if (acc.int64(0) != e.company)
-                problem(key, doc, "Conta contábil " + cls + " não pertence à empresa " + std::to_string(e.company));
+                problem(key, doc,
+                        "Conta contábil " + cls + " não pertence à empresa " +
+                            std::to_string(e.company));
             if (acc.int64(1) != 1) problem(key, doc, "Conta contábil " + cls + " inativa");
-            if (acc.int64(3) != 0) problem(key, doc, "Conta contábil " + cls + " possui contas subordinadas");
+            if (acc.int64(3) != 0)
+                problem(key, doc, "Conta contábil " + cls + " possui contas subordinadas");
         }
         acc.reset();
         if (it.branchId && *it.branchId != 0) {
-            Stmt& br = impl.cached("SELECT 1 FROM VELOR_FIS_FILIAL WHERE ID_FILIAL = ? AND CODIGO_EMPRESA = ?");
+            Stmt& br = impl.cached(
+                "SELECT 1 FROM VELOR_FIS_FILIAL WHERE ID_FILIAL = ? AND CODIGO_EMPRESA = ?");
             br.bind(1, *it.branchId).bind(2, e.company);
             if (!br.step())
                 problem(key, doc,
@@ -102,7 +116,8 @@ std::int64_t post(Connection& connection, const JournalEntry& e) {
     }
     if (!e.items.empty() && debits != credits)
         problem(std::nullopt, e.history,
-                "Total de débitos (" + money(debits) + ") diferente do total de créditos (" + money(credits) + ")");
+                "Total de débitos (" + money(debits) + ") diferente do total de créditos (" +
+                    money(credits) + ")");
 
     if (!problems.empty()) {
         impl.pending = std::move(problems);
@@ -113,7 +128,9 @@ std::int64_t post(Connection& connection, const JournalEntry& e) {
     struct Key {
         std::int64_t account;
         std::int64_t branch;  // 0 = head office
-        bool operator<(const Key& o) const { return std::pair(account, branch) < std::pair(o.account, o.branch); }
+        bool operator<(const Key& o) const {
+            return std::pair(account, branch) < std::pair(o.account, o.branch);
+        }
     };
     std::map<Key, std::pair<std::int64_t, std::int64_t>> totals;  // debit cents, credit cents
     for (const PostingItem& it : e.items) {
@@ -124,12 +141,14 @@ std::int64_t post(Connection& connection, const JournalEntry& e) {
     impl.cached("SAVEPOINT velor_posting").run();
     try {
         Stmt& head = impl.cached(
-            "INSERT INTO VELOR_FIS_LANCAMENTO_CONTABIL(CODIGO_EMPRESA, DATA, ORIGEM, HISTORICO) VALUES(?, ?, ?, ?)");
+            "INSERT INTO VELOR_FIS_LANCAMENTO_CONTABIL(CODIGO_EMPRESA, DATA, ORIGEM, HISTORICO) "
+            "VALUES(?, ?, ?, ?)");
         head.bind(1, e.company).bind(2, day).bind(3, e.origin).bind(4, e.history).run();
         const std::int64_t id = sqlite3_last_insert_rowid(impl.db);
         Stmt& item = impl.cached(
             "INSERT INTO VELOR_FIS_ITEM_LANCAMENTO_CONTABIL"
-            "(ID_LANCAMENTO_CONTABIL, CODIGO_CONTA_CONTABIL, ID_FILIAL, TIPO, VALOR) VALUES(?, ?, ?, ?, ?)");
+            "(ID_LANCAMENTO_CONTABIL, CODIGO_CONTA_CONTABIL, ID_FILIAL, TIPO, VALOR) VALUES(?, ?, "
+            "?, ?, ?)");
         for (const PostingItem& it : e.items) {
             item.reset()
                 .bind(1, id)
@@ -156,12 +175,17 @@ std::int64_t post(Connection& connection, const JournalEntry& e) {
                 const std::int64_t cre = std::llround(sel.real(2) * 100.0) + t.second;
                 sel.reset();
                 Stmt& upd = impl.cached(
-                    "UPDATE VELOR_FIS_SALDO_CONTA SET TOTAL_DEBITO = ?, TOTAL_CREDITO = ? WHERE rowid = ?");
-                upd.bind(1, static_cast<double>(deb) / 100.0).bind(2, static_cast<double>(cre) / 100.0).bind(3, rowid).run();
+                    "UPDATE VELOR_FIS_SALDO_CONTA SET TOTAL_DEBITO = ?, TOTAL_CREDITO = ? WHERE "
+                    "rowid = ?");
+                upd.bind(1, static_cast<double>(deb) / 100.0)
+                    .bind(2, static_cast<double>(cre) / 100.0)
+                    .bind(3, rowid)
+                    .run();
             } else {
                 sel.reset();
                 Stmt& ins = impl.cached(
-                    "INSERT INTO VELOR_FIS_SALDO_CONTA(CODIGO_CONTA_CONTABIL, ID_FILIAL, DATA, TOTAL_DEBITO, "
+                    "INSERT INTO VELOR_FIS_SALDO_CONTA(CODIGO_CONTA_CONTABIL, ID_FILIAL, DATA, "
+                    "TOTAL_DEBITO, "
                     "TOTAL_CREDITO) VALUES(?, ?, ?, ?, ?)");
                 ins.bind(1, k.account);
                 if (k.branch != 0)
@@ -181,19 +205,22 @@ std::int64_t post(Connection& connection, const JournalEntry& e) {
             const std::int64_t arg = k.branch + 1;
             const std::int64_t dayNumber = daysFromCivil(y, m, d);
             Stmt& has = impl.cached(
-                "SELECT 1 FROM VELOR_FIS_SALDO_ACUMULADO WHERE CODIGO_CONTA_CONTABIL = ? AND FILIAL = ? AND DIA = ?");
+                "SELECT 1 FROM VELOR_FIS_SALDO_ACUMULADO WHERE CODIGO_CONTA_CONTABIL = ? AND "
+                "FILIAL = ? AND DIA = ?");
             has.bind(1, k.account).bind(2, arg).bind(3, dayNumber);
             const bool exists = has.step();
             has.reset();
             if (!exists) {
                 Stmt& prev = impl.cached(
-                    "SELECT SALDO_CENTAVOS FROM VELOR_FIS_SALDO_ACUMULADO WHERE CODIGO_CONTA_CONTABIL = ? "
+                    "SELECT SALDO_CENTAVOS FROM VELOR_FIS_SALDO_ACUMULADO WHERE "
+                    "CODIGO_CONTA_CONTABIL = ? "
                     "AND FILIAL = ? AND DIA < ? ORDER BY DIA DESC LIMIT 1");
                 prev.bind(1, k.account).bind(2, arg).bind(3, dayNumber);
                 const std::int64_t before = prev.step() ? prev.int64(0) : 0;
                 prev.reset();
                 Stmt& ins = impl.cached(
-                    "INSERT INTO VELOR_FIS_SALDO_ACUMULADO(CODIGO_CONTA_CONTABIL, FILIAL, DIA, SALDO_CENTAVOS) "
+                    "INSERT INTO VELOR_FIS_SALDO_ACUMULADO(CODIGO_CONTA_CONTABIL, FILIAL, DIA, "
+                    "SALDO_CENTAVOS) "
                     "VALUES(?, ?, ?, ?)");
                 ins.bind(1, k.account).bind(2, arg).bind(3, dayNumber).bind(4, before).run();
             }
@@ -205,7 +232,8 @@ std::int64_t post(Connection& connection, const JournalEntry& e) {
         impl.cached("RELEASE velor_posting").run();
         return id;
     } catch (...) {
-        sqlite3_exec(impl.db, "ROLLBACK TO velor_posting; RELEASE velor_posting;", nullptr, nullptr, nullptr);
+        sqlite3_exec(impl.db, "ROLLBACK TO velor_posting; RELEASE velor_posting;", nullptr, nullptr,
+                     nullptr);
         throw;
     }
 }

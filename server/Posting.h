@@ -15,17 +15,17 @@
 namespace server {
 
 struct PostingItem {
-    std::int64_t account = 0;                 // CODIGO_CONTA_CONTABIL
-    std::optional<std::int64_t> branchId;     // ID_FILIAL; none (or 0) is the head office
-    char side = 'D';                          // 'D' debit, 'C' credit
-    std::int64_t cents = 0;                   // amount in cents, > 0
+    std::int64_t account = 0;              // CODIGO_CONTA_CONTABIL
+    std::optional<std::int64_t> branchId;  // ID_FILIAL; none (or 0) is the head office
+    char side = 'D';                       // 'D' debit, 'C' credit
+    std::int64_t cents = 0;                // amount in cents, > 0
 };
 
 struct JournalEntry {
-    std::int64_t company = 0;                 // CODIGO_EMPRESA owning the chart of accounts
-    std::string date;                         // "YYYY-MM-DD" (a time part is ignored)
-    std::optional<std::int64_t> origin;       // ORIGEM; 9 = year closing; none = NULL
-    std::string history;                      // HISTORICO
+    std::int64_t company = 0;            // CODIGO_EMPRESA owning the chart of accounts
+    std::string date;                    // "YYYY-MM-DD" (a time part is ignored)
+    std::optional<std::int64_t> origin;  // ORIGEM; 9 = year closing; none = NULL
+    std::string history;                 // HISTORICO
     std::vector<PostingItem> items;
 };
 
@@ -38,6 +38,7 @@ struct JournalEntry {
 std::int64_t post(Connection& connection, const JournalEntry& entry);
 
 // The text of the error raised for an inconsistent entry.
-inline constexpr const char* kCtbOnlineError = "ORA-20100: CTB_ONLINE - Lançamento contábil inconsistente";
+inline constexpr const char* kCtbOnlineError =
+    "ORA-20100: CTB_ONLINE - Lançamento contábil inconsistente";
 
 }  // namespace server

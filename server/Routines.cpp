@@ -93,7 +93,8 @@ bool nlsNumber(const std::string& raw, bool& integral, std::int64_t& i, double& 
     std::string c = s;
     for (char& ch : c)
         if (ch == ',') ch = '.';
-    integral = !comma || fracDigits == 0 || c.find_first_not_of('0', c.find('.') + 1) == std::string::npos;
+    integral =
+        !comma || fracDigits == 0 || c.find_first_not_of('0', c.find('.') + 1) == std::string::npos;
     if (integral && intDigits <= 18) {
         i = std::strtoll(c.c_str(), nullptr, 10);
     } else {
@@ -117,8 +118,9 @@ bool nlsDate(sqlite3_value* v, std::string& iso) {
         int y, m, d;
         civilFromDays(days, y, m, d);
         char buf[40];
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, static_cast<int>(secs / 3600),
-                      static_cast<int>(secs / 60 % 60), static_cast<int>(secs % 60));
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d,
+                      static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60),
+                      static_cast<int>(secs % 60));
         iso = buf;
         return true;
     }
@@ -132,7 +134,8 @@ bool nlsDate(sqlite3_value* v, std::string& iso) {
     // dd/mm/yyyy with an optional time
     if (s.size() != 10 && s.size() != 19) return false;
     if (s[2] != '/' || s[5] != '/') return false;
-    const std::string asIso = s.substr(6, 4) + "-" + s.substr(3, 2) + "-" + s.substr(0, 2) + s.substr(10);
+    const std::string asIso =
+        s.substr(6, 4) + "-" + s.substr(3, 2) + "-" + s.substr(0, 2) + s.substr(10);
     if (!parseIsoDay(asIso, y, m, d)) return false;
     iso = asIso.size() == 10 ? isoDay(y, m, d) : asIso;
     return true;
@@ -168,12 +171,14 @@ void fnNlsToNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 void fnNlsToDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (isNull(argv[0]) || (sqlite3_value_type(argv[0]) == SQLITE_TEXT && trim(textOf(argv[0])).empty())) {
+    if (isNull(argv[0]) ||
+        (sqlite3_value_type(argv[0]) == SQLITE_TEXT && trim(textOf(argv[0])).empty())) {
         sqlite3_result_null(ctx);
         return;
     }
     std::string iso;
-    if (!nlsDate(argv[0], iso)) return fail(ctx, "ORA-01858: data inválida ('" + textOf(argv[0]) + "')");
+    if (!nlsDate(argv[0], iso))
+        return fail(ctx, "ORA-01858: data inválida ('" + textOf(argv[0]) + "')");
     sqlite3_result_text(ctx, iso.data(), static_cast<int>(iso.size()), SQLITE_TRANSIENT);
 }
 
@@ -233,7 +238,8 @@ void fnMensagemErro(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     auto& impl = implOf(ctx);
     try {
         Stmt& st = impl.cached(
-            "SELECT CODIGO_ERRO, PALAVRA_CHAVE, MENSAGEM FROM VELOR_MENSAGEM_ERRO ORDER BY ID_MENSAGEM");
+            "SELECT CODIGO_ERRO, PALAVRA_CHAVE, MENSAGEM FROM VELOR_MENSAGEM_ERRO ORDER BY "
+            "ID_MENSAGEM");
         std::string best;
         int bestScore = 0;
         while (st.step()) {
@@ -268,7 +274,8 @@ void fnNivel(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }
 
 void fnClassificacao(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    if (argc != 1) return fail(ctx, "ORA-06550: PKG_CONTA_CONTABIL.CLASSIFICACAO espera um argumento");
+    if (argc != 1)
+        return fail(ctx, "ORA-06550: PKG_CONTA_CONTABIL.CLASSIFICACAO espera um argumento");
     if (isNull(argv[0])) return sqlite3_result_null(ctx);
     const std::string s = textOf(argv[0]);
     const size_t dot = s.rfind('.');
@@ -293,17 +300,20 @@ bool accountCode(sqlite3_value* v, std::int64_t& code) {
 }
 
 void fnPossuiFilhos(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    if (argc != 1) return fail(ctx, "ORA-06550: PKG_CONTA_CONTABIL.POSSUI_FILHOS espera um argumento");
+    if (argc != 1)
+        return fail(ctx, "ORA-06550: PKG_CONTA_CONTABIL.POSSUI_FILHOS espera um argumento");
     if (isNull(argv[0])) return sqlite3_result_null(ctx);
     std::int64_t code = 0;
-    if (!accountCode(argv[0], code)) return fail(ctx, "ORA-01722: número inválido ('" + textOf(argv[0]) + "')");
+    if (!accountCode(argv[0], code))
+        return fail(ctx, "ORA-01722: número inválido ('" + textOf(argv[0]) + "')");
     auto& impl = implOf(ctx);
     try {
         // Children have the classification followed by '.', i.e. lie between "cls." and
         // "cls/" ('/' follows '.'): one range seek on the company's classification index.
         Stmt& st = impl.cached(
             "SELECT EXISTS(SELECT 1 FROM VELOR_FIS_CONTA_CONTABIL F "
-            "WHERE F.CODIGO_EMPRESA = C.CODIGO_EMPRESA AND F.CLASSIFICACAO > C.CLASSIFICACAO || '.' "
+            "WHERE F.CODIGO_EMPRESA = C.CODIGO_EMPRESA AND F.CLASSIFICACAO > C.CLASSIFICACAO || "
+            "'.' "
             "AND F.CLASSIFICACAO < C.CLASSIFICACAO || '/') "
             "FROM VELOR_FIS_CONTA_CONTABIL C WHERE C.CODIGO_CONTA_CONTABIL = ?");
         st.bind(1, code);
@@ -320,13 +330,15 @@ void fnPossuiFilhos(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 // on the running balances: the last day with movement before the first day.
 void fnSaldoAnterior(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (argc < 3 || argc > 6)
-        return fail(ctx, "ORA-06550: PKG_CONTA_CONTABIL.SALDO_ANTERIOR espera de três a seis argumentos");
+        return fail(
+            ctx, "ORA-06550: PKG_CONTA_CONTABIL.SALDO_ANTERIOR espera de três a seis argumentos");
     if (isNull(argv[0]) || isNull(argv[1]) || isNull(argv[2])) return sqlite3_result_null(ctx);
     std::int64_t code = 0, branchArg = 0;
     if (!accountCode(argv[0], code) || !accountCode(argv[2], branchArg))
         return fail(ctx, "ORA-01722: número inválido em PKG_CONTA_CONTABIL.SALDO_ANTERIOR");
     std::int64_t dayNumber = 0;
-    const unsigned char* text = sqlite3_value_type(argv[1]) == SQLITE_TEXT ? sqlite3_value_text(argv[1]) : nullptr;
+    const unsigned char* text =
+        sqlite3_value_type(argv[1]) == SQLITE_TEXT ? sqlite3_value_text(argv[1]) : nullptr;
     int y, m, d;
     if (text && sqlite3_value_bytes(argv[1]) >= 10 && text[4] == '-' &&
         parseIsoDay(std::string(reinterpret_cast<const char*>(text), 10), y, m, d)) {
@@ -341,10 +353,11 @@ void fnSaldoAnterior(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     try {
         // Days strictly before the first day.
         if (!impl.previousBalance)
-            impl.previousBalance = std::make_unique<Stmt>(
-                impl.db,
-                "SELECT SALDO_CENTAVOS FROM VELOR_FIS_SALDO_ACUMULADO "
-                "WHERE CODIGO_CONTA_CONTABIL = ?1 AND FILIAL = ?2 AND DIA < ?3 ORDER BY DIA DESC LIMIT 1");
+            impl.previousBalance =
+                std::make_unique<Stmt>(impl.db,
+                                       "SELECT SALDO_CENTAVOS FROM VELOR_FIS_SALDO_ACUMULADO "
+                                       "WHERE CODIGO_CONTA_CONTABIL = ?1 AND FILIAL = ?2 AND DIA < "
+                                       "?3 ORDER BY DIA DESC LIMIT 1");
         sqlite3_stmt* st = impl.previousBalance->get();
         sqlite3_reset(st);
         sqlite3_bind_int64(st, 1, code);
@@ -369,20 +382,25 @@ void fnSaldoAnterior(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 // NULL, or the days ("dd/mm/yyyy, dd/mm/yyyy") of the company's closing releases on or
 // before the last day of the month of the given day that were not reprocessed yet.
 void fnVerificaLiberacao(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    if (argc != 2) return fail(ctx, "ORA-06550: PKG_CONTABILIZACAO.VERIFICA_LIBERACAO espera dois argumentos");
+    if (argc != 2)
+        return fail(ctx, "ORA-06550: PKG_CONTABILIZACAO.VERIFICA_LIBERACAO espera dois argumentos");
     if (isNull(argv[0]) || isNull(argv[1])) return sqlite3_result_null(ctx);
     std::int64_t company = 0;
     std::string iso;
-    if (!accountCode(argv[0], company)) return fail(ctx, "ORA-01722: número inválido ('" + textOf(argv[0]) + "')");
-    if (!nlsDate(argv[1], iso)) return fail(ctx, "ORA-01858: data inválida ('" + textOf(argv[1]) + "')");
+    if (!accountCode(argv[0], company))
+        return fail(ctx, "ORA-01722: número inválido ('" + textOf(argv[0]) + "')");
+    if (!nlsDate(argv[1], iso))
+        return fail(ctx, "ORA-01858: data inválida ('" + textOf(argv[1]) + "')");
     int y, m, d;
     parseIsoDay(iso.substr(0, 10), y, m, d);
-    const std::string lastDay = iso.substr(0, 8) + (daysInMonth(y, m) < 10 ? "0" : "") + std::to_string(daysInMonth(y, m));
+    const std::string lastDay =
+        iso.substr(0, 8) + (daysInMonth(y, m) < 10 ? "0" : "") + std::to_string(daysInMonth(y, m));
     auto& impl = implOf(ctx);
     try {
         Stmt& st = impl.cached(
             "SELECT DISTINCT substr(DATA, 1, 10) FROM VELOR_FIS_LIBERACAO_FECHAMENTO "
-            "WHERE CODIGO_EMPRESA = ? AND DATA_REPROCESSAMENTO IS NULL AND substr(DATA, 1, 10) <= ? "
+            "WHERE CODIGO_EMPRESA = ? AND DATA_REPROCESSAMENTO IS NULL AND substr(DATA, 1, 10) <= "
+            "? "
             "ORDER BY 1");
         st.bind(1, company).bind(2, lastDay);
         std::string out;
@@ -410,7 +428,8 @@ void fnGravaInconsistencia(sqlite3_context* ctx, int, sqlite3_value**) {
     try {
         Stmt& st = impl.cached(
             "INSERT INTO temp.VELOR_FIS_INCONSISTENCIA_CONTABILIZACAO"
-            "(CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) VALUES(?, ?, ?, ?, ?, ?)");
+            "(CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) VALUES(?, ?, ?, ?, "
+            "?, ?)");
         for (const Inconsistency& i : impl.pending) {
             st.reset().bind(1, i.company);
             if (i.date.empty())
@@ -452,13 +471,15 @@ void registerRoutines(Connection& c) {
         {"VELOR_FIS_PKG_CONTA_CONTABIL_POSSUI_FILHOS", -1, false, fnPossuiFilhos},
         {"VELOR_FIS_PKG_CONTA_CONTABIL_SALDO_ANTERIOR", -1, false, fnSaldoAnterior},
         {"VELOR_FIS_PKG_CONTABILIZACAO_VERIFICA_LIBERACAO", -1, false, fnVerificaLiberacao},
-        {"VELOR_FIS_PKG_INCONSISTENCIA_CONTABIL_GRAVA_INCONSISTENCIA", 0, false, fnGravaInconsistencia},
-        {"VELOR_FIS_PKG_INCONSISTENCIA_CONTABIL_ZERA_INCONSISTENCIA", 0, false, fnZeraInconsistencia},
+        {"VELOR_FIS_PKG_INCONSISTENCIA_CONTABIL_GRAVA_INCONSISTENCIA", 0, false,
+         fnGravaInconsistencia},
+        {"VELOR_FIS_PKG_INCONSISTENCIA_CONTABIL_ZERA_INCONSISTENCIA", 0, false,
+         fnZeraInconsistencia},
     };
     for (const Fn& f : fns) {
         const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
-        if (sqlite3_create_function_v2(c.db(), f.name, f.nArg, flags, &c, f.fn, nullptr, nullptr, nullptr) !=
-            SQLITE_OK)
+        if (sqlite3_create_function_v2(c.db(), f.name, f.nArg, flags, &c, f.fn, nullptr, nullptr,
+                                       nullptr) != SQLITE_OK)
             throwEngine(c.db(), std::string("registrar ") + f.name);
     }
 }

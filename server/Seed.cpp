@@ -47,15 +47,16 @@ std::string makeBitmap(int width, int height, std::uint32_t colour, std::uint32_
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const bool border = x < 2 || y < 2 || x >= width - 2 || y >= height - 2;
-            const bool band = y > height / 3 && y < 2 * height / 3 && x > width / 6 && x < 5 * width / 6;
+            const bool band =
+                y > height / 3 && y < 2 * height / 3 && x > width / 6 && x < 5 * width / 6;
             const bool diamond = std::abs(x - width / 2) + std::abs(y - height / 2) < height / 4;
             std::uint32_t c = 0xffffff;
             if (border || band) c = colour;
             if (diamond) c = accent;
             const size_t at = 54 + static_cast<size_t>(y * rowBytes + x * 3);
-            out[at] = static_cast<char>(c & 0xff);            // blue
-            out[at + 1] = static_cast<char>((c >> 8) & 0xff); // green
-            out[at + 2] = static_cast<char>((c >> 16) & 0xff);// red
+            out[at] = static_cast<char>(c & 0xff);              // blue
+            out[at + 1] = static_cast<char>((c >> 8) & 0xff);   // green
+            out[at + 2] = static_cast<char>((c >> 16) & 0xff);  // red
         }
     }
     return out;
@@ -65,7 +66,7 @@ namespace {
 
 // SplitMix64: a fixed, portable sequence.
 class Random {
-public:
+  public:
     explicit Random(std::uint64_t seed) : m_state(seed) {}
     std::uint64_t next() {
         std::uint64_t z = (m_state += 0x9e3779b97f4a7c15ULL);
@@ -82,22 +83,26 @@ public:
         return v[static_cast<size_t>(next() % v.size())];
     }
 
-private:
+  private:
     std::uint64_t m_state;
 };
 
-const char* const kSurnames[] = {"Silva",   "Santos",  "Oliveira", "Souza",   "Rodrigues", "Ferreira", "Alves",
-                                 "Pereira", "Lima",    "Gomes",    "Costa",   "Ribeiro",   "Martins",  "Carvalho",
-                                 "Almeida", "Lopes",   "Soares",   "Fernandes", "Vieira",  "Barbosa",  "Rocha",
-                                 "Dias",    "Nascimento", "Andrade", "Moreira", "Nunes",   "Marques",  "Machado",
-                                 "Mendes",  "Freitas", "Cardoso",  "Ramos",   "Gonçalves", "Teixeira", "Araújo"};
-const char* const kTrades[] = {"Mercado",     "Supermercado", "Padaria",   "Restaurante", "Distribuidora",
-                               "Empório",     "Lanchonete",   "Atacadista", "Comércio",   "Hortifruti",
-                               "Açougue",     "Mercearia",    "Cantina",   "Hotel",       "Confeitaria"};
-const char* const kCities[] = {"Campinas", "Santos",   "Sorocaba", "Ribeirão Preto", "Jundiaí",  "Piracicaba",
-                               "Bauru",    "Franca",   "Limeira",  "Taubaté",        "Marília",  "Araraquara",
-                               "São Carlos", "Americana", "Indaiatuba", "Itu",        "Botucatu", "Jaú",
-                               "Barretos", "Ourinhos", "Assis",    "Registro",       "Lins",     "Tatuí"};
+const char* const kSurnames[] = {
+    "Silva",   "Santos",     "Oliveira", "Souza",     "Rodrigues", "Ferreira", "Alves",
+    "Pereira", "Lima",       "Gomes",    "Costa",     "Ribeiro",   "Martins",  "Carvalho",
+    "Almeida", "Lopes",      "Soares",   "Fernandes", "Vieira",    "Barbosa",  "Rocha",
+    "Dias",    "Nascimento", "Andrade",  "Moreira",   "Nunes",     "Marques",  "Machado",
+    "Mendes",  "Freitas",    "Cardoso",  "Ramos",     "Gonçalves", "Teixeira", "Araújo"};
+const char* const kTrades[] = {"Mercado",       "Supermercado", "Padaria",    "Restaurante",
+                               "Distribuidora", "Empório",      "Lanchonete", "Atacadista",
+                               "Comércio",      "Hortifruti",   "Açougue",    "Mercearia",
+                               "Cantina",       "Hotel",        "Confeitaria"};
+const char* const kCities[] = {"Campinas",   "Santos",     "Sorocaba",   "Ribeirão Preto",
+                               "Jundiaí",    "Piracicaba", "Bauru",      "Franca",
+                               "Limeira",    "Taubaté",    "Marília",    "Araraquara",
+                               "São Carlos", "Americana",  "Indaiatuba", "Itu",
+                               "Botucatu",   "Jaú",        "Barretos",   "Ourinhos",
+                               "Assis",      "Registro",   "Lins",       "Tatuí"};
 
 std::string pad(std::int64_t n, int width) {
     char buf[32];
@@ -116,31 +121,35 @@ std::string cnpj(std::int64_t root, int branch) {
     };
     d += digit(d, {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2});
     d += digit(d, {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2});
-    return d.substr(0, 2) + "." + d.substr(2, 3) + "." + d.substr(5, 3) + "/" + d.substr(8, 4) + "-" + d.substr(12, 2);
+    return d.substr(0, 2) + "." + d.substr(2, 3) + "." + d.substr(5, 3) + "/" + d.substr(8, 4) +
+           "-" + d.substr(12, 2);
 }
 
 // The chart of one company: classification -> code, and the analytic accounts by role.
 struct Chart {
     std::map<std::string, std::int64_t> code;
     std::vector<std::int64_t> customers, suppliers, banks, expenses, sales, resultAccounts;
-    std::int64_t cash = 0, fixedFund = 0, goods = 0, icmsRecover = 0, icmsPayable = 0, icmsOnSales = 0,
-                 pisOnSales = 0, cofinsOnSales = 0, pisPayable = 0, cofinsPayable = 0, cogs = 0, salaries = 0,
-                 salariesPayable = 0, inssExpense = 0, inssPayable = 0, fgtsExpense = 0, fgtsPayable = 0,
-                 depreciation = 0, accumulatedDepreciation = 0, interest = 0, bankFees = 0, investment = 0,
+    std::int64_t cash = 0, fixedFund = 0, goods = 0, icmsRecover = 0, icmsPayable = 0,
+                 icmsOnSales = 0, pisOnSales = 0, cofinsOnSales = 0, pisPayable = 0,
+                 cofinsPayable = 0, cogs = 0, salaries = 0, salariesPayable = 0, inssExpense = 0,
+                 inssPayable = 0, fgtsExpense = 0, fgtsPayable = 0, depreciation = 0,
+                 accumulatedDepreciation = 0, interest = 0, bankFees = 0, investment = 0,
                  investmentIncome = 0, returns = 0, retainedEarnings = 0, capital = 0, loans = 0,
                  closedBank = 0, discounts = 0;
 };
 
 class ChartBuilder {
-public:
-    ChartBuilder(Builder& b, std::int64_t company, Chart& chart) : m_b(b), m_company(company), m_chart(chart) {}
+  public:
+    ChartBuilder(Builder& b, std::int64_t company, Chart& chart)
+        : m_b(b), m_company(company), m_chart(chart) {}
 
     void synthetic(const std::string& cls, const std::string& description) {
         m_chart.code[cls] = m_b.addAccount(m_company, cls, std::nullopt, description);
         ++m_accounts;
     }
     // An analytic account under the level-4 group PARENT with the next sub-number.
-    std::int64_t analytic(const std::string& parent, const std::string& description, bool active = true) {
+    std::int64_t analytic(const std::string& parent, const std::string& description,
+                          bool active = true) {
         const int n = ++m_next[parent];
         const std::string cls = parent + "." + pad(n, 4);
         const std::int64_t code = m_b.addAccount(m_company, cls, ++m_reduced, description, active);
@@ -150,7 +159,7 @@ public:
     }
     std::int64_t accounts() const { return m_accounts; }
 
-private:
+  private:
     Builder& m_b;
     std::int64_t m_company;
     Chart& m_chart;
@@ -254,8 +263,9 @@ Chart buildChart(Builder& b, std::int64_t company, int scale, Random& rnd) {
     cb.analytic("4.2.1.01", "Férias");
     cb.analytic("4.2.1.01", "13º Salário");
     cb.synthetic("4.2.1.02", "DESPESAS GERAIS");
-    for (const char* d : {"Aluguéis", "Energia Elétrica", "Água e Esgoto", "Telefone e Internet",
-                          "Material de Escritório", "Manutenção e Reparos", "Combustíveis", "Honorários Contábeis"})
+    for (const char* d :
+         {"Aluguéis", "Energia Elétrica", "Água e Esgoto", "Telefone e Internet",
+          "Material de Escritório", "Manutenção e Reparos", "Combustíveis", "Honorários Contábeis"})
         ch.expenses.push_back(cb.analytic("4.2.1.02", d));
     ch.depreciation = cb.analytic("4.2.1.02", "Depreciação");
     cb.analytic("4.2.1.02", "Despesas com Telex", false);  // inactive, never used
@@ -274,17 +284,21 @@ Chart buildChart(Builder& b, std::int64_t company, int scale, Random& rnd) {
     }
     const int suppliers = 5 + 150 * (scale - 1);
     for (int i = 0; i < suppliers; ++i) {
-        const std::string name = std::string("Fornecedor ") + kSurnames[rnd.next() % std::size(kSurnames)] + " & " +
+        const std::string name = std::string("Fornecedor ") +
+                                 kSurnames[rnd.next() % std::size(kSurnames)] + " & " +
                                  kSurnames[rnd.next() % std::size(kSurnames)] + " S.A.";
         ch.suppliers.push_back(cb.analytic("2.1.1.01", name));
     }
     for (int i = 0; i < 20 * (scale - 1); ++i)
-        ch.banks.push_back(cb.analytic("1.1.1.02", "Banco Conveniado " + pad(i + 1, 3) + " - C/C " + pad(rnd.range(1000, 99999), 5)));
+        ch.banks.push_back(cb.analytic("1.1.1.02", "Banco Conveniado " + pad(i + 1, 3) + " - C/C " +
+                                                       pad(rnd.range(1000, 99999), 5)));
     for (int i = 0; i < 60 * (scale - 1); ++i)
-        ch.expenses.push_back(cb.analytic("4.2.1.02", std::string("Despesas Gerais - ") + kCities[i % std::size(kCities)] +
-                                                        " " + pad(i / std::size(kCities) + 1, 2)));
+        ch.expenses.push_back(cb.analytic("4.2.1.02", std::string("Despesas Gerais - ") +
+                                                          kCities[i % std::size(kCities)] + " " +
+                                                          pad(i / std::size(kCities) + 1, 2)));
     for (int i = 0; i < 20 * (scale - 1); ++i)
-        ch.sales.push_back(cb.analytic("3.1.1.01", "Venda de Mercadorias - Linha " + pad(i + 1, 3)));
+        ch.sales.push_back(
+            cb.analytic("3.1.1.01", "Venda de Mercadorias - Linha " + pad(i + 1, 3)));
     return ch;
 }
 
@@ -295,12 +309,12 @@ struct Site {
 };
 
 class Generator {
-public:
+  public:
     Generator(Builder& b, std::int64_t company, const Chart& ch, std::uint64_t seed)
         : m_b(b), m_company(company), m_ch(ch), m_rnd(seed) {}
 
-    std::int64_t post(const std::string& day, std::optional<std::int64_t> origin, const std::string& history,
-                      std::vector<PostingItem> items) {
+    std::int64_t post(const std::string& day, std::optional<std::int64_t> origin,
+                      const std::string& history, std::vector<PostingItem> items) {
         return m_b.post({m_company, day, origin, history, std::move(items)});
     }
 
@@ -335,41 +349,56 @@ public:
                   {m_ch.cofinsPayable, b, 'C', cofins}});
         } else if (kind < 55) {  // receipt from a customer
             const std::int64_t v = m_rnd.range(5'000, 2'500'000);
-            post(day, 3, "Recebimento de duplicata " + pad(m_rnd.range(1, 99999), 5) + "/" + pad(m_rnd.range(1, 9), 1),
+            post(day, 3,
+                 "Recebimento de duplicata " + pad(m_rnd.range(1, 99999), 5) + "/" +
+                     pad(m_rnd.range(1, 9), 1),
                  {{m_rnd.pick(m_ch.banks), b, 'D', v}, {m_rnd.pick(m_ch.customers), b, 'C', v}});
         } else if (kind < 67) {  // purchase with ICMS credit
             const std::int64_t v = m_rnd.range(10'000, 1'800'000);
             const std::int64_t icms = v * 12 / 100;
             post(day, 2, "Compra de mercadorias conforme NF " + pad(m_rnd.range(1, 999999), 6),
-                 {{m_ch.goods, b, 'D', v - icms}, {m_ch.icmsRecover, b, 'D', icms}, {m_rnd.pick(m_ch.suppliers), b, 'C', v}});
+                 {{m_ch.goods, b, 'D', v - icms},
+                  {m_ch.icmsRecover, b, 'D', icms},
+                  {m_rnd.pick(m_ch.suppliers), b, 'C', v}});
         } else if (kind < 79) {  // payment to a supplier, sometimes with a discount
             const std::int64_t v = m_rnd.range(10'000, 1'500'000);
             const std::int64_t disc = m_rnd.range(0, 3) == 0 ? v / 50 : 0;
-            std::vector<PostingItem> items{{m_rnd.pick(m_ch.suppliers), b, 'D', v}, {m_rnd.pick(m_ch.banks), b, 'C', v - disc}};
+            std::vector<PostingItem> items{{m_rnd.pick(m_ch.suppliers), b, 'D', v},
+                                           {m_rnd.pick(m_ch.banks), b, 'C', v - disc}};
             if (disc) items.push_back({m_ch.discounts, b, 'C', disc});
-            post(day, 3, "Pagamento a fornecedor - título " + pad(m_rnd.range(1, 99999), 5), std::move(items));
+            post(day, 3, "Pagamento a fornecedor - título " + pad(m_rnd.range(1, 99999), 5),
+                 std::move(items));
         } else if (kind < 89) {  // cost of goods sold
             const std::int64_t v = m_rnd.range(5'000, 900'000);
-            post(day, 1, "Baixa de estoque pelo custo das vendas", {{m_ch.cogs, b, 'D', v}, {m_ch.goods, b, 'C', v}});
+            post(day, 1, "Baixa de estoque pelo custo das vendas",
+                 {{m_ch.cogs, b, 'D', v}, {m_ch.goods, b, 'C', v}});
         } else if (kind < 95) {  // general expense
             const std::int64_t v = m_rnd.range(1'500, 350'000);
             const bool cash = m_rnd.range(0, 2) == 0;
-            post(day, 3, cash ? "Pagamento de despesa em dinheiro" : "Pagamento de despesa conforme documento",
-                 {{m_rnd.pick(m_ch.expenses), b, 'D', v}, {cash ? m_ch.cash : m_rnd.pick(m_ch.banks), b, 'C', v}});
+            post(day, 3,
+                 cash ? "Pagamento de despesa em dinheiro"
+                      : "Pagamento de despesa conforme documento",
+                 {{m_rnd.pick(m_ch.expenses), b, 'D', v},
+                  {cash ? m_ch.cash : m_rnd.pick(m_ch.banks), b, 'C', v}});
         } else if (kind < 98) {  // bank fee
             const std::int64_t v = m_rnd.range(290, 9'990);
-            post(day, 3, "Tarifa bancária", {{m_ch.bankFees, b, 'D', v}, {m_rnd.pick(m_ch.banks), b, 'C', v}});
+            post(day, 3, "Tarifa bancária",
+                 {{m_ch.bankFees, b, 'D', v}, {m_rnd.pick(m_ch.banks), b, 'C', v}});
         } else {  // manual adjustment without origin; the head office as branch 0
             const std::int64_t v = m_rnd.range(100, 50'000);
             const auto site = b ? b : std::optional<std::int64_t>(0);
             const bool toFund = m_rnd.range(0, 1) == 0;
-            post(day, std::nullopt, toFund ? "Ajuste manual - suprimento do fundo fixo" : "Ajuste manual - devolução do fundo fixo",
-                 {{toFund ? m_ch.fixedFund : m_ch.cash, site, 'D', v}, {toFund ? m_ch.cash : m_ch.fixedFund, site, 'C', v}});
+            post(day, std::nullopt,
+                 toFund ? "Ajuste manual - suprimento do fundo fixo"
+                        : "Ajuste manual - devolução do fundo fixo",
+                 {{toFund ? m_ch.fixedFund : m_ch.cash, site, 'D', v},
+                  {toFund ? m_ch.cash : m_ch.fixedFund, site, 'C', v}});
         }
     }
 
     // Month-end entries: payroll, taxes paid, depreciation, interest, investment income.
-    void monthEnd(const std::string& day, const std::string& monthText, const Site& s, int scaleFactor) {
+    void monthEnd(const std::string& day, const std::string& monthText, const Site& s,
+                  int scaleFactor) {
         const auto b = s.branchId;
         const std::int64_t payroll = m_rnd.range(2'000'000, 6'000'000) * scaleFactor;
         const std::int64_t inss = payroll * 20 / 100, fgts = payroll * 8 / 100;
@@ -389,7 +418,8 @@ public:
         post(day, 3, "Rendimento de aplicação financeira",
              {{m_ch.investment, b, 'D', income}, {m_ch.investmentIncome, b, 'C', income}});
         const std::int64_t interest = m_rnd.range(5'000, 90'000);
-        post(day, 3, "Juros sobre empréstimo bancário", {{m_ch.interest, b, 'D', interest}, {m_ch.loans, b, 'C', interest}});
+        post(day, 3, "Juros sobre empréstimo bancário",
+             {{m_ch.interest, b, 'D', interest}, {m_ch.loans, b, 'C', interest}});
     }
 
     // Closing of the result accounts into retained earnings, per site (origin 9).
@@ -397,9 +427,11 @@ public:
         Connection& c = m_b.connection();
         const std::int64_t arg = s.branchId.value_or(0) + 1;
         Stmt q(c.db(),
-               "SELECT CODIGO_CONTA_CONTABIL, VELOR_FIS_PKG_CONTA_CONTABIL_SALDO_ANTERIOR(CODIGO_CONTA_CONTABIL, ?, ?, "
+               "SELECT CODIGO_CONTA_CONTABIL, "
+               "VELOR_FIS_PKG_CONTA_CONTABIL_SALDO_ANTERIOR(CODIGO_CONTA_CONTABIL, ?, ?, "
                "NULL, NULL, NULL) FROM VELOR_FIS_CONTA_CONTABIL WHERE CODIGO_EMPRESA = ? AND "
-               "(CLASSIFICACAO LIKE '3.%' OR CLASSIFICACAO LIKE '4.%') AND ATIVA = 1 ORDER BY CLASSIFICACAO",
+               "(CLASSIFICACAO LIKE '3.%' OR CLASSIFICACAO LIKE '4.%') AND ATIVA = 1 ORDER BY "
+               "CLASSIFICACAO",
                false);
         q.bind(1, nextDay).bind(2, arg).bind(3, m_company);
         std::vector<PostingItem> items;
@@ -407,18 +439,20 @@ public:
         while (q.step()) {
             const std::int64_t cents = std::llround(q.real(1) * 100.0);
             if (cents == 0) continue;
-            items.push_back({q.int64(0), s.branchId, cents > 0 ? 'C' : 'D', cents > 0 ? cents : -cents});
+            items.push_back(
+                {q.int64(0), s.branchId, cents > 0 ? 'C' : 'D', cents > 0 ? cents : -cents});
             net += cents;
         }
         if (items.empty()) return;
-        items.push_back({m_ch.retainedEarnings, s.branchId, net > 0 ? 'D' : 'C', net > 0 ? net : -net});
+        items.push_back(
+            {m_ch.retainedEarnings, s.branchId, net > 0 ? 'D' : 'C', net > 0 ? net : -net});
         post(day, 9, "Encerramento do exercício de 2023 - apuração do resultado", std::move(items));
     }
 
     Random& rnd() { return m_rnd; }
     std::int64_t bank0() const { return m_ch.banks[0]; }
 
-private:
+  private:
     Builder& m_b;
     std::int64_t m_company;
     const Chart& m_ch;
@@ -426,13 +460,14 @@ private:
     std::int64_t m_nf = 0;
 };
 
-const char* const kMonths[] = {"janeiro", "fevereiro", "março",    "abril",   "maio",     "junho",
-                               "julho",   "agosto",    "setembro", "outubro", "novembro", "dezembro"};
+const char* const kMonths[] = {"janeiro",  "fevereiro", "março",    "abril",
+                               "maio",     "junho",     "julho",    "agosto",
+                               "setembro", "outubro",   "novembro", "dezembro"};
 
 // Two years of movement of one company's sites. ENTRIES_PER_DAY entries per site and
 // business day; the closing of 2023 on 31/12/2023.
-void postYears(Generator& g, const std::vector<Site>& sites, int entriesPerDay, int scale, Connection& c,
-               std::int64_t company, std::int64_t closedBankAccount) {
+void postYears(Generator& g, const std::vector<Site>& sites, int entriesPerDay, int scale,
+               Connection& c, std::int64_t company, std::int64_t closedBankAccount) {
     const std::int64_t first = daysFromCivil(2023, 1, 2);
     const std::int64_t last = daysFromCivil(2024, 12, 31);
     for (const Site& s : sites) g.opening(isoDayFromDays(first).substr(0, 10), s, scale);
@@ -441,7 +476,8 @@ void postYears(Generator& g, const std::vector<Site>& sites, int entriesPerDay, 
         civilFromDays(day, y, m, d);
         const std::string iso = isoDay(y, m, d).substr(0, 10);
         const std::string br = brDay(y, m, d);
-        const int weekday = static_cast<int>((day + 4) % 7);  // 0 = Sunday (1970-01-01 was a Thursday)
+        const int weekday =
+            static_cast<int>((day + 4) % 7);  // 0 = Sunday (1970-01-01 was a Thursday)
         const bool business = weekday != 0 && weekday != 6;
         if (business) {
             for (const Site& s : sites)
@@ -451,7 +487,8 @@ void postYears(Generator& g, const std::vector<Site>& sites, int entriesPerDay, 
         if (y == 2023 && d == 15 && closedBankAccount) {
             const std::int64_t v = g.rnd().range(10'000, 200'000);
             g.post(iso, 3, "Transferência para a conta do Banco Extinto",
-                   {{closedBankAccount, sites[0].branchId, 'D', v}, {g.bank0(), sites[0].branchId, 'C', v}});
+                   {{closedBankAccount, sites[0].branchId, 'D', v},
+                    {g.bank0(), sites[0].branchId, 'C', v}});
         }
         if (d == daysInMonth(y, m)) {
             const std::string monthText = std::string(kMonths[m - 1]) + "/" + std::to_string(y);
@@ -459,8 +496,10 @@ void postYears(Generator& g, const std::vector<Site>& sites, int entriesPerDay, 
             if (y == 2023 && m == 12) {
                 for (const Site& s : sites) g.yearClosing(iso, "2024-01-01 00:00:00", s);
                 if (closedBankAccount)
-                    c.exec("UPDATE VELOR_FIS_CONTA_CONTABIL SET ATIVA = 0 WHERE CODIGO_CONTA_CONTABIL = " +
-                           std::to_string(closedBankAccount));
+                    c.exec(
+                        "UPDATE VELOR_FIS_CONTA_CONTABIL SET ATIVA = 0 WHERE CODIGO_CONTA_CONTABIL "
+                        "= " +
+                        std::to_string(closedBankAccount));
                 Builder(c).closeBooks(company, "2023-12-31");
             }
         }
@@ -477,7 +516,8 @@ std::int64_t countOf(Connection& c, const std::string& sql) {
 SeedCounts seed(Connection& c, const SeedOptions& options) {
     const int scale = std::max(1, options.scale);
     if (countOf(c, "SELECT COUNT(*) FROM VELOR_FIS_EMPRESA") != 0)
-        throw DbError("O banco de dados já tem empresas: os dados de demonstração exigem um banco vazio");
+        throw DbError(
+            "O banco de dados já tem empresas: os dados de demonstração exigem um banco vazio");
     c.exec("PRAGMA cache_size = -131072");
     c.exec("BEGIN");
     try {
@@ -489,18 +529,20 @@ SeedCounts seed(Connection& c, const SeedOptions& options) {
         // company 4, an inactive branch 9; more branches with the scale.
         b.addCompany(1, "Boa Mesa Comércio de Alimentos Ltda", cnpj(12345678, 1), "110.042.490.114",
                      makeBitmap(96, 48, 0x1f4e79, 0xf2a900));
-        b.addCompany(2, "Boa Mesa Comércio de Alimentos Ltda - Filial Campinas", cnpj(12345678, 2), "244.118.775.110",
-                     makeBitmap(96, 48, 0x1f4e79, 0xf2a900));
-        b.addCompany(3, "Boa Mesa Comércio de Alimentos Ltda - Filial Santos", cnpj(12345678, 3), "633.402.118.119");
-        b.addCompany(4, "Rota Sul Transportes e Logística S.A.", cnpj(45678901, 1), "407.220.315.117",
-                     makeBitmap(80, 40, 0x2e7d32, 0xffffff));
-        b.addCompany(5, "Aço Forte Indústria Metalúrgica Ltda", cnpj(23456789, 1), "286.119.401.112",
-                     makeBitmap(80, 40, 0x8b0000, 0xc0c0c0));
+        b.addCompany(2, "Boa Mesa Comércio de Alimentos Ltda - Filial Campinas", cnpj(12345678, 2),
+                     "244.118.775.110", makeBitmap(96, 48, 0x1f4e79, 0xf2a900));
+        b.addCompany(3, "Boa Mesa Comércio de Alimentos Ltda - Filial Santos", cnpj(12345678, 3),
+                     "633.402.118.119");
+        b.addCompany(4, "Rota Sul Transportes e Logística S.A.", cnpj(45678901, 1),
+                     "407.220.315.117", makeBitmap(80, 40, 0x2e7d32, 0xffffff));
+        b.addCompany(5, "Aço Forte Indústria Metalúrgica Ltda", cnpj(23456789, 1),
+                     "286.119.401.112", makeBitmap(80, 40, 0x8b0000, 0xc0c0c0));
         b.addCompany(6, "Vale Verde Agropecuária Ltda", cnpj(34567890, 1), "535.008.117.113",
                      makeBitmap(64, 64, 0x33691e, 0xffeb3b));
-        b.addCompany(7, "Vale Verde Agropecuária Ltda - Filial Ribeirão Preto", cnpj(34567890, 2), "582.334.901.110");
-        b.addCompany(9, "Boa Mesa Comércio de Alimentos Ltda - Filial Sorocaba (encerrada)", cnpj(12345678, 4),
-                     "669.551.320.118");
+        b.addCompany(7, "Vale Verde Agropecuária Ltda - Filial Ribeirão Preto", cnpj(34567890, 2),
+                     "582.334.901.110");
+        b.addCompany(9, "Boa Mesa Comércio de Alimentos Ltda - Filial Sorocaba (encerrada)",
+                     cnpj(12345678, 4), "669.551.320.118");
         b.addBranch({1, 2, 1, true, true, false, 1});
         b.addBranch({1, 3, 2, true, false, false, 2});
         b.addBranch({1, 4, 3, true, false, true, 3});
@@ -511,8 +553,10 @@ SeedCounts seed(Connection& c, const SeedOptions& options) {
         for (int i = 0; i < extraBranches; ++i) {
             const std::int64_t company = 100 + i;
             const std::string city = kCities[static_cast<size_t>(i) % std::size(kCities)];
-            b.addCompany(company, "Boa Mesa Comércio de Alimentos Ltda - Filial " + city + " " + pad(i + 1, 2),
-                         cnpj(12345678, 10 + i), pad(100 + i, 3) + ".000.000.110");
+            b.addCompany(
+                company,
+                "Boa Mesa Comércio de Alimentos Ltda - Filial " + city + " " + pad(i + 1, 2),
+                cnpj(12345678, 10 + i), pad(100 + i, 3) + ".000.000.110");
             const std::int64_t id = b.addBranch({1, company, 10 + i, true, false, false, 10 + i});
             mainSites.push_back({id, 1});
             b.grant("VELOR", company);
@@ -522,10 +566,12 @@ SeedCounts seed(Connection& c, const SeedOptions& options) {
 
         // Fiscal years with book data.
         for (std::int64_t company : {1, 5, 6}) {
-            b.addFiscalYear({company, "2023-01-01", "2023-12-31", 11 + company, 248 + company, "Maria Aparecida dos Santos",
-                             "1SP234567/O-8", "João Carlos Pereira", "123.456.789-09"});
-            b.addFiscalYear({company, "2024-01-01", "2024-12-31", 12 + company, 36 + company, "Maria Aparecida dos Santos",
-                             "1SP234567/O-8", "Ana Beatriz Nogueira", "987.654.321-00"});
+            b.addFiscalYear({company, "2023-01-01", "2023-12-31", 11 + company, 248 + company,
+                             "Maria Aparecida dos Santos", "1SP234567/O-8", "João Carlos Pereira",
+                             "123.456.789-09"});
+            b.addFiscalYear({company, "2024-01-01", "2024-12-31", 12 + company, 36 + company,
+                             "Maria Aparecida dos Santos", "1SP234567/O-8", "Ana Beatriz Nogueira",
+                             "987.654.321-00"});
         }
 
         // Closing releases: one reprocessed in February, one pending in March 2024.
@@ -534,14 +580,19 @@ SeedCounts seed(Connection& c, const SeedOptions& options) {
 
         // Messages for the usual engine errors.
         b.addMessage("ORA-00001", "", "Registro já cadastrado. Verifique os dados informados.");
-        b.addMessage("ORA-12899", "", "Valor informado maior que o tamanho permitido para o campo.");
-        b.addMessage("ORA-01438", "", "Valor numérico maior que a precisão permitida para o campo.");
-        b.addMessage("ORA-02292", "", "Registro não pode ser excluído: existem registros dependentes.");
+        b.addMessage("ORA-12899", "",
+                     "Valor informado maior que o tamanho permitido para o campo.");
+        b.addMessage("ORA-01438", "",
+                     "Valor numérico maior que a precisão permitida para o campo.");
+        b.addMessage("ORA-02292", "",
+                     "Registro não pode ser excluído: existem registros dependentes.");
         b.addMessage("ORA-02291", "", "Registro relacionado não encontrado.");
         b.addMessage("ORA-01400", "", "Campo obrigatório não informado.");
         b.addMessage("ORA-01722", "", "Número inválido.");
-        b.addMessage("ORA-00054", "", "Registro em uso por outro usuário. Tente novamente em instantes.");
-        b.addMessage("", "CTB_ONLINE", "Lançamento contábil inconsistente. Verifique a lista de inconsistências.");
+        b.addMessage("ORA-00054", "",
+                     "Registro em uso por outro usuário. Tente novamente em instantes.");
+        b.addMessage("", "CTB_ONLINE",
+                     "Lançamento contábil inconsistente. Verifique a lista de inconsistências.");
 
         // Charts and movement.
         Chart main = buildChart(b, 1, scale, rnd);
@@ -572,11 +623,15 @@ SeedCounts seed(Connection& c, const SeedOptions& options) {
     n.accounts = countOf(c, "SELECT COUNT(*) FROM VELOR_FIS_CONTA_CONTABIL");
     n.entries = countOf(c, "SELECT COUNT(*) FROM VELOR_FIS_LANCAMENTO_CONTABIL");
     n.items = countOf(c, "SELECT COUNT(*) FROM VELOR_FIS_ITEM_LANCAMENTO_CONTABIL");
-    n.mainAccounts = countOf(c, "SELECT COUNT(*) FROM VELOR_FIS_CONTA_CONTABIL WHERE CODIGO_EMPRESA = 1");
-    n.mainBranches = countOf(c, "SELECT COUNT(*) FROM VELOR_FIS_FILIAL WHERE CODIGO_EMPRESA = 1 AND ATIVO = 1");
-    n.mainItems = countOf(c,
-                          "SELECT COUNT(*) FROM VELOR_FIS_ITEM_LANCAMENTO_CONTABIL I JOIN VELOR_FIS_LANCAMENTO_CONTABIL L "
-                          "ON L.ID_LANCAMENTO_CONTABIL = I.ID_LANCAMENTO_CONTABIL WHERE L.CODIGO_EMPRESA = 1");
+    n.mainAccounts =
+        countOf(c, "SELECT COUNT(*) FROM VELOR_FIS_CONTA_CONTABIL WHERE CODIGO_EMPRESA = 1");
+    n.mainBranches =
+        countOf(c, "SELECT COUNT(*) FROM VELOR_FIS_FILIAL WHERE CODIGO_EMPRESA = 1 AND ATIVO = 1");
+    n.mainItems = countOf(
+        c,
+        "SELECT COUNT(*) FROM VELOR_FIS_ITEM_LANCAMENTO_CONTABIL I JOIN "
+        "VELOR_FIS_LANCAMENTO_CONTABIL L "
+        "ON L.ID_LANCAMENTO_CONTABIL = I.ID_LANCAMENTO_CONTABIL WHERE L.CODIGO_EMPRESA = 1");
     return n;
 }
 

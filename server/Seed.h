@@ -14,18 +14,18 @@
 namespace server {
 
 struct SeedOptions {
-    int scale = 1;   // multiplies accounts, branches and entries of the main company (>= 1)
+    int scale = 1;  // multiplies accounts, branches and entries of the main company (>= 1)
 };
 
 struct SeedCounts {
     std::int64_t companies = 0;
-    std::int64_t branches = 0;        // FILIAL rows
+    std::int64_t branches = 0;  // FILIAL rows
     std::int64_t accounts = 0;
-    std::int64_t entries = 0;         // journal entries
-    std::int64_t items = 0;           // journal items
-    std::int64_t mainAccounts = 0;    // accounts of the main company (code 1)
-    std::int64_t mainBranches = 0;    // active branches of the main company
-    std::int64_t mainItems = 0;       // journal items of the main company
+    std::int64_t entries = 0;       // journal entries
+    std::int64_t items = 0;         // journal items
+    std::int64_t mainAccounts = 0;  // accounts of the main company (code 1)
+    std::int64_t mainBranches = 0;  // active branches of the main company
+    std::int64_t mainItems = 0;     // journal items of the main company
 };
 
 // The demo user's main company: head office of the group, with branches 1 and 2.

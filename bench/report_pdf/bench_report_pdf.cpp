@@ -4,6 +4,8 @@
 // memory of the process after the PDF run.
 //
 // Usage: bench_report_pdf [rows] [output.pdf]
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -11,7 +13,6 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <ctime>
-#include <sys/resource.h>
 
 #include "platform/db/DB.h"
 #include "platform/report/Report.h"
@@ -33,22 +34,25 @@ long peakKB() {
 
 void makeRows(server::Connection& conn, int rows) {
     conn.exec(
-        "create table BENCH_BALANCETE (CLASSIFICACAO text, CONTA integer, DESCRICAO text, NIVEL integer,"
+        "create table BENCH_BALANCETE (CLASSIFICACAO text, CONTA integer, DESCRICAO text, NIVEL "
+        "integer,"
         " SALDO_ANTERIOR real, SIGLA_SALDO_ANTERIOR text, MOVIMENTO real, SIGLA_MOVIMENTO text,"
         " SALDO_ATUAL real, SIGLA_SALDO_ATUAL text)");
-    conn.exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < " + std::to_string(rows) +
+    conn.exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+              std::to_string(rows) +
               ")"
               " insert into BENCH_BALANCETE select"
               " printf('%d.%d.%02d.%03d.%04d', 1 + i % 5, i % 9, i % 37, i % 211, i), i,"
-              " substr('          ', 1, 2 * (i % 5)) || 'CONTA ANALITICA DE TESTE NUMERO ' || i, 1 + i % 5,"
+              " substr('          ', 1, 2 * (i % 5)) || 'CONTA ANALITICA DE TESTE NUMERO ' || i, 1 "
+              "+ i % 5,"
               " (i * 7919 % 1000000) / 100.0, case when i % 3 = 0 then 'C' else 'D' end,"
               " (i * 104729 % 100000) / 100.0, case when i % 2 = 0 then 'C' else 'D' end,"
               " (i * 1299709 % 10000000) / 100.0, case when i % 4 = 0 then 'C' else 'D' end"
               " from n");
 }
 
-TppLabel* label(TppBand* band, const QString& name, const QString& caption, double left, double top, double width,
-                double size, TAlignment align = taLeftJustify) {
+TppLabel* label(TppBand* band, const QString& name, const QString& caption, double left, double top,
+                double width, double size, TAlignment align = taLeftJustify) {
     auto* l = band->Add<TppLabel>(name);
     l->Caption = caption;
     l->Left = left;
@@ -59,8 +63,8 @@ TppLabel* label(TppBand* band, const QString& name, const QString& caption, doub
     return l;
 }
 
-TppDBText* field(TppBand* band, TppDBPipeline* pipe, const QString& column, double left, double width,
-                 TAlignment align = taLeftJustify, const QString& format = {}) {
+TppDBText* field(TppBand* band, TppDBPipeline* pipe, const QString& column, double left,
+                 double width, TAlignment align = taLeftJustify, const QString& format = {}) {
     auto* f = band->Add<TppDBText>(column);
     f->DataPipeline = pipe;
     f->DataField = column;
@@ -95,7 +99,8 @@ void buildReport(TppReport& r, TppDBPipeline* pipe, TppSystemVariable*& total) {
     label(h, "ppDBText1", "Balancete", 91.81, 8.73, 104.78, 12, taRightJustify)->Font.Bold = true;
     line(h, "ppLine4", 14.02);
     label(h, "ppLabel8", "Empresa:", 2.65, 15.88, 9, 6, taRightJustify)->Font.Italic = true;
-    label(h, "ppLabel29", "1 - EMPRESA DE DEMONSTRAÇÃO LTDA", 11.91, 15.88, 83.08, 6)->Font.Italic = true;
+    label(h, "ppLabel29", "1 - EMPRESA DE DEMONSTRAÇÃO LTDA", 11.91, 15.88, 83.08, 6)->Font.Italic =
+        true;
     label(h, "ppLabel23", "<Todas>", 11.91, 18.52, 83.08, 6)->Font.Italic = true;
     label(h, "ppDBText2", "Referência: Março de 2024", 0.79, 21.43, 188.12, 6)->Font.Italic = true;
     line(h, "ppLine1", 32.02);
@@ -166,8 +171,12 @@ int main(int argc, char** argv) {
     db.DatabaseName = "Data_Base";
     db.SetHandle(reinterpret_cast<std::uintptr_t>(conn.get()));
     TQuery q;
-    q.SQL.Add("select CLASSIFICACAO, CONTA, DESCRICAO, NIVEL, SALDO_ANTERIOR, SIGLA_SALDO_ANTERIOR, MOVIMENTO,");
-    q.SQL.Add("       SIGLA_MOVIMENTO, SALDO_ATUAL, SIGLA_SALDO_ATUAL from BENCH_BALANCETE order by CLASSIFICACAO");
+    q.SQL.Add(
+        "select CLASSIFICACAO, CONTA, DESCRICAO, NIVEL, SALDO_ANTERIOR, SIGLA_SALDO_ANTERIOR, "
+        "MOVIMENTO,");
+    q.SQL.Add(
+        "       SIGLA_MOVIMENTO, SALDO_ATUAL, SIGLA_SALDO_ATUAL from BENCH_BALANCETE order by "
+        "CLASSIFICACAO");
     q.Open();
     q.RecordCount();  // the statement's rows are read before either run is timed
     const long baseKB = peakKB();
@@ -200,14 +209,16 @@ int main(int argc, char** argv) {
     std::printf("rows                    %d\n", rows);
     std::printf("pages                   %d\n", pages);
     std::printf("                        wall                      CPU\n");
-    std::printf("layout (two passes)     %6.3f s %7.1f pages/s   %6.3f s %7.1f pages/s\n", layoutSeconds,
-                pages / layoutSeconds, layoutCpu, pages / layoutCpu);
-    std::printf("PDF (layout + write)    %6.3f s %7.1f pages/s   %6.3f s %7.1f pages/s\n", pdfSeconds,
-                pages / pdfSeconds, pdfCpu, pages / pdfCpu);
+    std::printf("layout (two passes)     %6.3f s %7.1f pages/s   %6.3f s %7.1f pages/s\n",
+                layoutSeconds, pages / layoutSeconds, layoutCpu, pages / layoutCpu);
+    std::printf("PDF (layout + write)    %6.3f s %7.1f pages/s   %6.3f s %7.1f pages/s\n",
+                pdfSeconds, pages / pdfSeconds, pdfCpu, pages / pdfCpu);
     std::printf("ratio PDF / layout      %6.2f                    %6.2f  (goal: at most 3)\n",
                 pdfSeconds / layoutSeconds, pdfCpu / layoutCpu);
-    std::printf("PDF file                %lld bytes\n", static_cast<long long>(QFileInfo(pdf).size()));
-    std::printf("peak memory, PDF run    %.1f MB  (%.1f MB before the report; goal: under 300 MB)\n",
-                pdfPeakKB / 1024.0, baseKB / 1024.0);
+    std::printf("PDF file                %lld bytes\n",
+                static_cast<long long>(QFileInfo(pdf).size()));
+    std::printf(
+        "peak memory, PDF run    %.1f MB  (%.1f MB before the report; goal: under 300 MB)\n",
+        pdfPeakKB / 1024.0, baseKB / 1024.0);
     return 0;
 }

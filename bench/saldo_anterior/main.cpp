@@ -9,10 +9,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -45,7 +45,7 @@ double seconds(std::chrono::steady_clock::time_point from) {
 // CPU seconds of this thread: the loops are compared by the work they do, so other
 // processes on a busy machine do not move the ratio.
 double cpuNow() {
-    timespec ts {};
+    timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
     std::filesystem::path tmpDir;
     try {
         if (db.empty()) {
-            tmpDir = std::filesystem::temp_directory_path() / ("bench-saldo-anterior-" + std::to_string(::getpid()));
+            tmpDir = std::filesystem::temp_directory_path() /
+                     ("bench-saldo-anterior-" + std::to_string(::getpid()));
             std::filesystem::create_directories(tmpDir);
             db = (tmpDir / "demo.db").string();
             std::printf("seeding scale %d into %s ...\n", scale, db.c_str());
@@ -84,16 +85,19 @@ int main(int argc, char** argv) {
             server::SeedOptions o;
             o.scale = scale;
             const auto n = server::seedFile(db, o);
-            std::printf("seeded in %.1f s: %lld accounts, %lld items (company 1: %lld accounts, %lld active branches, "
-                        "%lld items)\n",
-                        seconds(t0), static_cast<long long>(n.accounts), static_cast<long long>(n.items),
-                        static_cast<long long>(n.mainAccounts), static_cast<long long>(n.mainBranches),
-                        static_cast<long long>(n.mainItems));
+            std::printf(
+                "seeded in %.1f s: %lld accounts, %lld items (company 1: %lld accounts, %lld "
+                "active branches, "
+                "%lld items)\n",
+                seconds(t0), static_cast<long long>(n.accounts), static_cast<long long>(n.items),
+                static_cast<long long>(n.mainAccounts), static_cast<long long>(n.mainBranches),
+                static_cast<long long>(n.mainItems));
         }
         auto c = server::Connection::open(db);
         sqlite3* h = c->db();
         const auto items = [&] {
-            sqlite3_stmt* st = prepare(h, "SELECT COUNT(*) FROM VELOR_FIS_ITEM_LANCAMENTO_CONTABIL");
+            sqlite3_stmt* st =
+                prepare(h, "SELECT COUNT(*) FROM VELOR_FIS_ITEM_LANCAMENTO_CONTABIL");
             sqlite3_step(st);
             const auto n = sqlite3_column_int64(st, 0);
             sqlite3_finalize(st);
@@ -103,11 +107,15 @@ int main(int argc, char** argv) {
         // Samples: analytic accounts of company 1, its branches and the head office, first
         // days of months of 2023 and 2024, in a fixed shuffled order.
         std::vector<std::int64_t> accounts, branchArgs{1};
-        sqlite3_stmt* st = prepare(h, "SELECT CODIGO_CONTA_CONTABIL FROM VELOR_FIS_CONTA_CONTABIL WHERE CODIGO_EMPRESA = 1 "
-                                      "AND CONTA IS NOT NULL ORDER BY CODIGO_CONTA_CONTABIL");
+        sqlite3_stmt* st = prepare(
+            h,
+            "SELECT CODIGO_CONTA_CONTABIL FROM VELOR_FIS_CONTA_CONTABIL WHERE CODIGO_EMPRESA = 1 "
+            "AND CONTA IS NOT NULL ORDER BY CODIGO_CONTA_CONTABIL");
         while (sqlite3_step(st) == SQLITE_ROW) accounts.push_back(sqlite3_column_int64(st, 0));
         sqlite3_finalize(st);
-        st = prepare(h, "SELECT ID_FILIAL + 1 FROM VELOR_FIS_FILIAL WHERE CODIGO_EMPRESA = 1 ORDER BY ID_FILIAL");
+        st = prepare(h,
+                     "SELECT ID_FILIAL + 1 FROM VELOR_FIS_FILIAL WHERE CODIGO_EMPRESA = 1 ORDER BY "
+                     "ID_FILIAL");
         while (sqlite3_step(st) == SQLITE_ROW) branchArgs.push_back(sqlite3_column_int64(st, 0));
         sqlite3_finalize(st);
         if (accounts.empty()) {
@@ -120,15 +128,21 @@ int main(int argc, char** argv) {
             x ^= x << 13, x ^= x >> 7, x ^= x << 17;
             const int month = static_cast<int>(x % 24);
             char day[32];
-            std::snprintf(day, sizeof day, "%04d-%02d-01 00:00:00", 2023 + month / 12, month % 12 + 1);
-            samples.push_back({accounts[(x >> 8) % accounts.size()], branchArgs[(x >> 32) % branchArgs.size()], day,
-                               1 + static_cast<std::int64_t>((x >> 16) % static_cast<std::uint64_t>(items))});
+            std::snprintf(day, sizeof day, "%04d-%02d-01 00:00:00", 2023 + month / 12,
+                          month % 12 + 1);
+            samples.push_back(
+                {accounts[(x >> 8) % accounts.size()], branchArgs[(x >> 32) % branchArgs.size()],
+                 day,
+                 1 + static_cast<std::int64_t>((x >> 16) % static_cast<std::uint64_t>(items))});
         }
 
-        sqlite3_stmt* fn = prepare(h, "SELECT VELOR_FIS_PKG_CONTA_CONTABIL_SALDO_ANTERIOR(?1, ?2, ?3, NULL, NULL, NULL)");
-        sqlite3_stmt* pk = prepare(h, "SELECT DESCRICAO FROM VELOR_FIS_CONTA_CONTABIL WHERE CODIGO_CONTA_CONTABIL = ?1");
-        sqlite3_stmt* pkItem =
-            prepare(h, "SELECT VALOR FROM VELOR_FIS_ITEM_LANCAMENTO_CONTABIL WHERE ID_ITEM_LANCAMENTO_CONTABIL = ?1");
+        sqlite3_stmt* fn = prepare(
+            h, "SELECT VELOR_FIS_PKG_CONTA_CONTABIL_SALDO_ANTERIOR(?1, ?2, ?3, NULL, NULL, NULL)");
+        sqlite3_stmt* pk = prepare(
+            h, "SELECT DESCRICAO FROM VELOR_FIS_CONTA_CONTABIL WHERE CODIGO_CONTA_CONTABIL = ?1");
+        sqlite3_stmt* pkItem = prepare(h,
+                                       "SELECT VALOR FROM VELOR_FIS_ITEM_LANCAMENTO_CONTABIL WHERE "
+                                       "ID_ITEM_LANCAMENTO_CONTABIL = ?1");
         // Both loops run inside one read transaction, as the function's calls do inside the
         // trial balance statement; the first pass warms the page cache.
         if (sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return 1;
@@ -138,7 +152,8 @@ int main(int argc, char** argv) {
             for (const Sample& s : samples) {
                 sqlite3_reset(fn);
                 sqlite3_bind_int64(fn, 1, s.account);
-                sqlite3_bind_text(fn, 2, s.day.c_str(), static_cast<int>(s.day.size()), SQLITE_STATIC);
+                sqlite3_bind_text(fn, 2, s.day.c_str(), static_cast<int>(s.day.size()),
+                                  SQLITE_STATIC);
                 sqlite3_bind_int64(fn, 3, s.branchArg);
                 if (sqlite3_step(fn) != SQLITE_ROW) {
                     std::fprintf(stderr, "saldo_anterior: %s\n", sqlite3_errmsg(h));
@@ -171,13 +186,16 @@ int main(int argc, char** argv) {
             const double tItem = cpuNow() - c0;
             sqlite3_reset(pkItem);
             if (pass == 1) {
-                std::printf("database: %s (%lld journal items)\n", db.c_str(), static_cast<long long>(items));
-                std::printf("%d SALDO_ANTERIOR calls:     %.3f s CPU (%.2f us/call, checksum %.2f)\n", calls, tFn,
-                            tFn * 1e6 / calls, sum);
-                std::printf("%d primary-key look-ups:    %.3f s CPU (%.2f us/call, %lld bytes)\n", calls, tPk,
-                            tPk * 1e6 / calls, static_cast<long long>(bytes));
-                std::printf("%d journal-item look-ups:   %.3f s CPU (%.2f us/call, checksum %.2f)\n", calls, tItem,
-                            tItem * 1e6 / calls, values);
+                std::printf("database: %s (%lld journal items)\n", db.c_str(),
+                            static_cast<long long>(items));
+                std::printf(
+                    "%d SALDO_ANTERIOR calls:     %.3f s CPU (%.2f us/call, checksum %.2f)\n",
+                    calls, tFn, tFn * 1e6 / calls, sum);
+                std::printf("%d primary-key look-ups:    %.3f s CPU (%.2f us/call, %lld bytes)\n",
+                            calls, tPk, tPk * 1e6 / calls, static_cast<long long>(bytes));
+                std::printf(
+                    "%d journal-item look-ups:   %.3f s CPU (%.2f us/call, checksum %.2f)\n", calls,
+                    tItem, tItem * 1e6 / calls, values);
                 std::printf("ratio to account look-ups: %.2f (goal <= 3)\n", tFn / tPk);
                 std::printf("ratio to journal-item look-ups: %.2f\n", tFn / tItem);
             }

@@ -7,19 +7,20 @@
 #include <exception>
 
 class Exception : public std::exception {
-public:
-    explicit Exception(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+  public:
+    explicit Exception(QString message)
+        : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
     const QString& Message() const { return m_message; }
     const char* what() const noexcept override { return m_utf8.constData(); }
 
-private:
+  private:
     QString m_message;
     QByteArray m_utf8;
 };
 
 // The framework's silent abort: guards and cleanup run, no message is ever shown.
 class EAbort : public Exception {
-public:
+  public:
     EAbort() : Exception(QStringLiteral("Operation aborted")) {}
 };
 

@@ -14,11 +14,13 @@ const QDateTime& epoch() {
     return e;
 }
 
-const char* const kMonthNames[] = {"janeiro", "fevereiro", "março",    "abril",
-                                   "maio",    "junho",     "julho",    "agosto",
-                                   "setembro", "outubro",  "novembro", "dezembro"};
+const char* const kMonthNames[] = {"janeiro",  "fevereiro", "março",    "abril",
+                                   "maio",     "junho",     "julho",    "agosto",
+                                   "setembro", "outubro",   "novembro", "dezembro"};
 
-QString pad(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char('0')); }
+QString pad(int value, int width) {
+    return QString::number(value).rightJustified(width, QLatin1Char('0'));
+}
 
 struct NumberSection {
     QString prefix, suffix;
@@ -103,7 +105,8 @@ TDateTime EncodeDate(int year, int month, int day) {
 }
 
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec) {
-    return QDateTimeToDateTime(QDateTime(QDate(year, month, day), QTime(hour, minute, second, msec)));
+    return QDateTimeToDateTime(
+        QDateTime(QDate(year, month, day), QTime(hour, minute, second, msec)));
 }
 
 QDateTime DateTimeToQDateTime(TDateTime value) {
@@ -159,7 +162,9 @@ QString FormatDateTime(const QString& format, TDateTime value) {
     return out;
 }
 
-QString DateToStr(TDateTime value) { return FormatDateTime(FormatSettings().ShortDateFormat, value); }
+QString DateToStr(TDateTime value) {
+    return FormatDateTime(FormatSettings().ShortDateFormat, value);
+}
 
 QString DateTimeToStr(TDateTime value) {
     QString out = DateToStr(value);

@@ -11,10 +11,10 @@
 using TDateTime = double;
 
 struct TFormatSettings {
-    QChar DecimalSeparator = QLatin1Char(',');  // decimal separator of every number text
+    QChar DecimalSeparator = QLatin1Char(',');   // decimal separator of every number text
     QChar ThousandSeparator = QLatin1Char('.');  // thousands separator of formatted numbers
     QString ShortDateFormat = QStringLiteral("dd/mm/yyyy");  // date part of date texts
-    QString LongTimeFormat = QStringLiteral("hh:nn:ss");   // time part of date-time texts
+    QString LongTimeFormat = QStringLiteral("hh:nn:ss");     // time part of date-time texts
 };
 
 // The module-wide settings; changing them changes every conversion below.
@@ -22,7 +22,8 @@ TFormatSettings& FormatSettings();
 
 // Day counts <-> Qt date-times (local time, no time zone conversion).
 TDateTime EncodeDate(int year, int month, int day);
-TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec = 0);
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
+                         int msec = 0);
 QDateTime DateTimeToQDateTime(TDateTime value);
 TDateTime QDateTimeToDateTime(const QDateTime& value);
 TDateTime QDateToDateTime(QDate value);
@@ -41,7 +42,7 @@ TDateTime StrToDate(const QString& text);  // throws Exception on a bad date
 QString FormatFloat(const QString& format, double value);
 QString FloatToStr(double value);  // shortest text, decimal separator of the settings
 bool TryStrToFloat(const QString& text, double& out);  // accepts the decimal separator
-double StrToFloat(const QString& text);  // throws Exception on a bad number
+double StrToFloat(const QString& text);                // throws Exception on a bad number
 
 // The module's variant-to-text conversion: integers as digits, floats with the decimal
 // separator, dates in ShortDateFormat (and the time when not midnight), text unchanged,

@@ -16,7 +16,9 @@
 // ====================================================================== helpers
 namespace {
 
-QString sqliteError(sqlite3* db) { return oracle::oracleErrorText(QString::fromUtf8(sqlite3_errmsg(db))); }
+QString sqliteError(sqlite3* db) {
+    return oracle::oracleErrorText(QString::fromUtf8(sqlite3_errmsg(db)));
+}
 
 // An owned prepared statement; finalized with the last reference.
 struct Statement {
@@ -43,48 +45,52 @@ void bindParams(Statement& s, TParams& params) {
         const QString name = QString::fromUtf8(raw ? raw + 1 : "");
         TParam* p = params.FindParam(name);
         if (!p || !p->Bound())
-            throw EDatabaseError(QStringLiteral("Parâmetro '%1' sem valor definido").arg(p ? p->Name() : name));
+            throw EDatabaseError(
+                QStringLiteral("Parâmetro '%1' sem valor definido").arg(p ? p->Name() : name));
         const QVariant& v = p->Value();
         int rc = SQLITE_OK;
         if (p->IsNull()) {
             rc = sqlite3_bind_null(s.stmt, i);
         } else {
             switch (v.typeId()) {
-            case QMetaType::Double:
-            case QMetaType::Float:
-                rc = sqlite3_bind_double(s.stmt, i, v.toDouble());
-                break;
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-            case QMetaType::Char:
-            case QMetaType::SChar:
-            case QMetaType::UChar:
-            case QMetaType::Bool:
-                rc = sqlite3_bind_int64(s.stmt, i, v.toLongLong());
-                break;
-            case QMetaType::QDateTime:
-            case QMetaType::QDate: {
-                const QDateTime dt = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
-                const QByteArray t = oracle::isoDateTime(dt).toUtf8();
-                rc = sqlite3_bind_text(s.stmt, i, t.constData(), t.size(), SQLITE_TRANSIENT);
-                break;
-            }
-            case QMetaType::QByteArray: {
-                const QByteArray b = v.toByteArray();
-                rc = b.isEmpty() ? sqlite3_bind_null(s.stmt, i)
-                                 : sqlite3_bind_blob(s.stmt, i, b.constData(), b.size(), SQLITE_TRANSIENT);
-                break;
-            }
-            default: {
-                const QByteArray t = v.toString().toUtf8();
-                // Oracle has no empty text: it is NULL.
-                rc = t.isEmpty() ? sqlite3_bind_null(s.stmt, i)
-                                 : sqlite3_bind_text(s.stmt, i, t.constData(), t.size(), SQLITE_TRANSIENT);
-            }
+                case QMetaType::Double:
+                case QMetaType::Float:
+                    rc = sqlite3_bind_double(s.stmt, i, v.toDouble());
+                    break;
+                case QMetaType::Int:
+                case QMetaType::UInt:
+                case QMetaType::LongLong:
+                case QMetaType::ULongLong:
+                case QMetaType::Short:
+                case QMetaType::UShort:
+                case QMetaType::Char:
+                case QMetaType::SChar:
+                case QMetaType::UChar:
+                case QMetaType::Bool:
+                    rc = sqlite3_bind_int64(s.stmt, i, v.toLongLong());
+                    break;
+                case QMetaType::QDateTime:
+                case QMetaType::QDate: {
+                    const QDateTime dt =
+                        v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
+                    const QByteArray t = oracle::isoDateTime(dt).toUtf8();
+                    rc = sqlite3_bind_text(s.stmt, i, t.constData(), t.size(), SQLITE_TRANSIENT);
+                    break;
+                }
+                case QMetaType::QByteArray: {
+                    const QByteArray b = v.toByteArray();
+                    rc = b.isEmpty() ? sqlite3_bind_null(s.stmt, i)
+                                     : sqlite3_bind_blob(s.stmt, i, b.constData(), b.size(),
+                                                         SQLITE_TRANSIENT);
+                    break;
+                }
+                default: {
+                    const QByteArray t = v.toString().toUtf8();
+                    // Oracle has no empty text: it is NULL.
+                    rc = t.isEmpty() ? sqlite3_bind_null(s.stmt, i)
+                                     : sqlite3_bind_text(s.stmt, i, t.constData(), t.size(),
+                                                         SQLITE_TRANSIENT);
+                }
             }
         }
         if (rc != SQLITE_OK) throw EDatabaseError(sqliteError(s.db));
@@ -94,30 +100,38 @@ void bindParams(Statement& s, TParams& params) {
 TFieldType typeFromDecl(const char* decl) {
     if (!decl) return TFieldType::ftUnknown;
     const QString d = QString::fromUtf8(decl).toUpper();
-    if (d.contains(QLatin1String("DATE")) || d.contains(QLatin1String("TIMESTAMP"))) return TFieldType::ftDateTime;
-    if (d.contains(QLatin1String("BLOB")) || d.contains(QLatin1String("RAW"))) return TFieldType::ftBlob;
-    if (d.contains(QLatin1String("CHAR")) || d.contains(QLatin1String("CLOB")) || d.contains(QLatin1String("TEXT")))
+    if (d.contains(QLatin1String("DATE")) || d.contains(QLatin1String("TIMESTAMP")))
+        return TFieldType::ftDateTime;
+    if (d.contains(QLatin1String("BLOB")) || d.contains(QLatin1String("RAW")))
+        return TFieldType::ftBlob;
+    if (d.contains(QLatin1String("CHAR")) || d.contains(QLatin1String("CLOB")) ||
+        d.contains(QLatin1String("TEXT")))
         return TFieldType::ftString;
-    if (d.contains(QLatin1String("NUM")) || d.contains(QLatin1String("INT")) || d.contains(QLatin1String("REAL")) ||
-        d.contains(QLatin1String("FLOA")) || d.contains(QLatin1String("DOUB")) || d.contains(QLatin1String("DEC")))
+    if (d.contains(QLatin1String("NUM")) || d.contains(QLatin1String("INT")) ||
+        d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA")) ||
+        d.contains(QLatin1String("DOUB")) || d.contains(QLatin1String("DEC")))
         return TFieldType::ftFloat;
     return TFieldType::ftString;
 }
 
 TFieldType typeFromValue(sqlite3_stmt* st, int col) {
     switch (sqlite3_column_type(st, col)) {
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT: return TFieldType::ftFloat;
-    case SQLITE_BLOB: return TFieldType::ftBlob;
-    case SQLITE_TEXT: {
-        const QString t = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
-                                            sqlite3_column_bytes(st, col));
-        if (t.isEmpty()) return TFieldType::ftUnknown;
-        // An expression giving a date (SYSDATE, TO_DATE, LAST_DAY) is a date, as in Oracle.
-        if (t.size() == 19 && oracle::parseIsoDateTime(t)) return TFieldType::ftDateTime;
-        return TFieldType::ftString;
-    }
-    default: return TFieldType::ftUnknown;
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            return TFieldType::ftFloat;
+        case SQLITE_BLOB:
+            return TFieldType::ftBlob;
+        case SQLITE_TEXT: {
+            const QString t =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
+                                  sqlite3_column_bytes(st, col));
+            if (t.isEmpty()) return TFieldType::ftUnknown;
+            // An expression giving a date (SYSDATE, TO_DATE, LAST_DAY) is a date, as in Oracle.
+            if (t.size() == 19 && oracle::parseIsoDateTime(t)) return TFieldType::ftDateTime;
+            return TFieldType::ftString;
+        }
+        default:
+            return TFieldType::ftUnknown;
     }
 }
 
@@ -131,24 +145,27 @@ QVariant readValue(sqlite3_stmt* st, int col, TFieldType type) {
     }
     if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
         const double v = sqlite3_column_double(st, col);
-        if (type == TFieldType::ftString) return storage == SQLITE_INTEGER ? QString::number(sqlite3_column_int64(st, col))
-                                                                           : oracle::numberText(v);
+        if (type == TFieldType::ftString)
+            return storage == SQLITE_INTEGER ? QString::number(sqlite3_column_int64(st, col))
+                                             : oracle::numberText(v);
         return v;
     }
     const QString t = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
                                         sqlite3_column_bytes(st, col));
     if (t.isEmpty()) return QVariant();
     switch (type) {
-    case TFieldType::ftDateTime:
-        if (auto d = oracle::parseIsoDateTime(t)) return *d;
-        return t;
-    case TFieldType::ftFloat: {
-        bool ok = false;
-        const double v = t.toDouble(&ok);
-        return ok ? QVariant(v) : QVariant(t);
-    }
-    case TFieldType::ftBlob: return t.toUtf8();
-    default: return t;
+        case TFieldType::ftDateTime:
+            if (auto d = oracle::parseIsoDateTime(t)) return *d;
+            return t;
+        case TFieldType::ftFloat: {
+            bool ok = false;
+            const double v = t.toDouble(&ok);
+            return ok ? QVariant(v) : QVariant(t);
+        }
+        case TFieldType::ftBlob:
+            return t.toUtf8();
+        default:
+            return t;
     }
 }
 
@@ -173,8 +190,8 @@ bool sameNumber(const QVariant& cell, const QVariant& value, bool& comparable) {
     comparable = false;
     double v = 0;
     const int t = value.typeId();
-    if (t == QMetaType::Double || t == QMetaType::Float || t == QMetaType::Int || t == QMetaType::LongLong ||
-        t == QMetaType::UInt || t == QMetaType::ULongLong) {
+    if (t == QMetaType::Double || t == QMetaType::Float || t == QMetaType::Int ||
+        t == QMetaType::LongLong || t == QMetaType::UInt || t == QMetaType::ULongLong) {
         v = value.toDouble();
     } else if (t == QMetaType::QString) {
         if (!TryStrToFloat(value.toString(), v)) {
@@ -215,15 +232,28 @@ void TParam::SetAsDateTime(TDateTime v) {
 void TParam::SetValue(const QVariant& v) {
     m_bound = true;
     switch (v.typeId()) {
-    case QMetaType::UnknownType:
-    case QMetaType::Nullptr: m_type = TFieldType::ftUnknown; m_value = QVariant(); return;
-    case QMetaType::QString: SetAsString(v.toString()); return;
-    case QMetaType::Double:
-    case QMetaType::Float: m_type = TFieldType::ftFloat; break;
-    case QMetaType::QDateTime:
-    case QMetaType::QDate: m_type = TFieldType::ftDateTime; break;
-    case QMetaType::QByteArray: m_type = TFieldType::ftBlob; break;
-    default: m_type = TFieldType::ftInteger; break;
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            m_type = TFieldType::ftUnknown;
+            m_value = QVariant();
+            return;
+        case QMetaType::QString:
+            SetAsString(v.toString());
+            return;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            m_type = TFieldType::ftFloat;
+            break;
+        case QMetaType::QDateTime:
+        case QMetaType::QDate:
+            m_type = TFieldType::ftDateTime;
+            break;
+        case QMetaType::QByteArray:
+            m_type = TFieldType::ftBlob;
+            break;
+        default:
+            m_type = TFieldType::ftInteger;
+            break;
     }
     m_value = v.isNull() ? QVariant() : v;
 }
@@ -296,7 +326,8 @@ void TDataSet::Open() {
     Source src = OpenSource();
     d->fields.clear();
     for (size_t i = 0; i < src.names.size(); ++i)
-        d->fields.push_back(std::make_unique<TField>(this, src.names[i], src.types[i], static_cast<int>(i)));
+        d->fields.push_back(
+            std::make_unique<TField>(this, src.names[i], src.types[i], static_cast<int>(i)));
     d->rows.clear();
     d->read = std::move(src.read);
     d->fetchedAll = false;
@@ -357,7 +388,9 @@ bool TDataSet::FetchMore(int rows) {
 }
 
 static void requireActive(const TDataSet& ds) {
-    if (!ds.Active()) throw EDatabaseError(QStringLiteral("Operação não permitida num conjunto de dados fechado"));
+    if (!ds.Active())
+        throw EDatabaseError(
+            QStringLiteral("Operação não permitida num conjunto de dados fechado"));
 }
 
 void TDataSet::First() {
@@ -398,7 +431,8 @@ void TDataSet::Prior() {
 
 void TDataSet::Last() {
     requireActive(*this);
-    while (FetchMore(256)) {}
+    while (FetchMore(256)) {
+    }
     d->cur = static_cast<int>(d->rows.size()) - 1;
     d->eof = true;
     d->bof = d->rows.empty();
@@ -417,7 +451,8 @@ bool TDataSet::IsEmpty() const { return !d->active || d->rows.empty(); }
 
 int TDataSet::RecordCount() {
     if (!d->active) return 0;
-    while (FetchMore(256)) {}
+    while (FetchMore(256)) {
+    }
     return static_cast<int>(d->rows.size());
 }
 
@@ -426,7 +461,8 @@ int TDataSet::RecNo() const { return d->cur + 1; }
 void TDataSet::SetRecNo(int recNo) {
     requireActive(*this);
     if (recNo < 1) return;
-    while (static_cast<int>(d->rows.size()) < recNo && FetchMore(1)) {}
+    while (static_cast<int>(d->rows.size()) < recNo && FetchMore(1)) {
+    }
     if (recNo > static_cast<int>(d->rows.size())) return;
     d->cur = recNo - 1;
     d->bof = d->eof = false;
@@ -448,10 +484,13 @@ bool TDataSet::Locate(const QString& fieldName, const QVariant& value, bool case
         } else if (cell.typeId() == QMetaType::Double) {
             bool comparable = false;
             match = sameNumber(cell, value, comparable);
-        } else if (cell.typeId() == QMetaType::QDateTime && value.typeId() == QMetaType::QDateTime) {
+        } else if (cell.typeId() == QMetaType::QDateTime &&
+                   value.typeId() == QMetaType::QDateTime) {
             match = cell.toDateTime() == value.toDateTime();
         } else {
-            match = cell.toString().compare(VarToStr(value), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+            match =
+                cell.toString().compare(VarToStr(value), caseInsensitive ? Qt::CaseInsensitive
+                                                                         : Qt::CaseSensitive) == 0;
         }
         if (match) {
             d->cur = static_cast<int>(r);
@@ -483,7 +522,8 @@ TField& TDataSet::FieldByName(const QString& name) {
 }
 
 QVariant TDataSet::ValueAt(int row, int field) const {
-    if (row < 0 || row >= static_cast<int>(d->rows.size()) || field < 0 || field >= FieldCount()) return QVariant();
+    if (row < 0 || row >= static_cast<int>(d->rows.size()) || field < 0 || field >= FieldCount())
+        return QVariant();
     return d->rows[row][field];
 }
 
@@ -520,7 +560,8 @@ int TDataSet::AddListener(std::function<void(TDataEvent)> listener) {
 
 void TDataSet::RemoveListener(int id) {
     auto& l = d->listeners;
-    l.erase(std::remove_if(l.begin(), l.end(), [id](const auto& p) { return p.first == id; }), l.end());
+    l.erase(std::remove_if(l.begin(), l.end(), [id](const auto& p) { return p.first == id; }),
+            l.end());
 }
 
 void TDataSet::notify(TDataEvent event) {
@@ -544,10 +585,14 @@ QString TField::AsString() const {
     const QVariant v = Value();
     if (!v.isValid() || v.isNull()) return QString();
     switch (v.typeId()) {
-    case QMetaType::Double: return FloatToStr(v.toDouble());
-    case QMetaType::QDateTime: return DateTimeToStr(QDateTimeToDateTime(v.toDateTime()));
-    case QMetaType::QByteArray: return QString::fromUtf8(v.toByteArray());
-    default: return v.toString();
+        case QMetaType::Double:
+            return FloatToStr(v.toDouble());
+        case QMetaType::QDateTime:
+            return DateTimeToStr(QDateTimeToDateTime(v.toDateTime()));
+        case QMetaType::QByteArray:
+            return QString::fromUtf8(v.toByteArray());
+        default:
+            return v.toString();
     }
 }
 
@@ -555,19 +600,23 @@ double TField::AsFloat() const {
     const QVariant v = Value();
     if (!v.isValid() || v.isNull()) return 0;
     switch (v.typeId()) {
-    case QMetaType::Double: return v.toDouble();
-    case QMetaType::QDateTime: return QDateTimeToDateTime(v.toDateTime());
-    case QMetaType::QString: {
-        const QString t = v.toString().trimmed();
-        double out = 0;
-        if (TryStrToFloat(t, out)) return out;
-        bool ok = false;
-        out = t.toDouble(&ok);
-        if (ok) return out;
-        [[fallthrough]];
-    }
-    default:
-        throw EDatabaseError(QStringLiteral("'%1' não é um valor numérico válido para o campo '%2'").arg(v.toString(), m_name));
+        case QMetaType::Double:
+            return v.toDouble();
+        case QMetaType::QDateTime:
+            return QDateTimeToDateTime(v.toDateTime());
+        case QMetaType::QString: {
+            const QString t = v.toString().trimmed();
+            double out = 0;
+            if (TryStrToFloat(t, out)) return out;
+            bool ok = false;
+            out = t.toDouble(&ok);
+            if (ok) return out;
+            [[fallthrough]];
+        }
+        default:
+            throw EDatabaseError(
+                QStringLiteral("'%1' não é um valor numérico válido para o campo '%2'")
+                    .arg(v.toString(), m_name));
     }
 }
 
@@ -575,7 +624,8 @@ int TField::AsInteger() const {
     const double f = AsFloat();
     const double r = std::round(f);
     if (r > 2147483647.0 || r < -2147483648.0)
-        throw EDatabaseError(QStringLiteral("Valor fora da faixa de inteiros no campo '%1'").arg(m_name));
+        throw EDatabaseError(
+            QStringLiteral("Valor fora da faixa de inteiros no campo '%1'").arg(m_name));
     return static_cast<int>(r);
 }
 
@@ -583,17 +633,20 @@ TDateTime TField::AsDateTime() const {
     const QVariant v = Value();
     if (!v.isValid() || v.isNull()) return 0;
     switch (v.typeId()) {
-    case QMetaType::QDateTime: return QDateTimeToDateTime(v.toDateTime());
-    case QMetaType::Double: return v.toDouble();
-    case QMetaType::QString: {
-        const QString t = v.toString().trimmed();
-        if (auto d = oracle::parseIsoDateTime(t)) return QDateTimeToDateTime(*d);
-        TDateTime out = 0;
-        if (TryStrToDate(t, out)) return out;
-        [[fallthrough]];
-    }
-    default:
-        throw EDatabaseError(QStringLiteral("'%1' não é uma data válida para o campo '%2'").arg(v.toString(), m_name));
+        case QMetaType::QDateTime:
+            return QDateTimeToDateTime(v.toDateTime());
+        case QMetaType::Double:
+            return v.toDouble();
+        case QMetaType::QString: {
+            const QString t = v.toString().trimmed();
+            if (auto d = oracle::parseIsoDateTime(t)) return QDateTimeToDateTime(*d);
+            TDateTime out = 0;
+            if (TryStrToDate(t, out)) return out;
+            [[fallthrough]];
+        }
+        default:
+            throw EDatabaseError(QStringLiteral("'%1' não é uma data válida para o campo '%2'")
+                                     .arg(v.toString(), m_name));
     }
 }
 
@@ -606,7 +659,8 @@ QByteArray TField::AsBytes() const {
 
 void TField::SetValue(const QVariant& value) {
     TDataSet::Impl& d = *m_owner->d;
-    if (!d.active || d.cur < 0) throw EDatabaseError(QStringLiteral("Não há registro atual para o campo '%1'").arg(m_name));
+    if (!d.active || d.cur < 0)
+        throw EDatabaseError(QStringLiteral("Não há registro atual para o campo '%1'").arg(m_name));
     QVariant v = value;
     if (v.typeId() == QMetaType::QString && v.toString().isEmpty()) v = QVariant();
     d.rows[d.cur][m_index] = v;
@@ -663,7 +717,10 @@ TDataSet::Source TQuery::OpenSource() {
     std::vector<std::vector<std::pair<int, QVariant>>> raw;
     constexpr int kTypingRows = 32;
     while (!undecided.empty() && static_cast<int>(raw.size()) < kTypingRows) {
-        if (!step()) { done = true; break; }
+        if (!step()) {
+            done = true;
+            break;
+        }
         for (auto it = undecided.begin(); it != undecided.end();) {
             const TFieldType ty = typeFromValue(s, *it);
             if (ty != TFieldType::ftUnknown) {
@@ -678,12 +735,16 @@ TDataSet::Source TQuery::OpenSource() {
         for (int i = 0; i < n; ++i) {
             const int storageClass = sqlite3_column_type(s, i);
             QVariant v;
-            if (storageClass == SQLITE_INTEGER) v = QVariant(static_cast<qlonglong>(sqlite3_column_int64(s, i)));
-            else if (storageClass == SQLITE_FLOAT) v = sqlite3_column_double(s, i);
+            if (storageClass == SQLITE_INTEGER)
+                v = QVariant(static_cast<qlonglong>(sqlite3_column_int64(s, i)));
+            else if (storageClass == SQLITE_FLOAT)
+                v = sqlite3_column_double(s, i);
             else if (storageClass == SQLITE_BLOB)
-                v = QByteArray(static_cast<const char*>(sqlite3_column_blob(s, i)), sqlite3_column_bytes(s, i));
+                v = QByteArray(static_cast<const char*>(sqlite3_column_blob(s, i)),
+                               sqlite3_column_bytes(s, i));
             else if (storageClass == SQLITE_TEXT)
-                v = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i));
+                v = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)),
+                                      sqlite3_column_bytes(s, i));
             row.emplace_back(storageClass, v);
         }
         raw.push_back(std::move(row));
@@ -693,27 +754,31 @@ TDataSet::Source TQuery::OpenSource() {
     auto convert = [](const std::pair<int, QVariant>& cell, TFieldType type) -> QVariant {
         const auto& [storageClass, v] = cell;
         switch (storageClass) {
-        case SQLITE_NULL: return QVariant();
-        case SQLITE_BLOB: return v;
-        case SQLITE_INTEGER:
-            return type == TFieldType::ftString ? QVariant(QString::number(v.toLongLong())) : QVariant(v.toDouble());
-        case SQLITE_FLOAT:
-            return type == TFieldType::ftString ? QVariant(oracle::numberText(v.toDouble())) : QVariant(v.toDouble());
-        default: {
-            const QString t = v.toString();
-            if (t.isEmpty()) return QVariant();
-            if (type == TFieldType::ftDateTime) {
-                if (auto dt = oracle::parseIsoDateTime(t)) return *dt;
+            case SQLITE_NULL:
+                return QVariant();
+            case SQLITE_BLOB:
+                return v;
+            case SQLITE_INTEGER:
+                return type == TFieldType::ftString ? QVariant(QString::number(v.toLongLong()))
+                                                    : QVariant(v.toDouble());
+            case SQLITE_FLOAT:
+                return type == TFieldType::ftString ? QVariant(oracle::numberText(v.toDouble()))
+                                                    : QVariant(v.toDouble());
+            default: {
+                const QString t = v.toString();
+                if (t.isEmpty()) return QVariant();
+                if (type == TFieldType::ftDateTime) {
+                    if (auto dt = oracle::parseIsoDateTime(t)) return *dt;
+                    return t;
+                }
+                if (type == TFieldType::ftFloat) {
+                    bool ok = false;
+                    const double x = t.toDouble(&ok);
+                    return ok ? QVariant(x) : QVariant(t);
+                }
+                if (type == TFieldType::ftBlob) return t.toUtf8();
                 return t;
             }
-            if (type == TFieldType::ftFloat) {
-                bool ok = false;
-                const double x = t.toDouble(&ok);
-                return ok ? QVariant(x) : QVariant(t);
-            }
-            if (type == TFieldType::ftBlob) return t.toUtf8();
-            return t;
-        }
         }
     };
     for (const auto& row : raw) {
@@ -776,7 +841,8 @@ void TQuery::ExecSQL() {
         return;
     }
     // A block is one unit: all of it or nothing.
-    if (sqlite3_exec(db, "SAVEPOINT ORA_BLOCK", nullptr, nullptr, nullptr) != SQLITE_OK) throw EDatabaseError(sqliteError(db));
+    if (sqlite3_exec(db, "SAVEPOINT ORA_BLOCK", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw EDatabaseError(sqliteError(db));
     try {
         for (const QString& s : t.statements) run(s);
     } catch (...) {
@@ -784,7 +850,8 @@ void TQuery::ExecSQL() {
         sqlite3_exec(db, "RELEASE ORA_BLOCK", nullptr, nullptr, nullptr);
         throw;
     }
-    if (sqlite3_exec(db, "RELEASE ORA_BLOCK", nullptr, nullptr, nullptr) != SQLITE_OK) throw EDatabaseError(sqliteError(db));
+    if (sqlite3_exec(db, "RELEASE ORA_BLOCK", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw EDatabaseError(sqliteError(db));
 }
 
 // ====================================================================== TDataSource
@@ -819,7 +886,8 @@ int TDataSource::AddListener(std::function<void(TDataEvent)> listener) {
 }
 
 void TDataSource::RemoveListener(int id) {
-    m_listeners.erase(std::remove_if(m_listeners.begin(), m_listeners.end(), [id](const auto& p) { return p.first == id; }),
+    m_listeners.erase(std::remove_if(m_listeners.begin(), m_listeners.end(),
+                                     [id](const auto& p) { return p.first == id; }),
                       m_listeners.end());
 }
 
@@ -832,7 +900,8 @@ TDatabase::TDatabase() : d(std::make_unique<Impl>()) {
             d->restoring = true;
             Params.Assign(d->accepted);
             d->restoring = false;
-            throw EDatabaseError(QStringLiteral("Não é possível alterar os parâmetros de um banco de dados conectado"));
+            throw EDatabaseError(QStringLiteral(
+                "Não é possível alterar os parâmetros de um banco de dados conectado"));
         }
         d->accepted = Params.Lines();
     };
@@ -855,7 +924,8 @@ void TDatabase::Open() {
     QString path = Params.Values(QStringLiteral("SERVER NAME"));
     if (path.isEmpty()) path = Params.Values(QStringLiteral("PATH"));
     if (path.isEmpty())
-        throw EDatabaseError(QStringLiteral("Banco de dados '%1': parâmetro SERVER NAME ausente").arg(DatabaseName));
+        throw EDatabaseError(
+            QStringLiteral("Banco de dados '%1': parâmetro SERVER NAME ausente").arg(DatabaseName));
     server::OpenOptions options;
     const QString user = Params.Values(QStringLiteral("USER NAME"));
     if (!user.isEmpty()) options.user = user.toStdString();
@@ -894,7 +964,8 @@ void TDatabase::SetHandle(std::uintptr_t handle) {
     auto* c = reinterpret_cast<server::Connection*>(handle);
     const QString session = QString::fromStdString(c->sessionName());
     if (session.compare(SessionName, Qt::CaseInsensitive) != 0)
-        throw EDatabaseError(QStringLiteral("O handle pertence à sessão '%1', não à sessão '%2'").arg(session, SessionName));
+        throw EDatabaseError(QStringLiteral("O handle pertence à sessão '%1', não à sessão '%2'")
+                                 .arg(session, SessionName));
     if (Connected()) Close();
     try {
         registerOracleFunctions(*c);

@@ -16,11 +16,13 @@
 #include "platform/core/FormatSettings.h"
 #include "platform/db/Strings.h"
 
-namespace server { class Connection; }
+namespace server {
+class Connection;
+}
 
 // A database error; the message carries the engine's Oracle-style text unchanged.
 class EDatabaseError : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
@@ -30,7 +32,7 @@ class TDataSet;
 class TDatabase;
 
 class TField {
-public:
+  public:
     TField(TDataSet* owner, QString name, TFieldType type, int index);
     const QString& FieldName() const { return m_name; }
     TFieldType DataType() const { return m_type; }
@@ -39,17 +41,17 @@ public:
     // Double for numbers, QDateTime for dates, QString for text, QByteArray for blobs;
     // an invalid QVariant for null.
     QVariant Value() const;
-    QString AsString() const;       // null: ""; numbers with FloatToStr; dates with DateTimeToStr
-    double AsFloat() const;         // null: 0; text must be a number, else EDatabaseError
-    int AsInteger() const;          // rounded AsFloat
-    TDateTime AsDateTime() const;   // null: 0
+    QString AsString() const;      // null: ""; numbers with FloatToStr; dates with DateTimeToStr
+    double AsFloat() const;        // null: 0; text must be a number, else EDatabaseError
+    int AsInteger() const;         // rounded AsFloat
+    TDateTime AsDateTime() const;  // null: 0
     QByteArray AsBytes() const;
     // Cached edits (never written to the database): sets the value in the current row.
     void SetValue(const QVariant& value);
-    int DisplayWidth = 0;           // characters a grid column shows; 0: the layer's choice
-    bool Visible = true;            // shown in grids
+    int DisplayWidth = 0;  // characters a grid column shows; 0: the layer's choice
+    bool Visible = true;   // shown in grids
 
-private:
+  private:
     TDataSet* m_owner;
     QString m_name;
     TFieldType m_type;
@@ -57,23 +59,23 @@ private:
 };
 
 class TParam {
-public:
+  public:
     explicit TParam(QString name) : m_name(std::move(name)) {}
     const QString& Name() const { return m_name; }
     TFieldType DataType() const { return m_type; }
     const QVariant& Value() const { return m_value; }
     bool IsNull() const { return !m_value.isValid() || m_value.isNull(); }
-    void SetAsString(const QString& v);    // "" binds NULL, as Oracle does
+    void SetAsString(const QString& v);  // "" binds NULL, as Oracle does
     void SetAsFloat(double v);
     void SetAsInteger(int v);
     void SetAsDateTime(TDateTime v);
-    void SetValue(const QVariant& v);      // type from the variant
-    void Clear();                          // NULL
+    void SetValue(const QVariant& v);  // type from the variant
+    void Clear();                      // NULL
     QString AsString() const { return VarToStr(m_value); }
     // True once a value (NULL included) was set; an unbound parameter is an error at run time.
     bool Bound() const { return m_bound; }
 
-private:
+  private:
     QString m_name;
     TFieldType m_type = TFieldType::ftUnknown;
     QVariant m_value;
@@ -82,7 +84,7 @@ private:
 
 // Named parameters, one value per name; names without regard to case.
 class TParams {
-public:
+  public:
     int Count() const { return static_cast<int>(m_items.size()); }
     TParam& Items(int i) { return *m_items.at(i); }
     // Throws EDatabaseError "Parameter 'X' not found" for an unknown name.
@@ -92,7 +94,7 @@ public:
     // names that stay.
     void Rebuild(const QStringList& names);
 
-private:
+  private:
     std::vector<std::unique_ptr<TParam>> m_items;
 };
 
@@ -102,7 +104,7 @@ enum class TDataEvent { deOpen, deClose, deMove, deChange };
 // A dataset: a result read row by row as the reader moves. Rows read so far are kept,
 // so Prior and First never read again; RecordCount and Last read to the end.
 class TDataSet {
-public:
+  public:
     TDataSet();
     virtual ~TDataSet();
     TDataSet(const TDataSet&) = delete;
@@ -122,12 +124,12 @@ public:
     bool Eof() const;
     bool Bof() const;
     bool IsEmpty() const;
-    int RecordCount();            // reads to the end
-    int RecNo() const;            // 1-based; 0 when empty
-    void SetRecNo(int recNo);     // reads as far as needed
-    int FetchedCount() const;     // rows read so far
+    int RecordCount();         // reads to the end
+    int RecNo() const;         // 1-based; 0 when empty
+    void SetRecNo(int recNo);  // reads as far as needed
+    int FetchedCount() const;  // rows read so far
     bool FetchedAll() const;
-    bool FetchMore(int rows);     // reads up to ROWS more rows; false at the end
+    bool FetchMore(int rows);  // reads up to ROWS more rows; false at the end
     // Moves to the first row whose field equals the value (text compared as text,
     // numbers as numbers, CaseInsensitive when asked); false and no move when none.
     bool Locate(const QString& fieldName, const QVariant& value, bool caseInsensitive = false);
@@ -155,7 +157,8 @@ public:
     std::function<void(TDataSet&)> AfterScroll;
 
     struct Impl;
-protected:
+
+  protected:
     std::unique_ptr<Impl> d;
     // Produces the result rows of a new opening: column names and types, and a reader
     // that returns false at the end.
@@ -174,24 +177,24 @@ protected:
 
 // A query on a database alias, with its statement as a list of lines.
 class TQuery : public TDataSet {
-public:
+  public:
     TQuery();
     ~TQuery() override;
     QString DatabaseName = QStringLiteral("Data_Base");  // the alias, without regard to case
-    TStrings SQL;       // changing it closes the query and rebuilds Params
+    TStrings SQL;  // changing it closes the query and rebuilds Params
     TParams Params;
     TParam& ParamByName(const QString& name) { return Params.ParamByName(name); }
-    void ExecSQL();     // runs a statement that returns no rows (or a block)
+    void ExecSQL();  // runs a statement that returns no rows (or a block)
     int RowsAffected() const;
     // The SQLite text the dialect layer makes of the statement (for tests and errors).
     QString TranslatedSQL() const;
 
-protected:
+  protected:
     Source OpenSource() override;
 };
 
 class TDataSource {
-public:
+  public:
     explicit TDataSource(TDataSet* dataSet = nullptr);
     ~TDataSource();
     TDataSet* DataSet() const { return m_dataSet; }
@@ -200,7 +203,7 @@ public:
     int AddListener(std::function<void(TDataEvent)> listener);
     void RemoveListener(int id);
 
-private:
+  private:
     friend class TDataSet;
     TDataSet* m_dataSet = nullptr;
     int m_link = -1;
@@ -211,14 +214,14 @@ private:
 // The database component: an alias over an engine connection, which it either opens on
 // its own (running AfterConnect) or adopts from the host by handle.
 class TDatabase {
-public:
+  public:
     TDatabase();
     ~TDatabase();
-    QString DatabaseName;                  // the alias queries name
+    QString DatabaseName;  // the alias queries name
     QString DriverName = QStringLiteral("ORACLE");
     bool LoginPrompt = false;
     QString SessionName = QStringLiteral("Default");
-    TStrings Params;                       // only changeable while not connected
+    TStrings Params;                               // only changeable while not connected
     std::function<void(TDatabase&)> AfterConnect;  // only when it connects on its own
 
     bool Connected() const;
@@ -241,7 +244,8 @@ public:
     static TDatabase* FindDatabase(const QString& alias);
 
     struct Impl;
-private:
+
+  private:
     std::unique_ptr<Impl> d;
     friend class TDataSet;
     friend class TQuery;

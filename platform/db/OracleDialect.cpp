@@ -19,28 +19,32 @@ enum class Kind { Word, Quoted, String, Number, Param, Op, Name, Group };
 
 struct Node {
     Kind kind;
-    QString text;             // Word: upper case; Quoted, String: with quotes; Param: ":NAME"
-    std::vector<Node> kids;   // Group only: what stands between the parentheses
-    bool call = false;        // Name of a function (the group after it is its argument list)
-    bool table = false;       // Name of a mapped table
-    QString alias;            // mapped table: the name Oracle would let the query use for it
-    QString oracleName;       // SYSDATE, USER, routines: the column name Oracle would give
+    QString text;            // Word: upper case; Quoted, String: with quotes; Param: ":NAME"
+    std::vector<Node> kids;  // Group only: what stands between the parentheses
+    bool call = false;       // Name of a function (the group after it is its argument list)
+    bool table = false;      // Name of a mapped table
+    QString alias;           // mapped table: the name Oracle would let the query use for it
+    QString oracleName;      // SYSDATE, USER, routines: the column name Oracle would give
 };
 
 Node word(const QString& w) { return Node{Kind::Word, w, {}, false, false, {}, {}}; }
 Node op(const QString& o) { return Node{Kind::Op, o, {}, false, false, {}, {}}; }
 
-bool isWord(const Node& n, const char* w) { return n.kind == Kind::Word && n.text == QLatin1String(w); }
+bool isWord(const Node& n, const char* w) {
+    return n.kind == Kind::Word && n.text == QLatin1String(w);
+}
 bool isOp(const Node& n, const char* o) { return n.kind == Kind::Op && n.text == QLatin1String(o); }
 
 const QSet<QString>& keywords() {
     static const QSet<QString> k = {
-        "SELECT", "FROM", "WHERE", "AND", "OR", "NOT", "IN", "EXISTS", "ON", "AS", "BY", "WHEN",
-        "THEN", "ELSE", "END", "CASE", "UNION", "ALL", "INTERSECT", "EXCEPT", "MINUS", "VALUES",
-        "INTO", "SET", "JOIN", "LEFT", "RIGHT", "INNER", "OUTER", "FULL", "CROSS", "NATURAL",
-        "HAVING", "GROUP", "ORDER", "DISTINCT", "UNIQUE", "IS", "NULL", "LIKE", "BETWEEN",
-        "ESCAPE", "LIMIT", "ASC", "DESC", "USING", "WITH", "INSERT", "UPDATE", "DELETE", "FOR",
-        "BEGIN", "ANY", "SOME", "PRIOR", "CONNECT", "START", "NULLS", "FIRST", "LAST", "OFFSET"};
+        "SELECT",  "FROM",   "WHERE",     "AND",      "OR",     "NOT",    "IN",    "EXISTS",
+        "ON",      "AS",     "BY",        "WHEN",     "THEN",   "ELSE",   "END",   "CASE",
+        "UNION",   "ALL",    "INTERSECT", "EXCEPT",   "MINUS",  "VALUES", "INTO",  "SET",
+        "JOIN",    "LEFT",   "RIGHT",     "INNER",    "OUTER",  "FULL",   "CROSS", "NATURAL",
+        "HAVING",  "GROUP",  "ORDER",     "DISTINCT", "UNIQUE", "IS",     "NULL",  "LIKE",
+        "BETWEEN", "ESCAPE", "LIMIT",     "ASC",      "DESC",   "USING",  "WITH",  "INSERT",
+        "UPDATE",  "DELETE", "FOR",       "BEGIN",    "ANY",    "SOME",   "PRIOR", "CONNECT",
+        "START",   "NULLS",  "FIRST",     "LAST",     "OFFSET"};
     return k;
 }
 
@@ -53,7 +57,8 @@ bool isCallee(const Node& n) {
 
 bool identStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
 bool identPart(QChar c) {
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#');
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') ||
+           c == QLatin1Char('#');
 }
 
 // Splits SQL text into tokens; comments are dropped. Collects bind variable names.
@@ -64,23 +69,32 @@ std::vector<Node> tokenize(const QString& s, QStringList& params) {
     int i = 0;
     while (i < n) {
         const QChar c = s[i];
-        if (c.isSpace()) { ++i; continue; }
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
         if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
             while (i < n && s[i] != QLatin1Char('\n')) ++i;
             continue;
         }
         if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
             const int end = s.indexOf(QLatin1String("*/"), i + 2);
-            if (end < 0) throw EDatabaseError(QStringLiteral("ORA-01756: comentário não terminado"));
+            if (end < 0)
+                throw EDatabaseError(QStringLiteral("ORA-01756: comentário não terminado"));
             i = end + 2;
             continue;
         }
         if (c == QLatin1Char('\'')) {
             int j = i + 1;
             for (;;) {
-                if (j >= n) throw EDatabaseError(QStringLiteral("ORA-01756: string entre aspas não terminada adequadamente"));
+                if (j >= n)
+                    throw EDatabaseError(QStringLiteral(
+                        "ORA-01756: string entre aspas não terminada adequadamente"));
                 if (s[j] == QLatin1Char('\'')) {
-                    if (j + 1 < n && s[j + 1] == QLatin1Char('\'')) { j += 2; continue; }
+                    if (j + 1 < n && s[j + 1] == QLatin1Char('\'')) {
+                        j += 2;
+                        continue;
+                    }
                     break;
                 }
                 ++j;
@@ -91,8 +105,12 @@ std::vector<Node> tokenize(const QString& s, QStringList& params) {
         }
         if (c == QLatin1Char('"')) {
             const int end = s.indexOf(QLatin1Char('"'), i + 1);
-            if (end < 0) throw EDatabaseError(QStringLiteral("ORA-01740: aspas duplas ausentes no identificador"));
-            if (end == i + 1) throw EDatabaseError(QStringLiteral("ORA-01741: identificador de comprimento zero inválido"));
+            if (end < 0)
+                throw EDatabaseError(
+                    QStringLiteral("ORA-01740: aspas duplas ausentes no identificador"));
+            if (end == i + 1)
+                throw EDatabaseError(
+                    QStringLiteral("ORA-01741: identificador de comprimento zero inválido"));
             out.push_back(Node{Kind::Quoted, s.mid(i, end - i + 1), {}, false, false, {}, {}});
             i = end + 1;
             continue;
@@ -100,11 +118,17 @@ std::vector<Node> tokenize(const QString& s, QStringList& params) {
         if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s[i + 1].isDigit())) {
             int j = i;
             while (j < n && s[j].isDigit()) ++j;
-            if (j < n && s[j] == QLatin1Char('.')) { ++j; while (j < n && s[j].isDigit()) ++j; }
+            if (j < n && s[j] == QLatin1Char('.')) {
+                ++j;
+                while (j < n && s[j].isDigit()) ++j;
+            }
             if (j < n && (s[j] == QLatin1Char('e') || s[j] == QLatin1Char('E'))) {
                 int k = j + 1;
                 if (k < n && (s[k] == QLatin1Char('+') || s[k] == QLatin1Char('-'))) ++k;
-                if (k < n && s[k].isDigit()) { j = k; while (j < n && s[j].isDigit()) ++j; }
+                if (k < n && s[k].isDigit()) {
+                    j = k;
+                    while (j < n && s[j].isDigit()) ++j;
+                }
             }
             out.push_back(Node{Kind::Number, s.mid(i, j - i), {}, false, false, {}, {}});
             i = j;
@@ -114,9 +138,13 @@ std::vector<Node> tokenize(const QString& s, QStringList& params) {
             int j = i;
             while (j < n && identPart(s[j])) ++j;
             const QString w = s.mid(i, j - i).toUpper();
-            if (j < n && s[j] == QLatin1Char('\'') && (w == QLatin1String("Q") || w == QLatin1String("NQ")))
+            if (j < n && s[j] == QLatin1Char('\'') &&
+                (w == QLatin1String("Q") || w == QLatin1String("NQ")))
                 unsupported(QStringLiteral("q'...' (literal com aspas alternativas)"));
-            if (j < n && s[j] == QLatin1Char('\'') && w == QLatin1String("N")) { i = j; continue; }
+            if (j < n && s[j] == QLatin1Char('\'') && w == QLatin1String("N")) {
+                i = j;
+                continue;
+            }
             out.push_back(word(w));
             i = j;
             continue;
@@ -125,9 +153,14 @@ std::vector<Node> tokenize(const QString& s, QStringList& params) {
             if (i + 1 < n && s[i + 1] == QLatin1Char('=')) unsupported(QStringLiteral(":="));
             int j = i + 1;
             while (j < n && identPart(s[j])) ++j;
-            if (j == i + 1) throw EDatabaseError(QStringLiteral("ORA-01008: nem todas as variáveis são limitadas (':' sem nome)"));
+            if (j == i + 1)
+                throw EDatabaseError(QStringLiteral(
+                    "ORA-01008: nem todas as variáveis são limitadas (':' sem nome)"));
             const QString name = s.mid(i + 1, j - i - 1);
-            if (!seen.contains(name.toUpper())) { seen.insert(name.toUpper()); params << name; }
+            if (!seen.contains(name.toUpper())) {
+                seen.insert(name.toUpper());
+                params << name;
+            }
             out.push_back(Node{Kind::Param, sqliteParamName(name), {}, false, false, {}, {}});
             i = j;
             continue;
@@ -136,7 +169,9 @@ std::vector<Node> tokenize(const QString& s, QStringList& params) {
         bool matched = false;
         for (const char* t : twoChar) {
             if (s.mid(i, 2) == QLatin1String(t)) {
-                out.push_back(op(QString::fromLatin1(t) == QLatin1String("^=") ? QStringLiteral("<>") : QString::fromLatin1(t)));
+                out.push_back(op(QString::fromLatin1(t) == QLatin1String("^=")
+                                     ? QStringLiteral("<>")
+                                     : QString::fromLatin1(t)));
                 i += 2;
                 matched = true;
                 break;
@@ -158,11 +193,14 @@ void rejectUnsupported(const std::vector<Node>& t) {
     for (size_t i = 0; i < t.size(); ++i) {
         const Node& a = t[i];
         const Node* b = i + 1 < t.size() ? &t[i + 1] : nullptr;
-        if (isWord(a, "CONNECT") && b && isWord(*b, "BY")) unsupported(QStringLiteral("CONNECT BY"));
-        if (isWord(a, "START") && b && isWord(*b, "WITH")) unsupported(QStringLiteral("START WITH"));
+        if (isWord(a, "CONNECT") && b && isWord(*b, "BY"))
+            unsupported(QStringLiteral("CONNECT BY"));
+        if (isWord(a, "START") && b && isWord(*b, "WITH"))
+            unsupported(QStringLiteral("START WITH"));
         if (isWord(a, "PRIOR")) unsupported(QStringLiteral("PRIOR"));
         if (isWord(a, "MERGE") && i == 0) unsupported(QStringLiteral("MERGE"));
-        if (isWord(a, "EXECUTE") && b && isWord(*b, "IMMEDIATE")) unsupported(QStringLiteral("EXECUTE IMMEDIATE"));
+        if (isWord(a, "EXECUTE") && b && isWord(*b, "IMMEDIATE"))
+            unsupported(QStringLiteral("EXECUTE IMMEDIATE"));
         if (isWord(a, "DECLARE") && i == 0) unsupported(QStringLiteral("DECLARE"));
         if (isOp(a, "(") && b && isOp(*b, "+") && i + 2 < t.size() && isOp(t[i + 2], ")"))
             unsupported(QStringLiteral("(+) (junção externa)"));
@@ -172,7 +210,8 @@ void rejectUnsupported(const std::vector<Node>& t) {
 }
 
 bool isSchema(const Node& n) {
-    return n.kind == Kind::Word && (n.text == QLatin1String("VELOR") || n.text == QLatin1String("VELOR_FIS"));
+    return n.kind == Kind::Word &&
+           (n.text == QLatin1String("VELOR") || n.text == QLatin1String("VELOR_FIS"));
 }
 
 // Joins dotted names into one node; maps schema objects, SYSDATE and USER.
@@ -180,14 +219,22 @@ std::vector<Node> mergeNames(const std::vector<Node>& t, const Routines& routine
     std::vector<Node> out;
     for (size_t i = 0; i < t.size(); ++i) {
         const Node& a = t[i];
-        if (a.kind != Kind::Word && a.kind != Kind::Quoted) { out.push_back(a); continue; }
+        if (a.kind != Kind::Word && a.kind != Kind::Quoted) {
+            out.push_back(a);
+            continue;
+        }
         std::vector<const Node*> parts{&a};
         size_t j = i;
         bool star = false;
         while (j + 2 < t.size() + 1 && j + 1 < t.size() && isOp(t[j + 1], ".")) {
-            if (j + 2 >= t.size()) throw EDatabaseError(QStringLiteral("ORA-00936: expressão ausente após '.'"));
+            if (j + 2 >= t.size())
+                throw EDatabaseError(QStringLiteral("ORA-00936: expressão ausente após '.'"));
             const Node& p = t[j + 2];
-            if (isOp(p, "*")) { star = true; j += 2; break; }
+            if (isOp(p, "*")) {
+                star = true;
+                j += 2;
+                break;
+            }
             if (p.kind != Kind::Word && p.kind != Kind::Quoted)
                 throw EDatabaseError(QStringLiteral("ORA-00936: expressão ausente após '.'"));
             parts.push_back(&p);
@@ -195,10 +242,12 @@ std::vector<Node> mergeNames(const std::vector<Node>& t, const Routines& routine
         }
         if (parts.size() == 1 && !star) {
             if (isWord(a, "SYSDATE")) {
-                Node f{Kind::Name, QStringLiteral("ORA_SYSDATE"), {}, true, false, {}, QStringLiteral("SYSDATE")};
+                Node f{Kind::Name, QStringLiteral("ORA_SYSDATE"), {}, true, false,
+                       {},         QStringLiteral("SYSDATE")};
                 out.push_back(f);
             } else if (isWord(a, "USER")) {
-                Node f{Kind::Name, QStringLiteral("ORA_USER"), {}, true, false, {}, QStringLiteral("USER")};
+                Node f{Kind::Name, QStringLiteral("ORA_USER"), {}, true, false,
+                       {},         QStringLiteral("USER")};
                 out.push_back(f);
             } else {
                 out.push_back(a);
@@ -210,14 +259,17 @@ std::vector<Node> mergeNames(const std::vector<Node>& t, const Routines& routine
         if (isSchema(a) && !star) {
             const QString full = texts.join(QLatin1Char('.'));
             const QByteArray key = full.toUtf8();
-            if (routines.isRoutine && routines.isRoutine(std::string_view(key.constData(), key.size()))) {
+            if (routines.isRoutine &&
+                routines.isRoutine(std::string_view(key.constData(), key.size()))) {
                 Node f{Kind::Name, texts.join(QLatin1Char('_')), {}, true, false, {}, full};
                 out.push_back(f);
             } else if (parts.size() == 2 && parts[1]->kind == Kind::Word) {
-                Node f{Kind::Name, texts.join(QLatin1Char('_')), {}, false, true, parts[1]->text, {}};
+                Node f{Kind::Name, texts.join(QLatin1Char('_')), {}, false, true, parts[1]->text,
+                       {}};
                 out.push_back(f);
             } else {
-                throw EDatabaseError(QStringLiteral("ORA-00904: \"%1\": identificador inválido").arg(full));
+                throw EDatabaseError(
+                    QStringLiteral("ORA-00904: \"%1\": identificador inválido").arg(full));
             }
         } else {
             QString name = texts.join(QLatin1Char('.'));
@@ -238,7 +290,9 @@ std::vector<Node> buildTree(const std::vector<Node>& t, size_t& i, bool inner) {
             Node g{Kind::Group, {}, buildTree(t, i, true), false, false, {}, {}};
             seq.push_back(std::move(g));
         } else if (isOp(a, ")")) {
-            if (!inner) throw EDatabaseError(QStringLiteral("ORA-00933: comando SQL não encerrado adequadamente (')' a mais)"));
+            if (!inner)
+                throw EDatabaseError(QStringLiteral(
+                    "ORA-00933: comando SQL não encerrado adequadamente (')' a mais)"));
             return seq;
         } else {
             seq.push_back(a);
@@ -261,7 +315,10 @@ bool containsWordDeep(const std::vector<Node>& seq, const char* w) {
 }
 
 [[noreturn]] void badRownum(const QString& why) {
-    unsupported(QStringLiteral("ROWNUM %1 (só ROWNUM = 1, ROWNUM <= n ou ROWNUM < n como condição de uma consulta)").arg(why));
+    unsupported(
+        QStringLiteral(
+            "ROWNUM %1 (só ROWNUM = 1, ROWNUM <= n ou ROWNUM < n como condição de uma consulta)")
+            .arg(why));
 }
 
 // ROWNUM = n, ROWNUM <= n, ROWNUM < n as a conjunct of the WHERE of a query level
@@ -272,19 +329,21 @@ void rewriteRownum(std::vector<Node>& seq) {
     if (!found) return;
     if (!isQueryLevel(seq)) badRownum(QStringLiteral("fora de uma consulta"));
     size_t where = seq.size(), whereEnd = seq.size();
-    static const QSet<QString> ends = {"GROUP", "ORDER", "HAVING", "UNION", "INTERSECT", "MINUS",
-                                       "EXCEPT", "FOR", "CONNECT", "START"};
+    static const QSet<QString> ends = {"GROUP", "ORDER",  "HAVING", "UNION",   "INTERSECT",
+                                       "MINUS", "EXCEPT", "FOR",    "CONNECT", "START"};
     for (size_t i = 0; i < seq.size(); ++i) {
         const Node& n = seq[i];
         if (n.kind != Kind::Word) continue;
-        if (n.text == QLatin1String("UNION") || n.text == QLatin1String("INTERSECT") || n.text == QLatin1String("MINUS") ||
-            n.text == QLatin1String("EXCEPT"))
+        if (n.text == QLatin1String("UNION") || n.text == QLatin1String("INTERSECT") ||
+            n.text == QLatin1String("MINUS") || n.text == QLatin1String("EXCEPT"))
             badRownum(QStringLiteral("numa consulta com UNION/INTERSECT/MINUS"));
-        if (n.text == QLatin1String("GROUP") || n.text == QLatin1String("HAVING") || n.text == QLatin1String("DISTINCT") ||
-            n.text == QLatin1String("UNIQUE"))
+        if (n.text == QLatin1String("GROUP") || n.text == QLatin1String("HAVING") ||
+            n.text == QLatin1String("DISTINCT") || n.text == QLatin1String("UNIQUE"))
             badRownum(QStringLiteral("com ") + n.text);
-        if (n.text == QLatin1String("WHERE") && where == seq.size()) where = i;
-        else if (where < seq.size() && whereEnd == seq.size() && ends.contains(n.text)) whereEnd = i;
+        if (n.text == QLatin1String("WHERE") && where == seq.size())
+            where = i;
+        else if (where < seq.size() && whereEnd == seq.size() && ends.contains(n.text))
+            whereEnd = i;
     }
     for (size_t i = 1; i < seq.size() && !isWord(seq[i], "FROM"); ++i) {
         static const QSet<QString> aggregates = {"COUNT", "SUM", "AVG", "MIN", "MAX"};
@@ -294,7 +353,8 @@ void rewriteRownum(std::vector<Node>& seq) {
     }
     if (where == seq.size()) badRownum(QStringLiteral("fora do WHERE"));
     for (size_t i = 0; i < seq.size(); ++i) {
-        if (isWord(seq[i], "ROWNUM") && (i <= where || i >= whereEnd)) badRownum(QStringLiteral("fora do WHERE"));
+        if (isWord(seq[i], "ROWNUM") && (i <= where || i >= whereEnd))
+            badRownum(QStringLiteral("fora do WHERE"));
         if (isWord(seq[i], "OR") && i > where && i < whereEnd) badRownum(QStringLiteral("com OR"));
     }
     // Conjuncts of the WHERE, split at AND (the AND of BETWEEN excluded).
@@ -302,9 +362,13 @@ void rewriteRownum(std::vector<Node>& seq) {
     size_t start = where + 1;
     int between = 0;
     for (size_t i = where + 1; i < whereEnd; ++i) {
-        if (isWord(seq[i], "BETWEEN")) ++between;
+        if (isWord(seq[i], "BETWEEN"))
+            ++between;
         else if (isWord(seq[i], "AND")) {
-            if (between > 0) { --between; continue; }
+            if (between > 0) {
+                --between;
+                continue;
+            }
             conj.emplace_back(start, i);
             start = i + 1;
         }
@@ -318,21 +382,28 @@ void rewriteRownum(std::vector<Node>& seq) {
         for (size_t i = b; i < e; ++i) has = has || isWord(seq[i], "ROWNUM");
         if (!has) continue;
         if (ci != conj.size()) badRownum(QStringLiteral("em mais de uma condição"));
-        if (e - b != 3 || !isWord(seq[b], "ROWNUM") || seq[b + 1].kind != Kind::Op || seq[b + 2].kind != Kind::Number)
+        if (e - b != 3 || !isWord(seq[b], "ROWNUM") || seq[b + 1].kind != Kind::Op ||
+            seq[b + 2].kind != Kind::Number)
             badRownum(QStringLiteral("nesta condição"));
         const double v = seq[b + 2].text.toDouble();
         const QString& o = seq[b + 1].text;
-        if (o == QLatin1String("=")) limit = v == 1 ? 1 : 0;
-        else if (o == QLatin1String("<=")) limit = std::max(0L, static_cast<long>(std::floor(v)));
-        else if (o == QLatin1String("<")) limit = std::max(0L, static_cast<long>(std::ceil(v)) - 1);
-        else badRownum(o);
+        if (o == QLatin1String("="))
+            limit = v == 1 ? 1 : 0;
+        else if (o == QLatin1String("<="))
+            limit = std::max(0L, static_cast<long>(std::floor(v)));
+        else if (o == QLatin1String("<"))
+            limit = std::max(0L, static_cast<long>(std::ceil(v)) - 1);
+        else
+            badRownum(o);
         ci = c;
     }
     auto [b, e] = conj[ci];
     size_t eraseFrom = b, eraseTo = e;  // [from, to)
     if (conj.size() > 1) {
-        if (ci > 0) eraseFrom = b - 1;  // the AND before it
-        else eraseTo = e + 1;           // the AND after it
+        if (ci > 0)
+            eraseFrom = b - 1;  // the AND before it
+        else
+            eraseTo = e + 1;  // the AND after it
     } else {
         eraseFrom = where;  // the whole WHERE
     }
@@ -349,40 +420,54 @@ size_t operandEnd(const std::vector<Node>& seq, size_t s) {
     size_t k = s;
     while (k < seq.size() && (isOp(seq[k], "-") || isOp(seq[k], "+"))) ++k;
     for (;;) {
-        if (k >= seq.size() || seq[k].kind == Kind::Op || (isKeyword(seq[k]) && !isCase(seq[k]) && !isWord(seq[k], "NULL")))
+        if (k >= seq.size() || seq[k].kind == Kind::Op ||
+            (isKeyword(seq[k]) && !isCase(seq[k]) && !isWord(seq[k], "NULL")))
             throw EDatabaseError(QStringLiteral("ORA-00936: expressão ausente após ||"));
         if (isCase(seq[k])) {
             int depth = 0;
             for (; k < seq.size(); ++k) {
-                if (isCase(seq[k])) ++depth;
-                else if (isEnd(seq[k]) && --depth == 0) break;
+                if (isCase(seq[k]))
+                    ++depth;
+                else if (isEnd(seq[k]) && --depth == 0)
+                    break;
             }
-            if (k >= seq.size()) throw EDatabaseError(QStringLiteral("ORA-00905: palavra-chave ausente (END)"));
+            if (k >= seq.size())
+                throw EDatabaseError(QStringLiteral("ORA-00905: palavra-chave ausente (END)"));
         } else if (isCallee(seq[k]) && k + 1 < seq.size() && seq[k + 1].kind == Kind::Group) {
             ++k;
         }
-        if (k + 2 < seq.size() && (isOp(seq[k + 1], "*") || isOp(seq[k + 1], "/"))) { k += 2; continue; }
+        if (k + 2 < seq.size() && (isOp(seq[k + 1], "*") || isOp(seq[k + 1], "/"))) {
+            k += 2;
+            continue;
+        }
         return k;
     }
 }
 
 // Index of the first node of the operand that ends at E.
 size_t operandStart(const std::vector<Node>& seq, size_t e, bool hasLeft) {
-    if (!hasLeft || seq[e].kind == Kind::Op || (isKeyword(seq[e]) && !isEnd(seq[e]) && !isWord(seq[e], "NULL")))
+    if (!hasLeft || seq[e].kind == Kind::Op ||
+        (isKeyword(seq[e]) && !isEnd(seq[e]) && !isWord(seq[e], "NULL")))
         throw EDatabaseError(QStringLiteral("ORA-00936: expressão ausente antes de ||"));
     size_t k = e;
     for (;;) {
         if (isEnd(seq[k])) {
             int depth = 0;
             for (;; --k) {
-                if (isEnd(seq[k])) ++depth;
-                else if (isCase(seq[k]) && --depth == 0) break;
-                if (k == 0) throw EDatabaseError(QStringLiteral("ORA-00905: palavra-chave ausente (CASE)"));
+                if (isEnd(seq[k]))
+                    ++depth;
+                else if (isCase(seq[k]) && --depth == 0)
+                    break;
+                if (k == 0)
+                    throw EDatabaseError(QStringLiteral("ORA-00905: palavra-chave ausente (CASE)"));
             }
         } else if (seq[k].kind == Kind::Group && k > 0 && isCallee(seq[k - 1])) {
             --k;
         }
-        if (k >= 2 && (isOp(seq[k - 1], "*") || isOp(seq[k - 1], "/"))) { k -= 2; continue; }
+        if (k >= 2 && (isOp(seq[k - 1], "*") || isOp(seq[k - 1], "/"))) {
+            k -= 2;
+            continue;
+        }
         break;
     }
     if (k >= 1 && (isOp(seq[k - 1], "-") || isOp(seq[k - 1], "+")) &&
@@ -408,7 +493,8 @@ void rewriteConcat(std::vector<Node>& seq) {
         Node args{Kind::Group, {}, {}, false, false, {}, {}};
         for (size_t o = 0; o < operands.size(); ++o) {
             if (o) args.kids.push_back(op(QStringLiteral(",")));
-            for (size_t k = operands[o].first; k <= operands[o].second; ++k) args.kids.push_back(seq[k]);
+            for (size_t k = operands[o].first; k <= operands[o].second; ++k)
+                args.kids.push_back(seq[k]);
         }
         Node fn{Kind::Name, QStringLiteral("ORA_CONCAT"), {}, true, false, {}, {}};
         seq.erase(seq.begin() + ls, seq.begin() + j);
@@ -422,17 +508,22 @@ void rewriteSeq(std::vector<Node>& seq) {
         if (n.kind == Kind::Group) rewriteSeq(n.kids);
     for (size_t i = 0; i < seq.size(); ++i) {
         Node& n = seq[i];
-        if (n.kind == Kind::String && n.text == QLatin1String("''")) n = word(QStringLiteral("NULL"));
-        else if (isWord(n, "MINUS")) n.text = QStringLiteral("EXCEPT");
+        if (n.kind == Kind::String && n.text == QLatin1String("''"))
+            n = word(QStringLiteral("NULL"));
+        else if (isWord(n, "MINUS"))
+            n.text = QStringLiteral("EXCEPT");
         else if (isWord(n, "DATE") && i + 1 < seq.size() && seq[i + 1].kind == Kind::String) {
             static const QRegularExpression iso(QStringLiteral("^'(\\d{4}-\\d{2}-\\d{2})'$"));
             const auto m = iso.match(seq[i + 1].text);
-            if (!m.hasMatch()) throw EDatabaseError(QStringLiteral("ORA-01861: o literal não corresponde à string de formato"));
+            if (!m.hasMatch())
+                throw EDatabaseError(
+                    QStringLiteral("ORA-01861: o literal não corresponde à string de formato"));
             seq[i + 1].text = QLatin1Char('\'') + m.captured(1) + QStringLiteral(" 00:00:00'");
             seq.erase(seq.begin() + i);
         }
         // Routines named without an argument list, SYSDATE and USER become calls.
-        if (seq[i].kind == Kind::Name && seq[i].call && (i + 1 >= seq.size() || seq[i + 1].kind != Kind::Group))
+        if (seq[i].kind == Kind::Name && seq[i].call &&
+            (i + 1 >= seq.size() || seq[i + 1].kind != Kind::Group))
             seq.insert(seq.begin() + i + 1, Node{Kind::Group, {}, {}, false, false, {}, {}});
     }
     // Dates are text in the engine: arithmetic on them would silently give numbers.
@@ -444,7 +535,8 @@ void rewriteSeq(std::vector<Node>& seq) {
         const bool after = i + 2 < seq.size() && (isOp(seq[i + 2], "+") || isOp(seq[i + 2], "-"));
         const bool before = i > 0 && (isOp(seq[i - 1], "+") || isOp(seq[i - 1], "-"));
         if (after || before)
-            unsupported(QStringLiteral("aritmética de datas (%1 + n)").arg(n.oracleName.isEmpty() ? n.text : n.oracleName));
+            unsupported(QStringLiteral("aritmética de datas (%1 + n)")
+                            .arg(n.oracleName.isEmpty() ? n.text : n.oracleName));
     }
     // Select list items that Oracle would name after SYSDATE, USER or a routine.
     if (isQueryLevel(seq)) {
@@ -452,11 +544,20 @@ void rewriteSeq(std::vector<Node>& seq) {
             if (isWord(seq[i], "FROM")) break;
             const Node& n = seq[i];
             if (n.kind != Kind::Name || !n.call || n.oracleName.isEmpty()) continue;
-            const bool itemStart = isOp(seq[i - 1], ",") || isWord(seq[i - 1], "SELECT") || isWord(seq[i - 1], "DISTINCT");
+            const bool itemStart = isOp(seq[i - 1], ",") || isWord(seq[i - 1], "SELECT") ||
+                                   isWord(seq[i - 1], "DISTINCT");
             const bool noArgs = seq[i + 1].kind == Kind::Group && seq[i + 1].kids.empty();
-            const bool itemEnd = i + 2 >= seq.size() || isOp(seq[i + 2], ",") || isWord(seq[i + 2], "FROM");
+            const bool itemEnd =
+                i + 2 >= seq.size() || isOp(seq[i + 2], ",") || isWord(seq[i + 2], "FROM");
             if (itemStart && noArgs && itemEnd) {
-                seq.insert(seq.begin() + i + 2, Node{Kind::Quoted, QLatin1Char('"') + n.oracleName + QLatin1Char('"'), {}, false, false, {}, {}});
+                seq.insert(seq.begin() + i + 2,
+                           Node{Kind::Quoted,
+                                QLatin1Char('"') + n.oracleName + QLatin1Char('"'),
+                                {},
+                                false,
+                                false,
+                                {},
+                                {}});
                 i += 2;
             }
         }
@@ -467,9 +568,9 @@ void rewriteSeq(std::vector<Node>& seq) {
             if (n.kind != Kind::Name || !n.table) continue;
             const Node& prev = seq[i - 1];
             if (!(isWord(prev, "FROM") || isWord(prev, "JOIN") || isOp(prev, ","))) continue;
-            const bool aliased = i + 1 < seq.size() &&
-                                 ((seq[i + 1].kind == Kind::Word && !isKeyword(seq[i + 1])) || isWord(seq[i + 1], "AS") ||
-                                  seq[i + 1].kind == Kind::Quoted);
+            const bool aliased =
+                i + 1 < seq.size() && ((seq[i + 1].kind == Kind::Word && !isKeyword(seq[i + 1])) ||
+                                       isWord(seq[i + 1], "AS") || seq[i + 1].kind == Kind::Quoted);
             if (!aliased) seq.insert(seq.begin() + i + 1, word(n.alias));
         }
     }
@@ -478,7 +579,8 @@ void rewriteSeq(std::vector<Node>& seq) {
 }
 
 void checkRownumGone(const std::vector<Node>& seq) {
-    if (containsWordDeep(seq, "ROWNUM")) badRownum(QStringLiteral("fora de uma condição de consulta"));
+    if (containsWordDeep(seq, "ROWNUM"))
+        badRownum(QStringLiteral("fora de uma condição de consulta"));
 }
 
 QString render(const std::vector<Node>& seq) {
@@ -489,8 +591,10 @@ QString render(const std::vector<Node>& seq) {
         if (isOp(n, ",") || isOp(n, ";")) space = false;
         if (n.kind == Kind::Group && prev && isCallee(*prev)) space = false;
         if (space) out += QLatin1Char(' ');
-        if (n.kind == Kind::Group) out += QLatin1Char('(') + render(n.kids) + QLatin1Char(')');
-        else out += n.text;
+        if (n.kind == Kind::Group)
+            out += QLatin1Char('(') + render(n.kids) + QLatin1Char(')');
+        else
+            out += n.text;
         prev = &n;
     }
     return out;
@@ -499,8 +603,10 @@ QString render(const std::vector<Node>& seq) {
 std::vector<std::vector<Node>> splitCommas(const std::vector<Node>& kids) {
     std::vector<std::vector<Node>> items(1);
     for (const Node& n : kids) {
-        if (isOp(n, ",")) items.emplace_back();
-        else items.back().push_back(n);
+        if (isOp(n, ","))
+            items.emplace_back();
+        else
+            items.back().push_back(n);
     }
     return items;
 }
@@ -522,8 +628,10 @@ QString sqlString(const QString& s) {
 // number by the column's declared type.
 Node assignWrap(const QString& table, const QString& column, const Node& value) {
     Node args{Kind::Group, {}, {}, false, false, {}, {}};
-    args.kids = {Node{Kind::String, sqlString(table), {}, false, false, {}, {}}, op(QStringLiteral(",")),
-                 Node{Kind::String, sqlString(column), {}, false, false, {}, {}}, op(QStringLiteral(",")), value};
+    args.kids = {Node{Kind::String, sqlString(table), {}, false, false, {}, {}},
+                 op(QStringLiteral(",")),
+                 Node{Kind::String, sqlString(column), {}, false, false, {}, {}},
+                 op(QStringLiteral(",")), value};
     Node fn{Kind::Name, QStringLiteral("ORA_ASSIGN"), {}, true, false, {}, {}};
     Node g{Kind::Group, {}, {fn, args}, false, false, {}, {}};
     return g;
@@ -531,8 +639,8 @@ Node assignWrap(const QString& table, const QString& column, const Node& value) 
 
 void rewriteAssignments(std::vector<Node>& seq) {
     if (seq.size() >= 6 && isWord(seq[0], "INSERT") && isWord(seq[1], "INTO") &&
-        (seq[2].kind == Kind::Name || seq[2].kind == Kind::Word) && seq[3].kind == Kind::Group && isWord(seq[4], "VALUES") &&
-        seq[5].kind == Kind::Group) {
+        (seq[2].kind == Kind::Name || seq[2].kind == Kind::Word) && seq[3].kind == Kind::Group &&
+        isWord(seq[4], "VALUES") && seq[5].kind == Kind::Group) {
         const auto cols = splitCommas(seq[3].kids);
         auto vals = splitCommas(seq[5].kids);
         if (cols.size() != vals.size()) return;  // the engine reports the mismatch
@@ -547,7 +655,8 @@ void rewriteAssignments(std::vector<Node>& seq) {
         seq[5].kids = kids;
         return;
     }
-    if (seq.size() >= 4 && isWord(seq[0], "UPDATE") && (seq[1].kind == Kind::Name || seq[1].kind == Kind::Word)) {
+    if (seq.size() >= 4 && isWord(seq[0], "UPDATE") &&
+        (seq[1].kind == Kind::Name || seq[1].kind == Kind::Word)) {
         const QString table = seq[1].text;
         size_t i = 2;
         while (i < seq.size() && !isWord(seq[i], "SET")) ++i;
@@ -572,14 +681,17 @@ void rewriteAssignments(std::vector<Node>& seq) {
 QString translateStatement(const std::vector<Node>& tokens) {
     size_t pos = 0;
     std::vector<Node> seq = buildTree(tokens, pos, false);
-    if (seq.empty()) throw EDatabaseError(QStringLiteral("ORA-00900: instrução SQL inválida (vazia)"));
+    if (seq.empty())
+        throw EDatabaseError(QStringLiteral("ORA-00900: instrução SQL inválida (vazia)"));
     rewriteSeq(seq);
     checkRownumGone(seq);
     // DELETE table ... : Oracle lets FROM out.
-    if (isWord(seq[0], "DELETE") && seq.size() > 1 && !isWord(seq[1], "FROM")) seq.insert(seq.begin() + 1, word(QStringLiteral("FROM")));
+    if (isWord(seq[0], "DELETE") && seq.size() > 1 && !isWord(seq[1], "FROM"))
+        seq.insert(seq.begin() + 1, word(QStringLiteral("FROM")));
     // The target of UPDATE and DELETE takes its alias after AS in SQLite.
     const size_t target = isWord(seq[0], "UPDATE") ? 1 : (isWord(seq[0], "DELETE") ? 2 : 0);
-    if (target && target + 1 < seq.size() && seq[target + 1].kind == Kind::Word && !isKeyword(seq[target + 1]))
+    if (target && target + 1 < seq.size() && seq[target + 1].kind == Kind::Word &&
+        !isKeyword(seq[target + 1]))
         seq.insert(seq.begin() + target + 1, word(QStringLiteral("AS")));
     rewriteAssignments(seq);
     return render(seq);
@@ -590,7 +702,8 @@ StatementKind kindOf(const std::vector<Node>& tokens) {
     if (isWord(a, "SELECT") || isWord(a, "WITH") || isOp(a, "(")) return StatementKind::Query;
     static const QSet<QString> commands = {"INSERT", "UPDATE", "DELETE"};
     if (a.kind == Kind::Word && commands.contains(a.text)) return StatementKind::Command;
-    unsupported(QStringLiteral("comando ") + (a.kind == Kind::Word ? a.text : QStringLiteral("desconhecido")));
+    unsupported(QStringLiteral("comando ") +
+                (a.kind == Kind::Word ? a.text : QStringLiteral("desconhecido")));
 }
 
 QString upperKey(const Node& n) { return n.oracleName.isEmpty() ? n.text : n.oracleName; }
@@ -599,7 +712,8 @@ Translation translateBlock(const std::vector<Node>& t, const Routines& routines,
     tr.kind = StatementKind::Block;
     size_t last = t.size();
     if (last > 0 && isOp(t[last - 1], ";")) --last;
-    if (last < 2 || !isWord(t[last - 1], "END")) throw EDatabaseError(QStringLiteral("PLS-00103: bloco sem END"));
+    if (last < 2 || !isWord(t[last - 1], "END"))
+        throw EDatabaseError(QStringLiteral("PLS-00103: bloco sem END"));
     --last;
     int depth = 0;
     std::vector<std::vector<Node>> stmts(1);
@@ -607,10 +721,14 @@ Translation translateBlock(const std::vector<Node>& t, const Routines& routines,
         const Node& n = t[i];
         if (isOp(n, "(")) ++depth;
         if (isOp(n, ")")) --depth;
-        if (depth == 0 && isOp(n, ";")) { stmts.emplace_back(); continue; }
+        if (depth == 0 && isOp(n, ";")) {
+            stmts.emplace_back();
+            continue;
+        }
         stmts.back().push_back(n);
     }
-    if (!stmts.back().empty()) throw EDatabaseError(QStringLiteral("PLS-00103: comando sem ';' antes de END"));
+    if (!stmts.back().empty())
+        throw EDatabaseError(QStringLiteral("PLS-00103: comando sem ';' antes de END"));
     stmts.pop_back();
     for (const auto& s : stmts) {
         if (s.empty()) throw EDatabaseError(QStringLiteral("PLS-00103: comando vazio no bloco"));
@@ -619,10 +737,14 @@ Translation translateBlock(const std::vector<Node>& t, const Routines& routines,
         if (a.kind == Kind::Name && a.call) {
             // A procedure call, with or without arguments.
             if (s.size() > 1 && !(isOp(s[1], "(") && isOp(s.back(), ")")))
-                throw EDatabaseError(QStringLiteral("PLS-00103: chamada inválida de %1").arg(upperKey(a)));
+                throw EDatabaseError(
+                    QStringLiteral("PLS-00103: chamada inválida de %1").arg(upperKey(a)));
             const QByteArray key = a.oracleName.toUtf8();
-            if (routines.isProcedure && !routines.isProcedure(std::string_view(key.constData(), key.size())))
-                throw EDatabaseError(QStringLiteral("PLS-00221: '%1' não é um procedimento ou não está definido").arg(a.oracleName));
+            if (routines.isProcedure &&
+                !routines.isProcedure(std::string_view(key.constData(), key.size())))
+                throw EDatabaseError(
+                    QStringLiteral("PLS-00221: '%1' não é um procedimento ou não está definido")
+                        .arg(a.oracleName));
             std::vector<Node> call{word(QStringLiteral("SELECT"))};
             call.insert(call.end(), s.begin(), s.end());
             call[1].oracleName.clear();  // no column name wanted for a call
@@ -631,14 +753,17 @@ Translation translateBlock(const std::vector<Node>& t, const Routines& routines,
         }
         if (a.kind == Kind::Name || (a.kind == Kind::Word && !isKeyword(a) && s.size() >= 1 &&
                                      (s.size() == 1 || isOp(s[1], "("))))
-            throw EDatabaseError(QStringLiteral("PLS-00201: o identificador '%1' deve ser declarado").arg(a.text));
-        if (a.kind == Kind::Word && (a.text == QLatin1String("INSERT") || a.text == QLatin1String("UPDATE") ||
-                                     a.text == QLatin1String("DELETE"))) {
+            throw EDatabaseError(
+                QStringLiteral("PLS-00201: o identificador '%1' deve ser declarado").arg(a.text));
+        if (a.kind == Kind::Word &&
+            (a.text == QLatin1String("INSERT") || a.text == QLatin1String("UPDATE") ||
+             a.text == QLatin1String("DELETE"))) {
             tr.statements.push_back(translateStatement(s));
             continue;
         }
         if (isWord(a, "SELECT")) unsupported(QStringLiteral("SELECT INTO em bloco"));
-        unsupported(QStringLiteral("%1 em bloco").arg(a.kind == Kind::Word ? a.text : a.text.left(20)));
+        unsupported(
+            QStringLiteral("%1 em bloco").arg(a.kind == Kind::Word ? a.text : a.text.left(20)));
     }
     return tr;
 }
@@ -649,29 +774,35 @@ QString sqliteParamName(const QString& name) { return QLatin1Char(':') + name.to
 
 Translation translate(const QString& sql, const Routines& routines) {
     Translation tr;
-    static const QRegularExpression setRole(
-        QStringLiteral("^\\s*SET\\s+ROLE\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression setRole(QStringLiteral("^\\s*SET\\s+ROLE\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
     if (setRole.match(sql).hasMatch()) {
         static const QRegularExpression full(
-            QStringLiteral("^\\s*SET\\s+ROLE\\s+([A-Za-z_][A-Za-z0-9_$#]*)\\s+IDENTIFIED\\s+BY\\s+(\"([^\"]*)\"|([^\\s;\"]+))\\s*;?\\s*$"),
+            QStringLiteral("^\\s*SET\\s+ROLE\\s+([A-Za-z_][A-Za-z0-9_$#]*)\\s+IDENTIFIED\\s+BY\\s+("
+                           "\"([^\"]*)\"|([^\\s;\"]+))\\s*;?\\s*$"),
             QRegularExpression::CaseInsensitiveOption);
         const auto m = full.match(sql);
         // Never echo the statement: it carries the password.
-        if (!m.hasMatch()) throw EDatabaseError(QStringLiteral("ORA-00900: instrução SET ROLE inválida"));
+        if (!m.hasMatch())
+            throw EDatabaseError(QStringLiteral("ORA-00900: instrução SET ROLE inválida"));
         tr.kind = StatementKind::SetRole;
         tr.role = m.captured(1).toUpper();
         tr.password = m.captured(3).isEmpty() ? m.captured(4) : m.captured(3);
         return tr;
     }
     std::vector<Node> tokens = tokenize(sql, tr.paramNames);
-    if (tokens.empty()) throw EDatabaseError(QStringLiteral("ORA-00900: instrução SQL inválida (vazia)"));
+    if (tokens.empty())
+        throw EDatabaseError(QStringLiteral("ORA-00900: instrução SQL inválida (vazia)"));
     rejectUnsupported(tokens);
     tokens = mergeNames(tokens, routines);
     if (isWord(tokens.front(), "BEGIN")) return translateBlock(tokens, routines, std::move(tr));
     while (!tokens.empty() && isOp(tokens.back(), ";")) tokens.pop_back();
     for (const Node& n : tokens)
-        if (isOp(n, ";")) throw EDatabaseError(QStringLiteral("ORA-00933: comando SQL não encerrado adequadamente (';')"));
-    if (tokens.empty()) throw EDatabaseError(QStringLiteral("ORA-00900: instrução SQL inválida (vazia)"));
+        if (isOp(n, ";"))
+            throw EDatabaseError(
+                QStringLiteral("ORA-00933: comando SQL não encerrado adequadamente (';')"));
+    if (tokens.empty())
+        throw EDatabaseError(QStringLiteral("ORA-00900: instrução SQL inválida (vazia)"));
     tr.kind = kindOf(tokens);
     tr.statements.push_back(translateStatement(tokens));
     return tr;
@@ -697,7 +828,10 @@ QStringList parameterNames(const QString& s) {
             while (j < n && identPart(s[j])) ++j;
             if (j > i + 1) {
                 const QString name = s.mid(i + 1, j - i - 1);
-                if (!seen.contains(name.toUpper())) { seen.insert(name.toUpper()); out << name; }
+                if (!seen.contains(name.toUpper())) {
+                    seen.insert(name.toUpper());
+                    out << name;
+                }
             }
             i = j - 1;
         }
@@ -709,27 +843,38 @@ QString oracleErrorText(const QString& m) {
     static const QRegularExpression ora(QStringLiteral("\\b(ORA|PLS)-\\d{5}"));
     if (ora.match(m).hasMatch()) return m;
     auto after = [&](const char* prefix) -> QString {
-        return m.startsWith(QLatin1String(prefix)) ? m.mid(int(strlen(prefix))).trimmed() : QString();
+        return m.startsWith(QLatin1String(prefix)) ? m.mid(int(strlen(prefix))).trimmed()
+                                                   : QString();
     };
     if (m.startsWith(QLatin1String("no such table:")))
-        return QStringLiteral("ORA-00942: a tabela ou view não existe (%1)").arg(after("no such table:"));
+        return QStringLiteral("ORA-00942: a tabela ou view não existe (%1)")
+            .arg(after("no such table:"));
     if (m.startsWith(QLatin1String("no such column:")))
-        return QStringLiteral("ORA-00904: \"%1\": identificador inválido").arg(after("no such column:"));
+        return QStringLiteral("ORA-00904: \"%1\": identificador inválido")
+            .arg(after("no such column:"));
     if (m.startsWith(QLatin1String("no such function:")))
-        return QStringLiteral("ORA-00904: \"%1\": identificador inválido").arg(after("no such function:"));
+        return QStringLiteral("ORA-00904: \"%1\": identificador inválido")
+            .arg(after("no such function:"));
     if (m.startsWith(QLatin1String("UNIQUE constraint failed:")))
-        return QStringLiteral("ORA-00001: restrição exclusiva (%1) violada").arg(after("UNIQUE constraint failed:"));
+        return QStringLiteral("ORA-00001: restrição exclusiva (%1) violada")
+            .arg(after("UNIQUE constraint failed:"));
     if (m.startsWith(QLatin1String("NOT NULL constraint failed:")))
-        return QStringLiteral("ORA-01400: não é possível inserir NULL em (%1)").arg(after("NOT NULL constraint failed:"));
+        return QStringLiteral("ORA-01400: não é possível inserir NULL em (%1)")
+            .arg(after("NOT NULL constraint failed:"));
     if (m.startsWith(QLatin1String("CHECK constraint failed:")))
-        return QStringLiteral("ORA-02290: restrição de verificação (%1) violada").arg(after("CHECK constraint failed:"));
+        return QStringLiteral("ORA-02290: restrição de verificação (%1) violada")
+            .arg(after("CHECK constraint failed:"));
     if (m.startsWith(QLatin1String("FOREIGN KEY constraint failed")))
-        return QStringLiteral("ORA-02291: restrição de integridade violada - chave mãe não localizada");
+        return QStringLiteral(
+            "ORA-02291: restrição de integridade violada - chave mãe não localizada");
     if (m.startsWith(QLatin1String("ambiguous column name:")))
-        return QStringLiteral("ORA-00918: coluna definida de maneira ambígua (%1)").arg(after("ambiguous column name:"));
+        return QStringLiteral("ORA-00918: coluna definida de maneira ambígua (%1)")
+            .arg(after("ambiguous column name:"));
     if (m.startsWith(QLatin1String("wrong number of arguments to function")))
-        return QStringLiteral("ORA-00909: número inválido de argumentos (%1)").arg(after("wrong number of arguments to function"));
-    if (m.contains(QLatin1String("syntax error")) || m.startsWith(QLatin1String("incomplete input")))
+        return QStringLiteral("ORA-00909: número inválido de argumentos (%1)")
+            .arg(after("wrong number of arguments to function"));
+    if (m.contains(QLatin1String("syntax error")) ||
+        m.startsWith(QLatin1String("incomplete input")))
         return QStringLiteral("ORA-00900: instrução SQL inválida (%1)").arg(m);
     return m;
 }

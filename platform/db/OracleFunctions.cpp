@@ -23,18 +23,24 @@ bool isNull(sqlite3_value* v) {
 }
 
 QString textOf(sqlite3_value* v) {
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                             sqlite3_value_bytes(v));
 }
 
 void resultText(sqlite3_context* ctx, const QString& s) {
-    if (s.isEmpty()) { sqlite3_result_null(ctx); return; }
+    if (s.isEmpty()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     const QByteArray b = s.toUtf8();
     sqlite3_result_text(ctx, b.constData(), b.size(), SQLITE_TRANSIENT);
 }
 
 void resultNumber(sqlite3_context* ctx, double v) {
-    if (std::isfinite(v) && std::floor(v) == v && std::fabs(v) < 9e15) sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(v));
-    else sqlite3_result_double(ctx, v);
+    if (std::isfinite(v) && std::floor(v) == v && std::fabs(v) < 9e15)
+        sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(v));
+    else
+        sqlite3_result_double(ctx, v);
 }
 
 void fail(sqlite3_context* ctx, const char* text) { sqlite3_result_error(ctx, text, -1); }
@@ -46,7 +52,8 @@ std::optional<double> parseNumber(QString s) {
     if (s.isEmpty()) return std::nullopt;
     if (s.contains(QLatin1Char(',')) && s.contains(QLatin1Char('.'))) s.remove(QLatin1Char('.'));
     s.replace(QLatin1Char(','), QLatin1Char('.'));
-    static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    static const QRegularExpression re(
+        QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
     if (!re.match(s).hasMatch()) return std::nullopt;
     bool ok = false;
     const double d = s.toDouble(&ok);
@@ -56,20 +63,28 @@ std::optional<double> parseNumber(QString s) {
 // The numeric value of an argument: numbers as they are, text when it reads as a number.
 std::optional<double> numberOf(sqlite3_value* v) {
     switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return static_cast<double>(sqlite3_value_int64(v));
-    case SQLITE_FLOAT: return sqlite3_value_double(v);
-    case SQLITE_TEXT: return parseNumber(textOf(v));
-    default: return std::nullopt;
+        case SQLITE_INTEGER:
+            return static_cast<double>(sqlite3_value_int64(v));
+        case SQLITE_FLOAT:
+            return sqlite3_value_double(v);
+        case SQLITE_TEXT:
+            return parseNumber(textOf(v));
+        default:
+            return std::nullopt;
     }
 }
 
 // The text of an argument, numbers as Oracle writes them.
 QString stringOf(sqlite3_value* v) {
     switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return QString::number(sqlite3_value_int64(v));
-    case SQLITE_FLOAT: return numberText(sqlite3_value_double(v));
-    case SQLITE_NULL: return QString();
-    default: return textOf(v);
+        case SQLITE_INTEGER:
+            return QString::number(sqlite3_value_int64(v));
+        case SQLITE_FLOAT:
+            return numberText(sqlite3_value_double(v));
+        case SQLITE_NULL:
+            return QString();
+        default:
+            return textOf(v);
     }
 }
 
@@ -90,19 +105,23 @@ struct Language {
     const char* const* months;
     const char* const* days;  // Sunday first
 };
-const char* const kMonthsPt[] = {"janeiro", "fevereiro", "março", "abril", "maio", "junho", "julho",
-                                 "agosto", "setembro", "outubro", "novembro", "dezembro"};
-const char* const kDaysPt[] = {"domingo", "segunda-feira", "terça-feira", "quarta-feira",
-                               "quinta-feira", "sexta-feira", "sábado"};
-const char* const kMonthsEn[] = {"january", "february", "march", "april", "may", "june", "july",
-                                 "august", "september", "october", "november", "december"};
-const char* const kDaysEn[] = {"sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday"};
+const char* const kMonthsPt[] = {"janeiro",  "fevereiro", "março",    "abril",
+                                 "maio",     "junho",     "julho",    "agosto",
+                                 "setembro", "outubro",   "novembro", "dezembro"};
+const char* const kDaysPt[] = {"domingo",      "segunda-feira", "terça-feira", "quarta-feira",
+                               "quinta-feira", "sexta-feira",   "sábado"};
+const char* const kMonthsEn[] = {"january",   "february", "march",    "april",
+                                 "may",       "june",     "july",     "august",
+                                 "september", "october",  "november", "december"};
+const char* const kDaysEn[] = {"sunday",   "monday", "tuesday", "wednesday",
+                               "thursday", "friday", "saturday"};
 const Language kPortuguese{kMonthsPt, kDaysPt};
 const Language kEnglish{kMonthsEn, kDaysEn};
 
 int longest(const char* const* names, int count) {
     int w = 0;
-    for (int i = 0; i < count; ++i) w = std::max<int>(w, static_cast<int>(QString::fromUtf8(names[i]).size()));
+    for (int i = 0; i < count; ++i)
+        w = std::max<int>(w, static_cast<int>(QString::fromUtf8(names[i]).size()));
     return w;
 }
 
@@ -110,14 +129,18 @@ int longest(const char* const* names, int count) {
 bool languageOf(const QString& nls, const Language*& out) {
     out = &kPortuguese;
     if (nls.trimmed().isEmpty()) return true;
-    static const QRegularExpression re(QStringLiteral("^\\s*NLS_DATE_LANGUAGE\\s*=\\s*'?\\s*([A-Z ]+?)\\s*'?\\s*$"),
-                                       QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*NLS_DATE_LANGUAGE\\s*=\\s*'?\\s*([A-Z ]+?)\\s*'?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
     const auto m = re.match(nls);
     if (!m.hasMatch()) return false;
     const QString lang = m.captured(1).toUpper();
-    if (lang == QLatin1String("PORTUGUESE") || lang == QLatin1String("BRAZILIAN PORTUGUESE")) out = &kPortuguese;
-    else if (lang == QLatin1String("ENGLISH") || lang == QLatin1String("AMERICAN")) out = &kEnglish;
-    else return false;
+    if (lang == QLatin1String("PORTUGUESE") || lang == QLatin1String("BRAZILIAN PORTUGUESE"))
+        out = &kPortuguese;
+    else if (lang == QLatin1String("ENGLISH") || lang == QLatin1String("AMERICAN"))
+        out = &kEnglish;
+    else
+        return false;
     return true;
 }
 
@@ -129,11 +152,14 @@ QString caseLike(const QString& element, const QString& name) {
 }
 
 // Splits a date format into elements; quoted text and punctuation stay literal.
-struct Element { QString text; bool literal; };
+struct Element {
+    QString text;
+    bool literal;
+};
 
 bool dateElements(const QString& fmt, std::vector<Element>& out) {
-    static const char* const names[] = {"YYYY", "MONTH", "HH24", "HH12", "YY", "MM", "MON", "DD", "DAY",
-                                        "DY", "HH", "MI", "SS", "FM"};
+    static const char* const names[] = {"YYYY", "MONTH", "HH24", "HH12", "YY", "MM", "MON",
+                                        "DD",   "DAY",   "DY",   "HH",   "MI", "SS", "FM"};
     int i = 0;
     while (i < fmt.size()) {
         const QChar c = fmt[i];
@@ -144,7 +170,11 @@ bool dateElements(const QString& fmt, std::vector<Element>& out) {
             i = end + 1;
             continue;
         }
-        if (QStringLiteral("/-:,.; ").contains(c)) { out.push_back({QString(c), true}); ++i; continue; }
+        if (QStringLiteral("/-:,.; ").contains(c)) {
+            out.push_back({QString(c), true});
+            ++i;
+            continue;
+        }
         bool found = false;
         for (const char* n : names) {
             const int len = static_cast<int>(strlen(n));
@@ -167,27 +197,47 @@ bool formatDate(const QDateTime& dt, const QString& fmt, const Language& lang, Q
     const QDate d = dt.date();
     const QTime t = dt.time();
     for (const Element& e : els) {
-        if (e.literal) { out += e.text; continue; }
+        if (e.literal) {
+            out += e.text;
+            continue;
+        }
         const QString u = e.text.toUpper();
-        auto num = [&](int v, int width) { out += fm ? QString::number(v) : QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0')); };
-        if (u == QLatin1String("FM")) fm = !fm;
-        else if (u == QLatin1String("YYYY")) out += QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
-        else if (u == QLatin1String("YY")) num(d.year() % 100, 2);
-        else if (u == QLatin1String("MM")) num(d.month(), 2);
-        else if (u == QLatin1String("DD")) num(d.day(), 2);
-        else if (u == QLatin1String("HH24")) num(t.hour(), 2);
-        else if (u == QLatin1String("HH") || u == QLatin1String("HH12")) num(t.hour() % 12 == 0 ? 12 : t.hour() % 12, 2);
-        else if (u == QLatin1String("MI")) num(t.minute(), 2);
-        else if (u == QLatin1String("SS")) num(t.second(), 2);
+        auto num = [&](int v, int width) {
+            out +=
+                fm ? QString::number(v) : QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0'));
+        };
+        if (u == QLatin1String("FM"))
+            fm = !fm;
+        else if (u == QLatin1String("YYYY"))
+            out += QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
+        else if (u == QLatin1String("YY"))
+            num(d.year() % 100, 2);
+        else if (u == QLatin1String("MM"))
+            num(d.month(), 2);
+        else if (u == QLatin1String("DD"))
+            num(d.day(), 2);
+        else if (u == QLatin1String("HH24"))
+            num(t.hour(), 2);
+        else if (u == QLatin1String("HH") || u == QLatin1String("HH12"))
+            num(t.hour() % 12 == 0 ? 12 : t.hour() % 12, 2);
+        else if (u == QLatin1String("MI"))
+            num(t.minute(), 2);
+        else if (u == QLatin1String("SS"))
+            num(t.second(), 2);
         else if (u == QLatin1String("MONTH") || u == QLatin1String("DAY")) {
             const bool month = u == QLatin1String("MONTH");
-            const QString name = QString::fromUtf8(month ? lang.months[d.month() - 1] : lang.days[d.dayOfWeek() % 7]);
+            const QString name = QString::fromUtf8(month ? lang.months[d.month() - 1]
+                                                         : lang.days[d.dayOfWeek() % 7]);
             QString s = caseLike(e.text, name);
-            if (!fm) s = s.leftJustified(month ? longest(lang.months, 12) : longest(lang.days, 7), QLatin1Char(' '));
+            if (!fm)
+                s = s.leftJustified(month ? longest(lang.months, 12) : longest(lang.days, 7),
+                                    QLatin1Char(' '));
             out += s;
         } else if (u == QLatin1String("MON") || u == QLatin1String("DY")) {
             const bool month = u == QLatin1String("MON");
-            const QString name = QString::fromUtf8(month ? lang.months[d.month() - 1] : lang.days[d.dayOfWeek() % 7]).left(3);
+            const QString name =
+                QString::fromUtf8(month ? lang.months[d.month() - 1] : lang.days[d.dayOfWeek() % 7])
+                    .left(3);
             out += caseLike(e.text, name);
         }
     }
@@ -218,14 +268,24 @@ std::optional<QDateTime> parseDate(const QString& text, const QString& fmt, cons
         const QString u = e.text.toUpper();
         bool ok = true;
         if (u == QLatin1String("FM")) continue;
-        if (u == QLatin1String("YYYY")) ok = digits(4, year);
-        else if (u == QLatin1String("YY")) { ok = digits(2, year); year += 2000; }
-        else if (u == QLatin1String("MM")) ok = digits(2, month);
-        else if (u == QLatin1String("DD")) ok = digits(2, day);
-        else if (u == QLatin1String("HH24")) ok = digits(2, hour);
-        else if (u == QLatin1String("HH") || u == QLatin1String("HH12")) { ok = digits(2, hour); twelve = true; }
-        else if (u == QLatin1String("MI")) ok = digits(2, minute);
-        else if (u == QLatin1String("SS")) ok = digits(2, second);
+        if (u == QLatin1String("YYYY"))
+            ok = digits(4, year);
+        else if (u == QLatin1String("YY")) {
+            ok = digits(2, year);
+            year += 2000;
+        } else if (u == QLatin1String("MM"))
+            ok = digits(2, month);
+        else if (u == QLatin1String("DD"))
+            ok = digits(2, day);
+        else if (u == QLatin1String("HH24"))
+            ok = digits(2, hour);
+        else if (u == QLatin1String("HH") || u == QLatin1String("HH12")) {
+            ok = digits(2, hour);
+            twelve = true;
+        } else if (u == QLatin1String("MI"))
+            ok = digits(2, minute);
+        else if (u == QLatin1String("SS"))
+            ok = digits(2, second);
         else if (u == QLatin1String("MONTH") || u == QLatin1String("MON")) {
             ok = false;
             for (int m = 0; m < 12 && !ok; ++m) {
@@ -244,7 +304,10 @@ std::optional<QDateTime> parseDate(const QString& text, const QString& fmt, cons
     }
     while (i < s.size() && s[i].isSpace()) ++i;
     if (i != s.size()) return std::nullopt;
-    if (twelve) { if (hour < 1 || hour > 12) return std::nullopt; hour = (hour % 12) + (pm ? 12 : 0); }
+    if (twelve) {
+        if (hour < 1 || hour > 12) return std::nullopt;
+        hour = (hour % 12) + (pm ? 12 : 0);
+    }
     const QDate d(year, month, day);
     const QTime t(hour, minute, second);
     if (!d.isValid() || !t.isValid()) return std::nullopt;
@@ -264,7 +327,10 @@ std::optional<QDateTime> parseDefaultDate(const QString& text) {
 // TO_CHAR of a number with a mask of 9, 0, G, D, comma and point, optionally FM.
 bool formatNumber(double value, QString mask, QString& out) {
     bool fm = false;
-    if (mask.startsWith(QLatin1String("FM"), Qt::CaseInsensitive)) { fm = true; mask = mask.mid(2); }
+    if (mask.startsWith(QLatin1String("FM"), Qt::CaseInsensitive)) {
+        fm = true;
+        mask = mask.mid(2);
+    }
     mask = mask.toUpper();
     int dpos = -1;
     for (int i = 0; i < mask.size(); ++i) {
@@ -285,7 +351,8 @@ bool formatNumber(double value, QString mask, QString& out) {
     const bool negative = r < 0;
     // Exact digits of the rounded value.
     char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(r), std::chars_format::fixed, fracDigits);
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(r), std::chars_format::fixed, fracDigits);
     const QString text = QString::fromLatin1(buf, static_cast<int>(res.ptr - buf));
     QString intDigits = text.section(QLatin1Char('.'), 0, 0);
     QString fracText = fracDigits > 0 ? text.section(QLatin1Char('.'), 1, 1) : QString();
@@ -303,23 +370,30 @@ bool formatNumber(double value, QString mask, QString& out) {
     for (int p = static_cast<int>(intMask.size()) - 1; p >= 0; --p) {
         const QChar c = intMask[p];
         if (c == QLatin1Char('9') || c == QLatin1Char('0')) {
-            if (k >= 0) intOut.prepend(intDigits[k--]);
-            else if (firstZero >= 0 && p >= firstZero) intOut.prepend(QLatin1Char('0'));
-            else intOut.prepend(QLatin1Char(' '));
+            if (k >= 0)
+                intOut.prepend(intDigits[k--]);
+            else if (firstZero >= 0 && p >= firstZero)
+                intOut.prepend(QLatin1Char('0'));
+            else
+                intOut.prepend(QLatin1Char(' '));
         } else {  // group separator
             const bool digitsLeft = k >= 0 || (firstZero >= 0 && p > firstZero);
-            intOut.prepend(digitsLeft ? QLatin1Char(c == QLatin1Char('G') ? '.' : ',') : QLatin1Char(' '));
+            intOut.prepend(digitsLeft ? QLatin1Char(c == QLatin1Char('G') ? '.' : ',')
+                                      : QLatin1Char(' '));
         }
     }
     // Zero with no digit shown: Oracle prints one 0 in the last integer position.
-    if (intDigits.isEmpty() && fracDigits == 0 && !intOut.isEmpty() && intOut.back() == QLatin1Char(' '))
+    if (intDigits.isEmpty() && fracDigits == 0 && !intOut.isEmpty() &&
+        intOut.back() == QLatin1Char(' '))
         intOut.back() = QLatin1Char('0');
     QString frac;
     if (dpos >= 0) {
         for (int p = 0; p < fracDigits; ++p) frac += fracText[p];
         if (fm) {
             int keep = fracDigits;
-            while (keep > 0 && fracMask[keep - 1] == QLatin1Char('9') && frac[keep - 1] == QLatin1Char('0')) --keep;
+            while (keep > 0 && fracMask[keep - 1] == QLatin1Char('9') &&
+                   frac[keep - 1] == QLatin1Char('0'))
+                --keep;
             frac.truncate(keep);
         }
         frac.prepend(mask[dpos] == QLatin1Char('D') ? QLatin1Char(',') : QLatin1Char('.'));
@@ -361,21 +435,27 @@ void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 void fnAssign(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_value* v = argv[2];
-    if (sqlite3_value_type(v) != SQLITE_TEXT) { sqlite3_result_value(ctx, v); return; }
+    if (sqlite3_value_type(v) != SQLITE_TEXT) {
+        sqlite3_result_value(ctx, v);
+        return;
+    }
     const char* decl = nullptr;
     const char* coll = nullptr;
     int notNull = 0, pk = 0, autoinc = 0;
     if (sqlite3_table_column_metadata(sqlite3_context_db_handle(ctx), nullptr,
                                       reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
-                                      reinterpret_cast<const char*>(sqlite3_value_text(argv[1])), &decl, &coll, &notNull,
-                                      &pk, &autoinc) != SQLITE_OK ||
+                                      reinterpret_cast<const char*>(sqlite3_value_text(argv[1])),
+                                      &decl, &coll, &notNull, &pk, &autoinc) != SQLITE_OK ||
         !decl) {
         sqlite3_result_value(ctx, v);
         return;
     }
     const QString type = QString::fromUtf8(decl).toUpper();
     const QString text = textOf(v);
-    if (text.isEmpty()) { sqlite3_result_null(ctx); return; }
+    if (text.isEmpty()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     if (type.contains(QLatin1String("DATE"))) {
         const auto d = parseDefaultDate(text);
         if (!d) return fail(ctx, "ORA-01861: o literal não corresponde à string de formato");
@@ -397,8 +477,10 @@ void fnNvl(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 bool decodeEquals(sqlite3_value* a, sqlite3_value* b) {
     if (isNull(a) || isNull(b)) return isNull(a) && isNull(b);
-    const bool an = sqlite3_value_type(a) == SQLITE_INTEGER || sqlite3_value_type(a) == SQLITE_FLOAT;
-    const bool bn = sqlite3_value_type(b) == SQLITE_INTEGER || sqlite3_value_type(b) == SQLITE_FLOAT;
+    const bool an =
+        sqlite3_value_type(a) == SQLITE_INTEGER || sqlite3_value_type(a) == SQLITE_FLOAT;
+    const bool bn =
+        sqlite3_value_type(b) == SQLITE_INTEGER || sqlite3_value_type(b) == SQLITE_FLOAT;
     if (an || bn) {
         const auto x = numberOf(a), y = numberOf(b);
         if (x && y) return *x == *y;
@@ -410,16 +492,24 @@ void fnDecode(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (argc < 3) return fail(ctx, "ORA-00938: argumentos insuficientes para a função DECODE");
     int i = 1;
     for (; i + 1 < argc; i += 2) {
-        if (decodeEquals(argv[0], argv[i])) { sqlite3_result_value(ctx, argv[i + 1]); return; }
+        if (decodeEquals(argv[0], argv[i])) {
+            sqlite3_result_value(ctx, argv[i + 1]);
+            return;
+        }
     }
-    if (i < argc) sqlite3_result_value(ctx, argv[i]);
-    else sqlite3_result_null(ctx);
+    if (i < argc)
+        sqlite3_result_value(ctx, argv[i]);
+    else
+        sqlite3_result_null(ctx);
 }
 
 void fnLastDay(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (isNull(argv[0])) return sqlite3_result_null(ctx);
     const auto d = dateOf(argv[0]);
-    if (!d) return fail(ctx, "ORA-01858: um caractere não numérico foi encontrado onde se esperava um numérico");
+    if (!d)
+        return fail(
+            ctx,
+            "ORA-01858: um caractere não numérico foi encontrado onde se esperava um numérico");
     const QDate day(d->date().year(), d->date().month(), d->date().daysInMonth());
     resultText(ctx, isoDateTime(QDateTime(day, d->time())));
 }
@@ -450,20 +540,26 @@ void fnToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         if (const auto d = dateOf(argv[0])) {
             const Language* lang = nullptr;
             if (!languageOf(argc > 2 ? stringOf(argv[2]) : QString(), lang))
-                return fail(ctx, "ORA-12702: nome de idioma NLS inválido no parâmetro NLS da string SQL");
-            if (!formatDate(*d, fmt, *lang, out)) return fail(ctx, "ORA-01821: formato de data não reconhecido");
+                return fail(
+                    ctx, "ORA-12702: nome de idioma NLS inválido no parâmetro NLS da string SQL");
+            if (!formatDate(*d, fmt, *lang, out))
+                return fail(ctx, "ORA-01821: formato de data não reconhecido");
             return resultText(ctx, out);
         }
     }
     const auto n = numberOf(argv[0]);
     if (!n) return fail(ctx, "ORA-01722: número inválido");
-    if (!formatNumber(*n, fmt, out)) return fail(ctx, "ORA-01481: modelo de formato de número inválido");
+    if (!formatNumber(*n, fmt, out))
+        return fail(ctx, "ORA-01481: modelo de formato de número inválido");
     resultText(ctx, out);
 }
 
 void fnToDate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (isNull(argv[0])) return sqlite3_result_null(ctx);
-    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) return fail(ctx, "ORA-01858: um caractere não numérico foi encontrado onde se esperava um numérico");
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT)
+        return fail(
+            ctx,
+            "ORA-01858: um caractere não numérico foi encontrado onde se esperava um numérico");
     const QString text = textOf(argv[0]);
     std::optional<QDateTime> d;
     if (argc == 1) {
@@ -471,7 +567,8 @@ void fnToDate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     } else {
         const Language* lang = nullptr;
         if (!languageOf(argc > 2 ? stringOf(argv[2]) : QString(), lang))
-            return fail(ctx, "ORA-12702: nome de idioma NLS inválido no parâmetro NLS da string SQL");
+            return fail(ctx,
+                        "ORA-12702: nome de idioma NLS inválido no parâmetro NLS da string SQL");
         d = parseDate(text, stringOf(argv[1]), *lang);
     }
     if (!d) return fail(ctx, "ORA-01861: o literal não corresponde à string de formato");
@@ -491,9 +588,14 @@ void fnTrunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         if (const auto d = dateOf(argv[0])) {
             const QString f = argc > 1 ? stringOf(argv[1]).toUpper() : QStringLiteral("DD");
             QDate day = d->date();
-            if (f == QLatin1String("MM") || f == QLatin1String("MON") || f == QLatin1String("MONTH")) day = QDate(day.year(), day.month(), 1);
-            else if (f == QLatin1String("YYYY") || f == QLatin1String("YEAR") || f == QLatin1String("YY")) day = QDate(day.year(), 1, 1);
-            else if (f != QLatin1String("DD") && f != QLatin1String("DDD") && f != QLatin1String("J"))
+            if (f == QLatin1String("MM") || f == QLatin1String("MON") ||
+                f == QLatin1String("MONTH"))
+                day = QDate(day.year(), day.month(), 1);
+            else if (f == QLatin1String("YYYY") || f == QLatin1String("YEAR") ||
+                     f == QLatin1String("YY"))
+                day = QDate(day.year(), 1, 1);
+            else if (f != QLatin1String("DD") && f != QLatin1String("DDD") &&
+                     f != QLatin1String("J"))
                 return fail(ctx, "ORA-01898: muitos especificadores de precisão");
             return resultText(ctx, isoDateTime(QDateTime(day, QTime(0, 0))));
         }
@@ -540,9 +642,12 @@ void fnSubstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     long pos = static_cast<long>(std::trunc(*p));
     const long len = static_cast<long>(s.size());
     long start;
-    if (pos == 0) start = 0;
-    else if (pos > 0) start = pos - 1;
-    else start = len + pos;
+    if (pos == 0)
+        start = 0;
+    else if (pos > 0)
+        start = pos - 1;
+    else
+        start = len + pos;
     if (start < 0 || start >= len) return sqlite3_result_null(ctx);
     long count = len - start;
     if (argc > 2) {
@@ -582,7 +687,10 @@ void fnInstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     } else {
         long from = static_cast<long>(s.size()) + pos;
         for (long n = 0; n < occ; ++n) {
-            if (from < 0) { found = -1; break; }
+            if (from < 0) {
+                found = -1;
+                break;
+            }
             found = s.lastIndexOf(sub, from);
             if (found < 0) break;
             from = found - 1;
@@ -599,14 +707,17 @@ void fnTrim(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     const QString s = stringOf(argv[0]);
     const QString set = argc > 1 ? stringOf(argv[1]) : QStringLiteral(" ");
     int b = 0, e = static_cast<int>(s.size());
-    if (side & kLeft) while (b < e && set.contains(s[b])) ++b;
-    if (side & kRight) while (e > b && set.contains(s[e - 1])) --e;
+    if (side & kLeft)
+        while (b < e && set.contains(s[b])) ++b;
+    if (side & kRight)
+        while (e > b && set.contains(s[e - 1])) --e;
     resultText(ctx, s.mid(b, e - b));
 }
 
 void fnLength(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (isNull(argv[0])) return sqlite3_result_null(ctx);
-    if (sqlite3_value_type(argv[0]) == SQLITE_BLOB) return sqlite3_result_int(ctx, sqlite3_value_bytes(argv[0]));
+    if (sqlite3_value_type(argv[0]) == SQLITE_BLOB)
+        return sqlite3_result_int(ctx, sqlite3_value_bytes(argv[0]));
     sqlite3_result_int64(ctx, stringOf(argv[0]).size());
 }
 
@@ -630,7 +741,10 @@ struct SumState {
 
 bool addValue(sqlite3_context* ctx, sqlite3_value* v, int sign) {
     auto* st = static_cast<SumState*>(sqlite3_aggregate_context(ctx, sizeof(SumState)));
-    if (!st) { sqlite3_result_error_nomem(ctx); return false; }
+    if (!st) {
+        sqlite3_result_error_nomem(ctx);
+        return false;
+    }
     if (isNull(v)) return true;
     const int type = sqlite3_value_type(v);
     __int128 q;
@@ -638,8 +752,14 @@ bool addValue(sqlite3_context* ctx, sqlite3_value* v, int sign) {
         q = static_cast<__int128>(sqlite3_value_int64(v)) * 1000000;
     } else {
         std::optional<double> d = numberOf(v);
-        if (!d || !std::isfinite(*d)) { fail(ctx, "ORA-01722: número inválido"); return false; }
-        if (std::fabs(*d) > 1e30) { fail(ctx, "ORA-01426: estouro numérico"); return false; }
+        if (!d || !std::isfinite(*d)) {
+            fail(ctx, "ORA-01722: número inválido");
+            return false;
+        }
+        if (std::fabs(*d) > 1e30) {
+            fail(ctx, "ORA-01426: estouro numérico");
+            return false;
+        }
         const long double x = std::roundl(static_cast<long double>(*d) * 1000000.0L);
         q = static_cast<__int128>(x);
         if (std::floor(*d) != *d) st->real = true;
@@ -666,29 +786,39 @@ void sumResult(sqlite3_context* ctx, SumState* st) {
     // Decimal text of the exact total, then the nearest double.
     std::string digits;
     __int128 w = whole;
-    do { digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(w % 10))); w /= 10; } while (w > 0);
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(w % 10)));
+        w /= 10;
+    } while (w > 0);
     char fracText[8];
     std::snprintf(fracText, sizeof fracText, "%06lld", frac);
     const std::string text = (negative ? "-" : "") + digits + "." + fracText;
     sqlite3_result_double(ctx, std::strtod(text.c_str(), nullptr));
 }
 
-void sumValue(sqlite3_context* ctx) { sumResult(ctx, static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0))); }
-void sumFinal(sqlite3_context* ctx) { sumResult(ctx, static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0))); }
+void sumValue(sqlite3_context* ctx) {
+    sumResult(ctx, static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0)));
+}
+void sumFinal(sqlite3_context* ctx) {
+    sumResult(ctx, static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0)));
+}
 
 using Scalar = void (*)(sqlite3_context*, int, sqlite3_value**);
 
-void add(sqlite3* db, const char* name, int nArg, Scalar fn, void* data = nullptr, void (*destroy)(void*) = nullptr,
-         bool deterministic = true) {
+void add(sqlite3* db, const char* name, int nArg, Scalar fn, void* data = nullptr,
+         void (*destroy)(void*) = nullptr, bool deterministic = true) {
     const int flags = SQLITE_UTF8 | (deterministic ? SQLITE_DETERMINISTIC : 0);
-    if (sqlite3_create_function_v2(db, name, nArg, flags, data, fn, nullptr, nullptr, destroy) != SQLITE_OK)
-        throw std::runtime_error(std::string("cannot register function ") + name + ": " + sqlite3_errmsg(db));
+    if (sqlite3_create_function_v2(db, name, nArg, flags, data, fn, nullptr, nullptr, destroy) !=
+        SQLITE_OK)
+        throw std::runtime_error(std::string("cannot register function ") + name + ": " +
+                                 sqlite3_errmsg(db));
 }
 
 }  // namespace
 
 std::optional<QDateTime> parseIsoDateTime(const QString& text) {
-    static const QRegularExpression re(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}):(\\d{2})(?::(\\d{2}))?)?$"));
+    static const QRegularExpression re(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}):(\\d{2})(?::(\\d{2}))?)?$"));
     const auto m = re.match(text);
     if (!m.hasMatch()) return std::nullopt;
     const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
@@ -697,17 +827,23 @@ std::optional<QDateTime> parseIsoDateTime(const QString& text) {
     return QDateTime(d, t);
 }
 
-QString isoDateTime(const QDateTime& value) { return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+QString isoDateTime(const QDateTime& value) {
+    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
 
 QString numberText(double value) {
     if (!std::isfinite(value)) return QString::number(value);
-    if (std::floor(value) == value && std::fabs(value) < 1e15) return QString::number(static_cast<long long>(value));
+    if (std::floor(value) == value && std::fabs(value) < 1e15)
+        return QString::number(static_cast<long long>(value));
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, value);
     QString s = QString::fromLatin1(buf, static_cast<int>(r.ptr - buf));
-    if (s.contains(QLatin1Char('e'))) return s.replace(QLatin1Char('.'), QLatin1Char(',')).toUpper();
-    if (s.startsWith(QLatin1String("0."))) s.remove(0, 1);
-    else if (s.startsWith(QLatin1String("-0."))) s.remove(1, 1);
+    if (s.contains(QLatin1Char('e')))
+        return s.replace(QLatin1Char('.'), QLatin1Char(',')).toUpper();
+    if (s.startsWith(QLatin1String("0.")))
+        s.remove(0, 1);
+    else if (s.startsWith(QLatin1String("-0.")))
+        s.remove(1, 1);
     return s.replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
@@ -729,8 +865,12 @@ double roundDecimal(double value, int digits, bool truncate) {
     if (up) {
         long i = static_cast<long>(kept.size()) - 1;
         while (i >= 0 && kept[i] == '9') kept[i--] = '0';
-        if (i >= 0) ++kept[i];
-        else { kept.insert(kept.begin(), '1'); ++point; }
+        if (i >= 0)
+            ++kept[i];
+        else {
+            kept.insert(kept.begin(), '1');
+            ++point;
+        }
     }
     if (static_cast<long>(kept.size()) < point) kept.append(point - kept.size(), '0');
     std::string text = kept.substr(0, point);
@@ -740,7 +880,8 @@ double roundDecimal(double value, int digits, bool truncate) {
     return value < 0 ? -out : out;
 }
 
-void registerFunctions(sqlite3* db, std::function<std::int64_t()> now, std::function<std::string()> user) {
+void registerFunctions(sqlite3* db, std::function<std::int64_t()> now,
+                       std::function<std::string()> user) {
     sqlite3_stmt* probe = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT ORA_REGISTERED()", -1, &probe, nullptr) == SQLITE_OK) {
         sqlite3_finalize(probe);
@@ -748,7 +889,9 @@ void registerFunctions(sqlite3* db, std::function<std::int64_t()> now, std::func
     }
     sqlite3_finalize(probe);
     auto* session = new Session{std::move(now), std::move(user)};
-    add(db, "ORA_SYSDATE", 0, fnSysdate, session, [](void* p) { delete static_cast<Session*>(p); }, false);
+    add(
+        db, "ORA_SYSDATE", 0, fnSysdate, session, [](void* p) { delete static_cast<Session*>(p); },
+        false);
     add(db, "ORA_USER", 0, fnUser, session, nullptr, false);
     add(db, "ORA_CONCAT", -1, fnConcat);
     add(db, "CONCAT", 2, fnConcat);
@@ -771,8 +914,9 @@ void registerFunctions(sqlite3* db, std::function<std::int64_t()> now, std::func
     add(db, "LENGTH", 1, fnLength);
     add(db, "UPPER", 1, fnUpper);
     add(db, "LOWER", 1, fnLower);
-    if (sqlite3_create_window_function(db, "SUM", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sumStep, sumFinal,
-                                       sumValue, sumInverse, nullptr) != SQLITE_OK)
+    if (sqlite3_create_window_function(db, "SUM", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                       sumStep, sumFinal, sumValue, sumInverse,
+                                       nullptr) != SQLITE_OK)
         throw std::runtime_error(std::string("cannot register SUM: ") + sqlite3_errmsg(db));
     add(db, "ORA_REGISTERED", 0, fnRegistered);
     sqlite3_exec(db, "PRAGMA case_sensitive_like=ON", nullptr, nullptr, nullptr);

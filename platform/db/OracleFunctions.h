@@ -12,14 +12,17 @@
 #include <string>
 
 struct sqlite3;
-namespace server { class Connection; }
+namespace server {
+class Connection;
+}
 
 namespace oracle {
 
 // Registers every function on a raw connection, once (a second call does nothing).
 // NOW gives the server clock in seconds since the epoch, local time; USER the connected
 // user. Also turns on case-sensitive LIKE and turns off double-quoted strings.
-void registerFunctions(sqlite3* db, std::function<std::int64_t()> now, std::function<std::string()> user);
+void registerFunctions(sqlite3* db, std::function<std::int64_t()> now,
+                       std::function<std::string()> user);
 
 // Engine date text <-> Qt date-times.
 std::optional<QDateTime> parseIsoDateTime(const QString& text);

@@ -6,16 +6,30 @@
 #include <functional>
 
 class TStrings {
-public:
+  public:
     int Count() const { return m_lines.size(); }
     const QString& operator[](int i) const { return m_lines.at(i); }
     QString Strings(int i) const { return m_lines.value(i); }
-    void Add(const QString& line) { m_lines.append(line); changed(); }
-    void Insert(int index, const QString& line) { m_lines.insert(index, line); changed(); }
-    void Delete(int index) { m_lines.removeAt(index); changed(); }
-    void Clear() { m_lines.clear(); changed(); }
+    void Add(const QString& line) {
+        m_lines.append(line);
+        changed();
+    }
+    void Insert(int index, const QString& line) {
+        m_lines.insert(index, line);
+        changed();
+    }
+    void Delete(int index) {
+        m_lines.removeAt(index);
+        changed();
+    }
+    void Clear() {
+        m_lines.clear();
+        changed();
+    }
     // Every line followed by a line break.
-    QString Text() const { return m_lines.isEmpty() ? QString() : m_lines.join(QLatin1Char('\n')) + QLatin1Char('\n'); }
+    QString Text() const {
+        return m_lines.isEmpty() ? QString() : m_lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    }
     // Splits at line breaks (a final break adds no empty line).
     void SetText(const QString& text) {
         QString t = text;
@@ -35,11 +49,16 @@ public:
         return QString();
     }
     const QStringList& Lines() const { return m_lines; }
-    void Assign(const QStringList& lines) { m_lines = lines; changed(); }
+    void Assign(const QStringList& lines) {
+        m_lines = lines;
+        changed();
+    }
 
     std::function<void()> OnChange;  // called after every change
 
-private:
-    void changed() { if (OnChange) OnChange(); }
+  private:
+    void changed() {
+        if (OnChange) OnChange();
+    }
     QStringList m_lines;
 };

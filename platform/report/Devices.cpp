@@ -4,18 +4,18 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QGlyphRun>
-#include <QRawFont>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRawFont>
 #include <QVBoxLayout>
 
 #include "platform/core/Exception.h"
-#include "platform/report/Report.h"
 #include "platform/report/Layout.h"
+#include "platform/report/Report.h"
 #include "platform/report/Viewer.h"
 
 namespace {
@@ -23,7 +23,8 @@ namespace {
 constexpr double kUnitsPerMM = TppReport::PaintResolution / 25.4;
 
 QRectF toUnits(const QRectF& mm) {
-    return QRectF(mm.x() * kUnitsPerMM, mm.y() * kUnitsPerMM, mm.width() * kUnitsPerMM, mm.height() * kUnitsPerMM);
+    return QRectF(mm.x() * kUnitsPerMM, mm.y() * kUnitsPerMM, mm.width() * kUnitsPerMM,
+                  mm.height() * kUnitsPerMM);
 }
 
 QPageLayout pageLayout(const TppPrinterSetup& ps) {
@@ -31,8 +32,8 @@ QPageLayout pageLayout(const TppPrinterSetup& ps) {
     const double h = std::max(ps.PaperWidth, ps.PaperHeight);
     const QPageSize size(QSizeF(w, h), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
     const bool landscape = (ps.Orientation == poLandscape) != (ps.PaperWidth > ps.PaperHeight);
-    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                       QPageLayout::Millimeter);
+    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
 }  // namespace
@@ -87,13 +88,16 @@ void TppReport::paintPage(int page, QPainter& painter) const {
                 }
                 const QRawFont& raw = fonts[item.font];
                 const QList<quint32> glyphs = raw.glyphIndexesForString(item.text);
-                const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+                const QList<QPointF> advances =
+                    raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
                 double width = 0;
                 for (const QPointF& a : advances) width += a.x();
                 const QRectF r = toUnits(item.box);
                 double x = r.left();
-                if (item.align == taRightJustify) x = r.right() - width;
-                else if (item.align == taCenter) x = r.center().x() - width / 2;
+                if (item.align == taRightJustify)
+                    x = r.right() - width;
+                else if (item.align == taCenter)
+                    x = r.center().x() - width / 2;
                 const double baseline = r.top() + raw.ascent();
                 for (qsizetype i = 0; i < glyphs.size(); ++i) {
                     runGlyphs.append(glyphs[i]);
@@ -111,9 +115,11 @@ void TppReport::paintPage(int page, QPainter& painter) const {
                 // The line's thickness lies inside its box, below (or right of) the edge.
                 const double half = pen.widthF() / 2;
                 if (item.box.height() == 0)
-                    painter.drawLine(QPointF(r.left(), r.top() + half), QPointF(r.right(), r.top() + half));
+                    painter.drawLine(QPointF(r.left(), r.top() + half),
+                                     QPointF(r.right(), r.top() + half));
                 else
-                    painter.drawLine(QPointF(r.left() + half, r.top()), QPointF(r.left() + half, r.bottom()));
+                    painter.drawLine(QPointF(r.left() + half, r.top()),
+                                     QPointF(r.left() + half, r.bottom()));
                 break;
             }
             case DrawItem::Image: {
@@ -122,13 +128,16 @@ void TppReport::paintPage(int page, QPainter& painter) const {
                 if (item.stretch) {
                     target = box;
                     if (item.keepAspect && !item.image.isNull()) {
-                        QSizeF s = QSizeF(item.image.size()).scaled(box.size(), Qt::KeepAspectRatio);
+                        QSizeF s =
+                            QSizeF(item.image.size()).scaled(box.size(), Qt::KeepAspectRatio);
                         target = QRectF(box.topLeft(), s);
                         if (item.center) target.moveCenter(box.center());
                     }
                 } else {
-                    const double dpmX = item.image.dotsPerMeterX() > 0 ? item.image.dotsPerMeterX() : 3780;
-                    const double dpmY = item.image.dotsPerMeterY() > 0 ? item.image.dotsPerMeterY() : 3780;
+                    const double dpmX =
+                        item.image.dotsPerMeterX() > 0 ? item.image.dotsPerMeterX() : 3780;
+                    const double dpmY =
+                        item.image.dotsPerMeterY() > 0 ? item.image.dotsPerMeterY() : 3780;
                     const QSizeF s(item.image.width() / dpmX * 1000 * kUnitsPerMM,
                                    item.image.height() / dpmY * 1000 * kUnitsPerMM);
                     target = QRectF(box.topLeft(), s);
@@ -158,7 +167,8 @@ void TppReport::WritePDF(const QString& fileName) const {
         if (p > 1) writer.newPage();
         paintPage(p, painter);
     }
-    if (!painter.end()) throw Exception(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(fileName));
+    if (!painter.end())
+        throw Exception(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(fileName));
 }
 
 namespace {
@@ -196,7 +206,8 @@ void printToPrinter(TppReport& report) {
         }
     }
     QPainter painter;
-    if (!painter.begin(&printer)) throw Exception(QStringLiteral("Não foi possível iniciar a impressão."));
+    if (!painter.begin(&printer))
+        throw Exception(QStringLiteral("Não foi possível iniciar a impressão."));
     const double scale = printer.resolution() / TppReport::PaintResolution;
     for (int p = from; p <= to; ++p) {
         if (p > from) printer.newPage();
@@ -230,8 +241,10 @@ void TppReport::SetPrintDialogResponder(PrintDialogResponder responder) {
 
 void TppReport::Print() {
     if (DeviceType == dtDevice::Screen) {
-        if (m_viewer) PrintToDevices();
-        else showOwnPreview(*this);
+        if (m_viewer)
+            PrintToDevices();
+        else
+            showOwnPreview(*this);
     } else if (DeviceType == dtDevice::Printer) {
         Generate();
         printToPrinter(*this);
@@ -239,6 +252,7 @@ void TppReport::Print() {
         Generate();
         WritePDF(TextFileName);
     } else {
-        throw Exception(QStringLiteral("Dispositivo de impressão desconhecido: %1").arg(DeviceType));
+        throw Exception(
+            QStringLiteral("Dispositivo de impressão desconhecido: %1").arg(DeviceType));
     }
 }

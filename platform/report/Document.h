@@ -50,7 +50,10 @@ struct ReportDocument {
     int PageCount() const { return static_cast<int>(pages.size()); }
     // Index of FONT in fonts, adding it when new.
     int FontIndex(const DrawFont& font);
-    void Clear() { fonts.clear(); pages.clear(); }
+    void Clear() {
+        fonts.clear();
+        pages.clear();
+    }
 
     // Helpers for readers: items of page PAGE (1-based) made by element NAME, and the texts
     // of a page from top to bottom, left to right.

@@ -151,7 +151,8 @@ void PageLayouter::Run() {
     if (pipeline) {
         TDataSet* ds = pipeline->DataSet();
         if (!ds || !ds->Active())
-            throw Exception(QStringLiteral("O pipeline %1 não tem dados abertos.").arg(pipeline->Name));
+            throw Exception(
+                QStringLiteral("O pipeline %1 não tem dados abertos.").arg(pipeline->Name));
         ds->First();
         if (!ds->Eof() && pipeline->OnFirst) pipeline->OnFirst();
         while (!ds->Eof()) {
@@ -232,10 +233,12 @@ bool PageLayouter::placeFlowing(TppBand& band, double height) {
     // A band taller than a whole page (a long stretching memo): what lies below the body
     // continues at the top of the next pages, so no line is lost.
     std::vector<DrawItem>& items = m_doc.pages.back().items;
-    std::vector<DrawItem> rest(std::make_move_iterator(items.begin() + first), std::make_move_iterator(items.end()));
+    std::vector<DrawItem> rest(std::make_move_iterator(items.begin() + first),
+                               std::make_move_iterator(items.end()));
     items.resize(first);
-    std::stable_sort(rest.begin(), rest.end(),
-                     [](const DrawItem& a, const DrawItem& b) { return a.box.top() < b.box.top(); });
+    std::stable_sort(rest.begin(), rest.end(), [](const DrawItem& a, const DrawItem& b) {
+        return a.box.top() < b.box.top();
+    });
     const double bandBottom = m_y + height;
     double offset = 0;
     for (DrawItem& item : rest) {
@@ -268,8 +271,8 @@ double PageLayouter::bandHeight(TppBand& band) {
     return height;
 }
 
-void PageLayouter::placeText(const TppComponent& c, const QString& text, double x, double y, bool wrap,
-                             double maxHeight, DrawPage& page) {
+void PageLayouter::placeText(const TppComponent& c, const QString& text, double x, double y,
+                             bool wrap, double maxHeight, DrawPage& page) {
     if (text.isEmpty()) return;
     const DrawFont font = ToDrawFont(c.Font);
     const int fontIndex = m_doc.FontIndex(font);
@@ -317,10 +320,18 @@ void PageLayouter::place(TppBand& band, double top, double /*height*/) {
             item.color = c.Font.Color.rgba();
             item.name = c.Name;
             switch (line->Position) {
-                case lpTop: item.box = QRectF(x, y, w, 0); break;
-                case lpBottom: item.box = QRectF(x, y + c.Height, w, 0); break;
-                case lpLeft: item.box = QRectF(x, y, 0, c.Height); break;
-                case lpRight: item.box = QRectF(x + w, y, 0, c.Height); break;
+                case lpTop:
+                    item.box = QRectF(x, y, w, 0);
+                    break;
+                case lpBottom:
+                    item.box = QRectF(x, y + c.Height, w, 0);
+                    break;
+                case lpLeft:
+                    item.box = QRectF(x, y, 0, c.Height);
+                    break;
+                case lpRight:
+                    item.box = QRectF(x + w, y, 0, c.Height);
+                    break;
             }
             page.items.push_back(std::move(item));
         } else if (auto* image = dynamic_cast<TppImage*>(&c)) {
@@ -370,8 +381,10 @@ void PageLayouter::place(TppBand& band, double top, double /*height*/) {
             placeText(c, c.Text(), x, y, false, -1, page);
         } else {
             bool wrap = false;
-            if (auto* label = dynamic_cast<TppLabel*>(&c)) wrap = label->WordWrap;
-            else if (auto* field = dynamic_cast<TppDBText*>(&c)) wrap = field->WordWrap;
+            if (auto* label = dynamic_cast<TppLabel*>(&c))
+                wrap = label->WordWrap;
+            else if (auto* field = dynamic_cast<TppDBText*>(&c))
+                wrap = field->WordWrap;
             placeText(c, c.Text(), x, y, wrap, -1, page);
         }
     }

@@ -16,7 +16,7 @@ class TppComponent;
 
 // Measures text in millimetres for a font of the display list, at 1200 dpi.
 class TextMeasurer {
-public:
+  public:
     TextMeasurer();
     double LineHeight(const DrawFont& font);  // millimetres between two baselines
     double Width(const DrawFont& font, const QString& text);
@@ -24,13 +24,13 @@ public:
     // kept), then between words, then inside words longer than a line.
     QStringList Wrap(const DrawFont& font, const QString& text, double width);
 
-private:
+  private:
     const QFontMetricsF& metrics(const DrawFont& font);
     std::vector<std::pair<DrawFont, std::unique_ptr<QFontMetricsF>>> m_cache;
 };
 
 class PageLayouter {
-public:
+  public:
     PageLayouter(TppReport& report, ReportDocument& doc, TextMeasurer& measurer);
 
     // Fills the document with one pass. Page numbers and counts are read by the report
@@ -38,7 +38,7 @@ public:
     void Run();
     int Page() const { return m_page; }
 
-private:
+  private:
     bool startPage();
     void endPage();
     double bandHeight(TppBand& band);
@@ -55,9 +55,9 @@ private:
     TextMeasurer& m_measure;
     int m_page = 0;
     bool m_pageOpen = false;
-    double m_y = 0;          // next free position on the page (mm from the paper's top)
-    double m_bodyTop = 0;    // below the header
-    double m_bodyBottom = 0; // above the footer
+    double m_y = 0;           // next free position on the page (mm from the paper's top)
+    double m_bodyTop = 0;     // below the header
+    double m_bodyBottom = 0;  // above the footer
     double m_contentTop = 0, m_contentBottom = 0, m_left = 0, m_width = 0;
 };
 

@@ -35,7 +35,8 @@ QVariant TppDBPipeline::GetFieldValue(const QString& fieldName) const {
         throw Exception(QStringLiteral("O pipeline %1 não tem dados abertos.").arg(Name));
     TField* field = ds->FindField(fieldName);
     if (!field)
-        throw Exception(QStringLiteral("Campo %1 não encontrado no pipeline %2.").arg(fieldName, Name));
+        throw Exception(
+            QStringLiteral("Campo %1 não encontrado no pipeline %2.").arg(fieldName, Name));
     if (ds->IsEmpty()) return QVariant();
     return field->Value();
 }
@@ -85,11 +86,13 @@ QString TppSystemVariable::Text() const {
     if (!report) return QString();
     switch (VarType) {
         case vtPrintDateTime:
-            return FormatDateTime(DisplayFormat.isEmpty() ? QStringLiteral("dd/mm/yyyy hh:nn") : DisplayFormat,
-                                  report->PrintDateTime());
+            return FormatDateTime(
+                DisplayFormat.isEmpty() ? QStringLiteral("dd/mm/yyyy hh:nn") : DisplayFormat,
+                report->PrintDateTime());
         case vtDate:
-            return FormatDateTime(DisplayFormat.isEmpty() ? QStringLiteral("dd/mm/yyyy") : DisplayFormat,
-                                  report->PrintDateTime());
+            return FormatDateTime(
+                DisplayFormat.isEmpty() ? QStringLiteral("dd/mm/yyyy") : DisplayFormat,
+                report->PrintDateTime());
         case vtTime:
             return FormatDateTime(DisplayFormat.isEmpty() ? QStringLiteral("hh:nn") : DisplayFormat,
                                   report->PrintDateTime());

@@ -50,7 +50,7 @@ inline const QString PDFFile = QStringLiteral("PDFFile");
 // A pipeline over a dataset. The report's main pipeline is traversed from the first row
 // to the end, one detail band per row; any other pipeline is read for its current row only.
 class TppDBPipeline {
-public:
+  public:
     explicit TppDBPipeline(TDataSet* dataSet = nullptr);
     TppDBPipeline(const TppDBPipeline&) = delete;
     TppDBPipeline& operator=(const TppDBPipeline&) = delete;
@@ -69,7 +69,7 @@ public:
     // Fired when the main traversal starts at the first row.
     std::function<void()> OnFirst;
 
-private:
+  private:
     TDataSet* m_dataSet = nullptr;
     TDataSource* m_source = nullptr;
 };
@@ -91,7 +91,7 @@ struct TppFont {
 
 // An element of a band: a box (millimetres from the band's top-left corner) with a font.
 class TppComponent {
-public:
+  public:
     virtual ~TppComponent();
     TppComponent(const TppComponent&) = delete;
     TppComponent& operator=(const TppComponent&) = delete;
@@ -110,16 +110,16 @@ public:
     // value...); empty for lines and images.
     virtual QString Text() const { return QString(); }
 
-protected:
+  protected:
     TppComponent() = default;
 
-private:
+  private:
     friend class TppBand;
     TppBand* m_band = nullptr;
 };
 
 class TppLabel : public TppComponent {
-public:
+  public:
     QString Caption;
     bool AutoSize = false;  // kept for the layout's sake; text is never clipped
     bool WordWrap = false;  // wraps inside Width; the box does not grow
@@ -130,7 +130,7 @@ public:
 // dates with FormatDateTime; without it numbers print with FloatToStr and dates with
 // DateTimeToStr. Text prints as stored, leading blanks included.
 class TppDBText : public TppComponent {
-public:
+  public:
     TppDBPipeline* DataPipeline = nullptr;
     QString DataField;
     QString DisplayFormat;
@@ -140,19 +140,20 @@ public:
 
 // A value set by event handlers (or by OnCalc, called before the band prints).
 class TppVariable : public TppComponent {
-public:
+  public:
     QString DisplayFormat;
     QVariant Value() const { return m_value; }
     void SetValue(const QVariant& value) { m_value = value; }
     std::function<void(QVariant& value)> OnCalc;
     QString Text() const override;
 
-private:
+  private:
     QVariant m_value;
 };
 
 enum TppVarType {
-    vtPrintDateTime,  // date and time the output started (DisplayFormat, default "dd/mm/yyyy hh:nn")
+    vtPrintDateTime,  // date and time the output started (DisplayFormat, default "dd/mm/yyyy
+                      // hh:nn")
     vtDate,           // date the output started ("dd/mm/yyyy")
     vtTime,           // time the output started ("hh:nn")
     vtPageNo,         // current page number
@@ -161,7 +162,7 @@ enum TppVarType {
 };
 
 class TppSystemVariable : public TppComponent {
-public:
+  public:
     TppVarType VarType = vtPrintDateTime;
     QString DisplayFormat;
     QString Text() const override;
@@ -170,7 +171,7 @@ public:
 // A picture drawn in its box: stretched to the box (optionally keeping its aspect ratio and
 // centred), or at its natural size from the box's top-left corner.
 class TppImage : public TppComponent {
-public:
+  public:
     QImage Picture;
     bool Stretch = true;
     bool MaintainAspectRatio = false;
@@ -185,7 +186,7 @@ enum TppLinePosition { lpTop, lpBottom, lpLeft, lpRight };
 
 // A line along one edge of its box (the top edge unless told otherwise).
 class TppLine : public TppComponent {
-public:
+  public:
     double Weight = 0.75;  // points
     TppLinePosition Position = lpTop;
 };
@@ -193,7 +194,7 @@ public:
 // Multi-line text, word-wrapped inside Width, empty lines kept. With Stretch the element
 // and its band grow to hold every line; without it lines beyond Height are not printed.
 class TppMemo : public TppComponent {
-public:
+  public:
     TStrings Lines;
     bool Stretch = true;
     bool WordWrap = true;
@@ -201,7 +202,7 @@ public:
 };
 
 class TppDBMemo : public TppMemo {
-public:
+  public:
     TppDBPipeline* DataPipeline = nullptr;
     QString DataField;
     QString Text() const override;  // the field's whole text
@@ -213,7 +214,7 @@ public:
 enum TppPrintHeight { phStatic, phDynamic };
 
 class TppBand {
-public:
+  public:
     virtual ~TppBand();
     TppBand(const TppBand&) = delete;
     TppBand& operator=(const TppBand&) = delete;
@@ -240,10 +241,10 @@ public:
     TppComponent* FindComponent(const QString& name) const;
     TppReport* Report() const { return m_report; }
 
-protected:
+  protected:
     explicit TppBand(TppReport* report) : m_report(report) {}
 
-private:
+  private:
     void adopt(std::unique_ptr<TppComponent> item);
     TppReport* m_report;
     std::vector<std::unique_ptr<TppComponent>> m_items;
@@ -251,23 +252,23 @@ private:
 
 // Printed at the top of every page.
 class TppHeaderBand : public TppBand {
-public:
+  public:
     explicit TppHeaderBand(TppReport* report) : TppBand(report) {}
 };
 // Printed once per row of the main pipeline (once when the report has none).
 class TppDetailBand : public TppBand {
-public:
+  public:
     explicit TppDetailBand(TppReport* report) : TppBand(report) {}
 };
 // Printed at the bottom of every page.
 class TppFooterBand : public TppBand {
-public:
+  public:
     explicit TppFooterBand(TppReport* report) : TppBand(report) {}
 };
 // Printed once after the last detail band, on a new page when it does not fit, unless the
 // page limit forbids that page.
 class TppSummaryBand : public TppBand {
-public:
+  public:
     explicit TppSummaryBand(TppReport* report) : TppBand(report) {}
 };
 
@@ -278,7 +279,7 @@ enum TPrinterOrientation { poPortrait, poLandscape };
 enum TppPassSetting { psOnePass, psTwoPass };
 
 struct TppPrinterSetup {
-    double PaperWidth = 210.0;    // millimetres, as in portrait
+    double PaperWidth = 210.0;  // millimetres, as in portrait
     double PaperHeight = 297.0;
     TPrinterOrientation Orientation = poPortrait;  // landscape swaps width and height
     double MarginLeft = 6.35, MarginTop = 6.35, MarginRight = 6.35, MarginBottom = 6.35;
@@ -291,7 +292,7 @@ struct TppPrinterSetup {
 };
 
 class TppReport {
-public:
+  public:
     TppReport();
     ~TppReport();
     TppReport(const TppReport&) = delete;
@@ -364,7 +365,7 @@ public:
 
     struct Private;
 
-private:
+  private:
     std::unique_ptr<TppHeaderBand> m_header;
     std::unique_ptr<TppDetailBand> m_detail;
     std::unique_ptr<TppFooterBand> m_footer;

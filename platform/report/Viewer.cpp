@@ -49,9 +49,12 @@ double TppViewer::ScaleFactor() const {
     const double availW = std::max(50, viewport()->width() - 2 * DeadSpace);
     const double availH = std::max(50, viewport()->height() - 2 * DeadSpace);
     switch (m_zoomSetting) {
-        case zsPageWidth: return availW / paper.width();
-        case zsWholePage: return std::min(availW / paper.width(), availH / paper.height());
-        case zsPercentage: break;
+        case zsPageWidth:
+            return availW / paper.width();
+        case zsWholePage:
+            return std::min(availW / paper.width(), availH / paper.height());
+        case zsPercentage:
+            break;
     }
     return m_zoomPercentage / 100.0 * logicalDpiX() / 25.4;
 }
@@ -83,7 +86,8 @@ void TppViewer::paintEvent(QPaintEvent*) {
     p.fillRect(viewport()->rect(), palette().color(QPalette::Dark));
     if (!m_report || m_page < 1) return;
     const QSize page = pagePixels();
-    const QPoint origin(DeadSpace - horizontalScrollBar()->value(), DeadSpace - verticalScrollBar()->value());
+    const QPoint origin(DeadSpace - horizontalScrollBar()->value(),
+                        DeadSpace - verticalScrollBar()->value());
     p.fillRect(QRect(origin, page), PageColor);
     p.translate(origin);
     // Painted at the PDF's resolution and scaled down, so text lays out as in the file.

@@ -12,7 +12,7 @@ enum TppZoomSetting { zsWholePage, zsPageWidth, zsPercentage };
 
 class TppViewer : public QAbstractScrollArea {
     Q_OBJECT
-public:
+  public:
     explicit TppViewer(QWidget* parent = nullptr);
     ~TppViewer() override;
 
@@ -48,15 +48,15 @@ public:
     // Called by the report when it generated pages for the viewer.
     void ReportGenerated();
 
-signals:
+  signals:
     void PageChange();
     void StatusChange();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void setStatus(const QString& status);
     void updateScrollBars();
     void showPage(int page);

@@ -15,7 +15,7 @@
 
 class TApplication : public QObject {
     Q_OBJECT
-public:
+  public:
     static TApplication& Instance();
 
     // The hidden owner window of every window the module shows; made on first use.
@@ -30,7 +30,7 @@ public:
         AdoptForm(form);
         return form;
     }
-    void AdoptForm(QObject* form);  // a TForm not yet created runs its FormCreate here
+    void AdoptForm(QObject* form);    // a TForm not yet created runs its FormCreate here
     void ReleaseForm(QObject* form);  // deletes it now
     void DestroyForms();
     int FormCount() const;  // forms still alive
@@ -49,7 +49,7 @@ public:
     // Processes the pending window events (the framework's ProcessMessages).
     static void ProcessMessages();
 
-private:
+  private:
     void dispatch(const std::exception& e);
     bool m_inHandler = false;
     bool m_handlerReentrant = false;
@@ -75,5 +75,6 @@ void Guard(F&& f) {
 // A slot functor that runs F through Guard, for connect().
 template <class F>
 auto Guarded(F f) {
-    return [f](auto&&... args) mutable { Guard([&] { f(std::forward<decltype(args)>(args)...); }); };
+    return
+        [f](auto&&... args) mutable { Guard([&] { f(std::forward<decltype(args)>(args)...); }); };
 }

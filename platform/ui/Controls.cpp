@@ -118,7 +118,8 @@ TPopupMenu::TPopupMenu(QWidget* window) : QMenu(window), m_window(window) {
     }
 }
 
-TMenuItem* TPopupMenu::Add(const QString& caption, const QKeySequence& shortcut, const QString& name) {
+TMenuItem* TPopupMenu::Add(const QString& caption, const QKeySequence& shortcut,
+                           const QString& name) {
     auto* item = new TMenuItem(this, caption);
     item->setObjectName(name);
     item->setShortcut(shortcut);

@@ -27,7 +27,7 @@ int MessageBeepCount();
 // caption in navy bold; the glyph, when there is one, stands above the caption.
 class TSpeedButton : public QToolButton {
     Q_OBJECT
-public:
+  public:
     explicit TSpeedButton(QWidget* parent = nullptr, const QString& caption = {});
     QString Caption() const { return text(); }
     void SetCaption(const QString& caption) { setText(caption); }
@@ -41,14 +41,14 @@ public:
     // Runs OnClick with this button as Sender (exceptions go to the caller).
     void Click();
 
-protected:
+  protected:
     bool event(QEvent* e) override;
 };
 
 // A tool bar: controls side by side from the left, in the order they are added.
 class TToolBar : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TToolBar(QWidget* parent = nullptr);
     int ButtonHeight = 26;
     int ButtonWidth = 70;
@@ -59,14 +59,14 @@ public:
     // A divider of the given width (a tool button of divider style).
     QWidget* AddDivider(int width, const QString& name = {});
 
-private:
+  private:
     QHBoxLayout* m_layout;
 };
 
 // A panel: a plain frame with a background colour.
 class TPanel : public QFrame {
     Q_OBJECT
-public:
+  public:
     explicit TPanel(QWidget* parent = nullptr, const QColor& color = {});
     void SetColor(const QColor& color);
 };
@@ -74,14 +74,14 @@ public:
 // A bevel: a line along the bottom of its box.
 class TBevel : public QFrame {
     Q_OBJECT
-public:
+  public:
     explicit TBevel(QWidget* parent = nullptr);
 };
 
 // A menu item: caption, shortcut and click handler.
 class TMenuItem : public QAction {
     Q_OBJECT
-public:
+  public:
     explicit TMenuItem(QObject* parent = nullptr, const QString& caption = {});
     QString Caption() const { return text(); }
     void SetCaption(const QString& caption) { setText(caption); }
@@ -95,12 +95,13 @@ public:
 // shortcuts are live in that window while the menu is closed.
 class TPopupMenu : public QMenu {
     Q_OBJECT
-public:
+  public:
     explicit TPopupMenu(QWidget* window);
-    TMenuItem* Add(const QString& caption, const QKeySequence& shortcut = {}, const QString& name = {});
+    TMenuItem* Add(const QString& caption, const QKeySequence& shortcut = {},
+                   const QString& name = {});
     int Count() const { return static_cast<int>(actions().size()); }
     TMenuItem* Items(int index) const;
 
-private:
+  private:
     QWidget* m_window;
 };

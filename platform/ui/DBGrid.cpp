@@ -38,7 +38,8 @@ void TDataSetModel::SetFieldNames(const QStringList& names) {
 
 void TDataSetModel::SetTitles(const QStringList& titles) {
     m_titles = titles;
-    if (!m_fields.empty()) emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(m_fields.size()) - 1);
+    if (!m_fields.empty())
+        emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(m_fields.size()) - 1);
 }
 
 QString TDataSetModel::FieldNameAt(int column) const {
@@ -78,7 +79,9 @@ void TDataSetModel::Reset() {
     endResetModel();
 }
 
-int TDataSetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows; }
+int TDataSetModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_rows;
+}
 
 int TDataSetModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_fields.size());
@@ -154,7 +157,8 @@ void TDataSetModel::onDataEvent(TDataEvent event) {
         case TDataEvent::deChange:
             exposeFetched();
             if (m_rows > 0 && !m_fields.empty())
-                emit dataChanged(index(0, 0), index(m_rows - 1, static_cast<int>(m_fields.size()) - 1));
+                emit dataChanged(index(0, 0),
+                                 index(m_rows - 1, static_cast<int>(m_fields.size()) - 1));
             break;
     }
     if (event != TDataEvent::deClose && ds && ds->Active() && !ds->IsEmpty())
@@ -171,7 +175,7 @@ struct TDBGrid::Impl {
     TDataSetModel* model = nullptr;
     std::deque<TColumn> columns;  // references handed out stay valid
     bool autoColumns = true;
-    bool syncing = false;         // moving the view to follow the dataset
+    bool syncing = false;  // moving the view to follow the dataset
 };
 
 TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), d(std::make_unique<Impl>()) {
@@ -202,7 +206,8 @@ void TDBGrid::SetDataSource(TDataSource* source) {
     delete old;
     if (!d->model) return;
     connect(d->model, &QAbstractItemModel::modelReset, this, [this] { applyColumns(); });
-    connect(d->model, &TDataSetModel::currentRowChanged, this, [this](int row) { followDataSet(row); });
+    connect(d->model, &TDataSetModel::currentRowChanged, this,
+            [this](int row) { followDataSet(row); });
     applyColumns();
 }
 
@@ -334,14 +339,17 @@ struct TDBLookupComboBox::Impl {
     QVariant key;  // the chosen key, kept while the list is closed and re-read
 };
 
-TDBLookupComboBox::TDBLookupComboBox(QWidget* parent) : QComboBox(parent), d(std::make_unique<Impl>()) {
+TDBLookupComboBox::TDBLookupComboBox(QWidget* parent)
+    : QComboBox(parent), d(std::make_unique<Impl>()) {
     setEditable(false);
-    connect(this, qOverload<int>(&QComboBox::activated), this, [this](int index) { choose(index); });
+    connect(this, qOverload<int>(&QComboBox::activated), this,
+            [this](int index) { choose(index); });
 }
 
 TDBLookupComboBox::~TDBLookupComboBox() { *d->alive = false; }
 
-void TDBLookupComboBox::SetListSource(TDataSource* source, const QString& keyField, const QString& listField) {
+void TDBLookupComboBox::SetListSource(TDataSource* source, const QString& keyField,
+                                      const QString& listField) {
     d->source = source;
     d->keyField = keyField;
     d->listField = listField;
@@ -349,7 +357,8 @@ void TDBLookupComboBox::SetListSource(TDataSource* source, const QString& keyFie
         std::weak_ptr<bool> alive = d->alive;
         d->listener = source->AddListener([this, alive](TDataEvent e) {
             if (!alive.lock() || d->filling) return;
-            if (e == TDataEvent::deOpen || e == TDataEvent::deClose || e == TDataEvent::deChange) Refill();
+            if (e == TDataEvent::deOpen || e == TDataEvent::deClose || e == TDataEvent::deChange)
+                Refill();
         });
     }
     Refill();
@@ -382,7 +391,9 @@ void TDBLookupComboBox::Refill() {
     }
 }
 
-QVariant TDBLookupComboBox::KeyValue() const { return currentIndex() >= 0 ? currentData() : QVariant(); }
+QVariant TDBLookupComboBox::KeyValue() const {
+    return currentIndex() >= 0 ? currentData() : QVariant();
+}
 
 void TDBLookupComboBox::SetKeyValue(const QVariant& key) {
     int found = -1;
@@ -438,7 +449,8 @@ void TDBLookupComboBox::fireCloseUp() {
 void TDBLookupComboBox::focusOutEvent(QFocusEvent* event) {
     QComboBox::focusOutEvent(event);
     // Its own list opening, or another window taking the activation, is no exit.
-    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason) return;
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+        return;
     QWidget* next = QApplication::focusWidget();
     if (view()->isVisible() || (next && view()->window()->isAncestorOf(next))) return;
     if (OnExit) Guard([this] { OnExit(); });

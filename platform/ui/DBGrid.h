@@ -15,7 +15,7 @@
 // follows the dataset through the data source's events.
 class TDataSetModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     explicit TDataSetModel(TDataSource* source, QObject* parent = nullptr);
     ~TDataSetModel() override;
     TDataSource* DataSource() const { return m_source; }
@@ -35,11 +35,11 @@ public:
     int FieldIndexAt(int column) const;  // the dataset's field index; -1 when none
     int RowsPerFetch = 64;               // rows read from the dataset per fetchMore
 
-signals:
+  signals:
     // The dataset moved to another row (0-based; -1 when it has none).
     void currentRowChanged(int row);
 
-private:
+  private:
     TDataSet* dataSet() const;
     void onDataEvent(TDataEvent event);
     void exposeFetched();  // rows the dataset has read beyond those shown
@@ -59,7 +59,7 @@ struct TColumn {
     TDBGrid* Grid = nullptr;
     QString FieldName;
     QString Title;
-    int Width = 0;         // pixels; 0: the view's default
+    int Width = 0;  // pixels; 0: the view's default
     bool Visible = true;
     int Index = 0;
 };
@@ -67,7 +67,7 @@ struct TColumn {
 // The data grid: a table view over a data source; the current row follows the dataset.
 class TDBGrid : public QTableView {
     Q_OBJECT
-public:
+  public:
     explicit TDBGrid(QWidget* parent = nullptr);
     ~TDBGrid() override;
     void SetDataSource(TDataSource* source);
@@ -78,16 +78,16 @@ public:
     int ColumnCount() const;
     TColumn& Columns(int i);
     void ClearColumns();
-    int SelectedIndex() const;          // current column
+    int SelectedIndex() const;  // current column
     void SetSelectedIndex(int column);
-    int FieldCount() const;             // fields shown
+    int FieldCount() const;  // fields shown
     std::function<void(TColumn&)> OnTitleClick;
     std::function<void()> OnDblClick;
 
-protected:
+  protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
-private:
+  private:
     void applyColumns();
     void followDataSet(int row);
     struct Impl;
@@ -97,7 +97,7 @@ private:
 // A combo box listing a dataset's rows: shows ListField, keyed by KeyField.
 class TDBLookupComboBox : public QComboBox {
     Q_OBJECT
-public:
+  public:
     explicit TDBLookupComboBox(QWidget* parent = nullptr);
     ~TDBLookupComboBox() override;
     void SetListSource(TDataSource* source, const QString& keyField, const QString& listField);
@@ -108,10 +108,10 @@ public:
     void Refill();                          // re-reads the list from the dataset
     void hidePopup() override;
 
-protected:
+  protected:
     void focusOutEvent(QFocusEvent* event) override;
 
-private:
+  private:
     void choose(int index);
     void fireCloseUp();
     struct Impl;

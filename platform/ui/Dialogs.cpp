@@ -19,22 +19,32 @@ std::vector<ShownMessage>& messages() {
 
 QString captionOf(TMsgDlgType type) {
     switch (type) {
-        case mtWarning: return QStringLiteral("Aviso");
-        case mtError: return QStringLiteral("Erro");
-        case mtInformation: return QStringLiteral("Informação");
-        case mtConfirmation: return QStringLiteral("Confirmação");
-        case mtCustom: break;
+        case mtWarning:
+            return QStringLiteral("Aviso");
+        case mtError:
+            return QStringLiteral("Erro");
+        case mtInformation:
+            return QStringLiteral("Informação");
+        case mtConfirmation:
+            return QStringLiteral("Confirmação");
+        case mtCustom:
+            break;
     }
     return QCoreApplication::applicationName();
 }
 
 QMessageBox::Icon iconOf(TMsgDlgType type) {
     switch (type) {
-        case mtWarning: return QMessageBox::Warning;
-        case mtError: return QMessageBox::Critical;
-        case mtInformation: return QMessageBox::Information;
-        case mtConfirmation: return QMessageBox::Question;
-        case mtCustom: break;
+        case mtWarning:
+            return QMessageBox::Warning;
+        case mtError:
+            return QMessageBox::Critical;
+        case mtInformation:
+            return QMessageBox::Information;
+        case mtConfirmation:
+            return QMessageBox::Question;
+        case mtCustom:
+            break;
     }
     return QMessageBox::NoIcon;
 }
@@ -70,7 +80,7 @@ int execWidget(QWidget* window) {
     window->show();
     QEventLoop loop;
     class HideWatcher : public QObject {
-    public:
+      public:
         explicit HideWatcher(QEventLoop* l) : m_loop(l) {}
         bool eventFilter(QObject*, QEvent* e) override {
             if (e->type() == QEvent::Hide || e->type() == QEvent::Close) m_loop->quit();
@@ -90,8 +100,12 @@ int execWidget(QWidget* window) {
 
 }  // namespace
 
-void DialogSeam::SetMessageResponder(MessageResponder responder) { messageResponder() = std::move(responder); }
-void DialogSeam::SetModalResponder(ModalResponder responder) { modalResponder() = std::move(responder); }
+void DialogSeam::SetMessageResponder(MessageResponder responder) {
+    messageResponder() = std::move(responder);
+}
+void DialogSeam::SetModalResponder(ModalResponder responder) {
+    modalResponder() = std::move(responder);
+}
 const std::vector<ShownMessage>& DialogSeam::Messages() { return messages(); }
 void DialogSeam::ClearMessages() { messages().clear(); }
 void DialogSeam::Record(const ShownMessage& message) { messages().push_back(message); }

@@ -7,14 +7,32 @@
 #include <vector>
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
-enum TMsgDlgBtn { mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8, mbAbort = 16, mbRetry = 32, mbIgnore = 64 };
+enum TMsgDlgBtn {
+    mbYes = 1,
+    mbNo = 2,
+    mbOK = 4,
+    mbCancel = 8,
+    mbAbort = 16,
+    mbRetry = 32,
+    mbIgnore = 64
+};
 using TMsgDlgButtons = int;  // bits of TMsgDlgBtn
 
-enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
+enum TModalResult {
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrAbort = 3,
+    mrRetry = 4,
+    mrIgnore = 5,
+    mrYes = 6,
+    mrNo = 7
+};
 
 // Shows a message box with the type's icon and caption ("Aviso", "Erro", "Informação",
 // "Confirmação") and the buttons; returns the modal result of the button clicked.
-int MessageDlg(const QString& message, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0);
+int MessageDlg(const QString& message, TMsgDlgType type, TMsgDlgButtons buttons,
+               int helpContext = 0);
 void ShowMessage(const QString& message);
 
 // Shows a window modally and returns its modal result (QDialog::exec result, or the
@@ -32,7 +50,7 @@ struct ShownMessage {
 };
 
 class DialogSeam {
-public:
+  public:
     using MessageResponder = std::function<int(const ShownMessage&)>;
     using ModalResponder = std::function<void(QWidget* window)>;
     static void SetMessageResponder(MessageResponder responder);  // nullptr: show for real

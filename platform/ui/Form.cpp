@@ -38,7 +38,8 @@ void TForm::SetBorderStyle(TFormBorderStyle style) {
 }
 
 void TForm::SetBorderIcons(bool minimize, bool maximize) {
-    Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    Qt::WindowFlags flags =
+        Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (minimize) flags |= Qt::WindowMinimizeButtonHint;
     if (maximize) flags |= Qt::WindowMaximizeButtonHint;
     setWindowFlags(flags);
@@ -134,7 +135,8 @@ bool TForm::eventFilter(QObject* watched, QEvent* event) {
 
 bool TForm::previewKey(QObject* target, QKeyEvent* event) {
     QString text = event->text();
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) text = QStringLiteral("\r");
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        text = QStringLiteral("\r");
     if (text.size() != 1) return false;  // no character: only key-down handlers see it
     const QChar original = text.at(0);
     QChar key = original;
@@ -147,9 +149,12 @@ bool TForm::previewKey(QObject* target, QKeyEvent* event) {
     if (key == original) return false;
     // The handler replaced the character: deliver the new one instead.
     int code = Qt::Key_unknown;
-    if (key == QLatin1Char('\r')) code = Qt::Key_Return;
-    else if (key.unicode() >= 0x20 && key.unicode() < 0x7f) code = QChar(key).toUpper().unicode();
-    QKeyEvent replaced(QEvent::KeyPress, code, event->modifiers(), QString(key), event->isAutoRepeat());
+    if (key == QLatin1Char('\r'))
+        code = Qt::Key_Return;
+    else if (key.unicode() >= 0x20 && key.unicode() < 0x7f)
+        code = QChar(key).toUpper().unicode();
+    QKeyEvent replaced(QEvent::KeyPress, code, event->modifiers(), QString(key),
+                       event->isAutoRepeat());
     m_replacing = true;
     QCoreApplication::sendEvent(target, &replaced);
     m_replacing = false;

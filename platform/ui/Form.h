@@ -15,7 +15,7 @@ enum TPosition { poDesigned, poScreenCenter };
 
 class TForm : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TForm(QWidget* owner = nullptr);  // nullptr: the application's main window
     ~TForm() override;
 
@@ -37,10 +37,10 @@ public:
     void Created();
     bool IsCreated() const { return m_created; }
 
-    int ShowModal();          // through the dialog seam; returns ModalResult
+    int ShowModal();  // through the dialog seam; returns ModalResult
     int ModalResult() const { return m_modalResult; }
     void SetModalResult(int result);  // non-zero closes a modal form
-    void Close();             // hides the form (FormClose semantics: hide)
+    void Close();                     // hides the form (FormClose semantics: hide)
     bool InModal() const { return m_inModal; }
     // Runs FormDestroy (once, through the guard) and deletes the form. Forms owned by the
     // application object are freed through it (Application().ReleaseForm).
@@ -66,7 +66,7 @@ public:
     // it is a child of the form).
     void WatchKeys(QWidget* widget);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -74,7 +74,7 @@ protected:
     // Runs a key press through FormKeyPress; true when the key was swallowed or replaced.
     bool previewKey(QObject* target, QKeyEvent* event);
 
-private:
+  private:
     friend int ::ShowModal(QWidget* window);
     void watch(QObject* object);
     int m_modalResult = 0;
@@ -83,7 +83,7 @@ private:
     bool m_replacing = false;
     bool m_created = false;
     bool m_shownOnce = false;
-    TFormBorderStyle m_borderStyle = bsSizeable;          // delivering a character FormKeyPress replaced
-    QEvent* m_lastKey = nullptr;       // the key press already previewed ...
-    QObject* m_lastKeyTarget = nullptr;  // ... at this receiver (parents see it again)
+    TFormBorderStyle m_borderStyle = bsSizeable;  // delivering a character FormKeyPress replaced
+    QEvent* m_lastKey = nullptr;                  // the key press already previewed ...
+    QObject* m_lastKeyTarget = nullptr;           // ... at this receiver (parents see it again)
 };

@@ -9,7 +9,8 @@
 #include <algorithm>
 
 TsiLangDispatcher::TsiLangDispatcher()
-    : m_langNames{QStringLiteral("Portuguese"), QStringLiteral("Spanish"), QStringLiteral("English")} {}
+    : m_langNames{QStringLiteral("Portuguese"), QStringLiteral("Spanish"),
+                  QStringLiteral("English")} {}
 
 TsiLangDispatcher::~TsiLangDispatcher() {
     for (TsiLang* c : m_components) c->m_dispatcher = nullptr;
@@ -43,7 +44,8 @@ void TsiLangDispatcher::attach(TsiLang* component) {
 }
 
 void TsiLangDispatcher::detach(TsiLang* component) {
-    m_components.erase(std::remove(m_components.begin(), m_components.end(), component), m_components.end());
+    m_components.erase(std::remove(m_components.begin(), m_components.end(), component),
+                       m_components.end());
 }
 
 TsiLang::TsiLang(QObject* parent) : QObject(parent) {}
@@ -66,7 +68,8 @@ void TsiLang::Add(QObject* target, const QString& property, const QStringList& t
     m_items.push_back(Item{target, property, texts});
     // A text added while another language is active shows in that language at once.
     const Item& item = m_items.back();
-    if (m_active > 1 && m_active <= item.texts.size() && target) SetText(target, property, item.texts.at(m_active - 1));
+    if (m_active > 1 && m_active <= item.texts.size() && target)
+        SetText(target, property, item.texts.at(m_active - 1));
 }
 
 void TsiLang::SetActiveLanguage(int language) {

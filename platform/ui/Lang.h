@@ -13,7 +13,7 @@
 class TsiLang;
 
 class TsiLangDispatcher {
-public:
+  public:
     TsiLangDispatcher();
     ~TsiLangDispatcher();  // detaches every component (they keep their texts)
     TsiLangDispatcher(const TsiLangDispatcher&) = delete;
@@ -34,7 +34,7 @@ public:
 
     int ComponentCount() const { return static_cast<int>(m_components.size()); }
 
-private:
+  private:
     friend class TsiLang;
     void attach(TsiLang* component);
     void detach(TsiLang* component);
@@ -46,7 +46,7 @@ private:
 // A translation component: usually a child of the window whose texts it holds.
 class TsiLang : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit TsiLang(QObject* parent = nullptr);
     ~TsiLang() override;
 
@@ -68,7 +68,7 @@ public:
     static void SetText(QObject* target, const QString& property, const QString& text);
     static QString Text(QObject* target, const QString& property);
 
-private:
+  private:
     friend class TsiLangDispatcher;
     struct Item {
         QPointer<QObject> target;

@@ -44,7 +44,8 @@ Registry& registry() {
 
 int indexOf(TBuiltInText id) {
     const int i = static_cast<int>(id);
-    if (i < 0 || i >= kTextCount) throw Exception(QStringLiteral("Texto interno desconhecido: %1").arg(i));
+    if (i < 0 || i >= kTextCount)
+        throw Exception(QStringLiteral("Texto interno desconhecido: %1").arg(i));
     return i;
 }
 
@@ -65,7 +66,9 @@ QStringList readLanguages(QSettings& ini) {
 
 }  // namespace
 
-QString DefaultBuiltInText(TBuiltInText id) { return QString::fromUtf8(kTexts[indexOf(id)].delivered); }
+QString DefaultBuiltInText(TBuiltInText id) {
+    return QString::fromUtf8(kTexts[indexOf(id)].delivered);
+}
 
 QString BuiltInTextName(TBuiltInText id) { return QString::fromLatin1(kTexts[indexOf(id)].name); }
 
@@ -80,7 +83,8 @@ TLocalizer::~TLocalizer() {
 
 void TLocalizer::LoadFromFile(const QString& fileName) {
     if (!QFileInfo(fileName).isReadable())
-        throw Exception(QStringLiteral("Não foi possível ler o arquivo de tradução \"%1\"").arg(fileName));
+        throw Exception(
+            QStringLiteral("Não foi possível ler o arquivo de tradução \"%1\"").arg(fileName));
     QSettings ini(fileName, QSettings::IniFormat);
     if (ini.status() != QSettings::NoError)
         throw Exception(QStringLiteral("Arquivo de tradução inválido: \"%1\"").arg(fileName));
@@ -113,7 +117,8 @@ void TLocalizer::SetActive(bool active) {
         }
         return;
     }
-    if (m_fileName.isEmpty()) throw Exception(QStringLiteral("O tradutor não tem arquivo de tradução"));
+    if (m_fileName.isEmpty())
+        throw Exception(QStringLiteral("O tradutor não tem arquivo de tradução"));
     LoadFromFile(m_fileName);  // the file may have changed since it was loaded
     std::array<std::optional<QString>, kTextCount> texts;
     if (LanguageCount() > 0) {

@@ -34,7 +34,7 @@ QString BuiltInTextName(TBuiltInText id);
 // The localizer: inactive until Active is set; while active its language's texts replace
 // the built-in ones. One instance is live at a time (the last one activated).
 class TLocalizer {
-public:
+  public:
     TLocalizer() = default;
     ~TLocalizer();  // deactivates
     TLocalizer(const TLocalizer&) = delete;
@@ -57,7 +57,7 @@ public:
     void SetActive(bool active);
     bool Active() const { return m_active; }
 
-private:
+  private:
     void clampIndex();
     QString m_fileName;
     QStringList m_languages;

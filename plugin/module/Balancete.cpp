@@ -7,15 +7,15 @@
 #include <cmath>
 #include <exception>
 
-#include "platform/core/Exception.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/Form.h"
+#include "forms/C_Print_Form5.h"
 #include "lookup/C_PesquisaGlobal.h"
 #include "lookup/C_PesquisaGlobal2.h"
 #include "lookup/C_PesquisaGlobal5.h"
 #include "lookup/C_PesquisaGlobal5Report.h"
-#include "forms/C_Print_Form5.h"
+#include "platform/core/Exception.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Form.h"
 #include "plugin/U_Datamodule_Library.h"
 #include "plugin/U_Erro.h"
 #include "plugin/U_VELOR.h"
@@ -109,14 +109,16 @@ TForm* CreateRelBalancete() { return Application().CreateForm<TF_RelBalancete>()
 
 extern "C" {
 
-__attribute__((visibility("default"))) void DBSync(std::uintptr_t, std::uintptr_t handle, std::uintptr_t) {
+__attribute__((visibility("default"))) void DBSync(std::uintptr_t, std::uintptr_t handle,
+                                                   std::uintptr_t) {
     if (!DataModule_Library) InitializeLibrary();  // loaded before the host's QApplication existed
     Application().CreateMainWindow();
     Application().SetOnException(&ShowEscapedException, true);
     DataModule_Library->AttachToHost(handle);
 }
 
-__attribute__((visibility("default"))) void Ex_F_RelBalancete(std::uintptr_t, std::uintptr_t modal, std::uintptr_t) {
+__attribute__((visibility("default"))) void Ex_F_RelBalancete(std::uintptr_t, std::uintptr_t modal,
+                                                              std::uintptr_t) {
     TForm* form = CreateRelBalancete();
     F_RelBalancete = form;
     const TDateTime server = GetDataServidor();
@@ -128,14 +130,16 @@ __attribute__((visibility("default"))) void Ex_F_RelBalancete(std::uintptr_t, st
         return;
     }
     if (ClocksTooFarApart(server, local)) {
-        MessageDlg(QStringLiteral("Data/hora do servidor é muito diferente do computador local."), mtWarning, mbOK);
+        MessageDlg(QStringLiteral("Data/hora do servidor é muito diferente do computador local."),
+                   mtWarning, mbOK);
     } else {
         form->ShowModal();
     }
     Application().ReleaseForm(form);
 }
 
-__attribute__((visibility("default"))) void LibExit(std::uintptr_t, std::uintptr_t, std::uintptr_t) {
+__attribute__((visibility("default"))) void LibExit(std::uintptr_t, std::uintptr_t,
+                                                    std::uintptr_t) {
     FreeSharedObjects();
     Application().SetOnException(nullptr);
 }

@@ -8,7 +8,9 @@
 
 namespace {
 
-bool hasWidgetApplication() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+bool hasWidgetApplication() {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
 
 __attribute__((constructor)) void loadLibrary() {
     // The host owns the QApplication; without one no window may be made, and DBSync

@@ -25,14 +25,16 @@ Result snapshot(const QStringList& args) {
 }
 
 TEST(Snapshot, PicturesOfTheDialogAndItsPreview) {
-    const auto dir = std::filesystem::temp_directory_path() / ("velor-snapshot-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("velor-snapshot-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const auto db = (dir / "demo.db").string();
     server::seedFile(db);
     const QString out = QString::fromStdString((dir / "pics").string());
 
-    const Result ok = snapshot({QStringLiteral("--db"), QString::fromStdString(db), QStringLiteral("--out"), out});
+    const Result ok = snapshot(
+        {QStringLiteral("--db"), QString::fromStdString(db), QStringLiteral("--out"), out});
     ASSERT_EQ(ok.exitCode, 0) << ok.err.toStdString();
     const QImage dialog(out + QStringLiteral("/dialog.png"));
     const QImage preview(out + QStringLiteral("/preview.png"));
@@ -46,7 +48,8 @@ TEST(Snapshot, PicturesOfTheDialogAndItsPreview) {
             if (qGray(preview.pixel(x, y)) < 100) ++dark;
     EXPECT_GT(dark, 200);
 
-    const Result missing = snapshot({QStringLiteral("--db"), out + QStringLiteral("/nada.db"), QStringLiteral("--out"), out});
+    const Result missing = snapshot(
+        {QStringLiteral("--db"), out + QStringLiteral("/nada.db"), QStringLiteral("--out"), out});
     EXPECT_NE(missing.exitCode, 0);
     EXPECT_TRUE(missing.err.contains(QStringLiteral("nada.db"))) << missing.err.toStdString();
     EXPECT_EQ(snapshot({QStringLiteral("--db"), QString::fromStdString(db)}).exitCode, 2);

@@ -3,7 +3,11 @@
 #include "platform/core/FormatSettings.h"
 
 TEST(FormatFloat, ReportAmountMaskUsesCommaAndDot) {
-    struct Case { const char* mask; double value; const char* text; };
+    struct Case {
+        const char* mask;
+        double value;
+        const char* text;
+    };
     const Case cases[] = {
         {",0.00;,0.00;,0.00", 1234.5, "1.234,50"},
         {",0.00;,0.00;,0.00", -1234.5, "1.234,50"},
@@ -17,7 +21,8 @@ TEST(FormatFloat, ReportAmountMaskUsesCommaAndDot) {
         {"0.##", 1.5, "1,5"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FormatFloat(QString::fromUtf8(c.mask), c.value), QString::fromUtf8(c.text)) << c.mask << " " << c.value;
+        EXPECT_EQ(FormatFloat(QString::fromUtf8(c.mask), c.value), QString::fromUtf8(c.text))
+            << c.mask << " " << c.value;
 }
 
 TEST(DateTimes, DayCountsRoundTripAndFormat) {
@@ -26,7 +31,8 @@ TEST(DateTimes, DayCountsRoundTripAndFormat) {
     EXPECT_EQ(DateToStr(d), QStringLiteral("05/03/2024"));
     EXPECT_EQ(DateTimeToStr(d), QStringLiteral("05/03/2024"));
     const TDateTime t = EncodeDateTime(2024, 3, 5, 14, 7, 9);
-    EXPECT_EQ(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn"), t), QStringLiteral("05/03/2024 14:07"));
+    EXPECT_EQ(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn"), t),
+              QStringLiteral("05/03/2024 14:07"));
     EXPECT_EQ(DateTimeToStr(t), QStringLiteral("05/03/2024 14:07:09"));
     EXPECT_EQ(FormatDateTime(QStringLiteral("mmmm 'de' yyyy"), d).left(5), QStringLiteral("março"));
     TDateTime parsed = 0;
@@ -40,6 +46,7 @@ TEST(VarToStr, ModuleConversions) {
     EXPECT_EQ(VarToStr(QVariant(3.0)), QStringLiteral("3"));
     EXPECT_EQ(VarToStr(QVariant(2.5)), QStringLiteral("2,5"));
     EXPECT_EQ(VarToStr(QVariant(42)), QStringLiteral("42"));
-    EXPECT_EQ(VarToStr(QVariant(QDateTime(QDate(2024, 3, 5), QTime(0, 0)))), QStringLiteral("05/03/2024"));
+    EXPECT_EQ(VarToStr(QVariant(QDateTime(QDate(2024, 3, 5), QTime(0, 0)))),
+              QStringLiteral("05/03/2024"));
     EXPECT_EQ(VarToStr(QVariant()), QString());
 }

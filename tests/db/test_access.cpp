@@ -12,12 +12,14 @@
 namespace {
 
 class Access : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         server::OpenOptions o;
         o.create = true;
         conn = server::Connection::open(":memory:", o);
-        conn->setClock([] { return std::int64_t(1709640000) + 3 * 3600 + 25 * 60 + 7; });  // 2024-03-05 15:25:07
+        conn->setClock([] {
+            return std::int64_t(1709640000) + 3 * 3600 + 25 * 60 + 7;
+        });  // 2024-03-05 15:25:07
         server::Builder b(*conn);
         b.addCompany(1, "Matriz Ltda", "12345678000199", "ISENTO");
         b.addCompany(2, "Filial Ação", "", "");
@@ -35,7 +37,8 @@ TEST_F(Access, OpensASelectWithParametersAndIteratesIt) {
     TQuery q;
     q.DatabaseName = QStringLiteral("data_base");  // alias without regard to case
     q.SQL.Add(QStringLiteral("select codigo_empresa, razao_social nome from velor_fis.empresa"));
-    q.SQL.Add(QStringLiteral(" where codigo_empresa >= :Codigo and razao_social <> :codigo_x order by codigo_empresa"));
+    q.SQL.Add(QStringLiteral(
+        " where codigo_empresa >= :Codigo and razao_social <> :codigo_x order by codigo_empresa"));
     ASSERT_EQ(q.Params.Count(), 2);
     q.ParamByName(QStringLiteral("CODIGO")).SetAsFloat(2);
     q.ParamByName(QStringLiteral("codigo_x")).SetAsString(QStringLiteral("nada"));
@@ -63,8 +66,10 @@ TEST_F(Access, OpensASelectWithParametersAndIteratesIt) {
 
 TEST_F(Access, ReadsOnlyTheRowsTheReaderReaches) {
     TQuery q;
-    q.SQL.SetText(QStringLiteral("with recursive n(x) as (select 1 from dual union all select x + 1 from n where x < 1000000) "
-                                 "select x from n"));
+    q.SQL.SetText(
+        QStringLiteral("with recursive n(x) as (select 1 from dual union all select x + 1 from n "
+                       "where x < 1000000) "
+                       "select x from n"));
     q.Open();
     EXPECT_LE(q.FetchedCount(), 40);
     for (int i = 0; i < 99; ++i) q.Next();
@@ -81,7 +86,8 @@ TEST_F(Access, ReadsOnlyTheRowsTheReaderReaches) {
 
 TEST_F(Access, CountsLocatesAndMovesToTheEnd) {
     TQuery q;
-    q.SQL.SetText(QStringLiteral("select codigo_empresa, razao_social from velor_fis.empresa order by 1"));
+    q.SQL.SetText(
+        QStringLiteral("select codigo_empresa, razao_social from velor_fis.empresa order by 1"));
     q.Open();
     EXPECT_EQ(q.RecordCount(), 3);
     EXPECT_TRUE(q.Locate(QStringLiteral("codigo_empresa"), 3));
@@ -106,18 +112,23 @@ TEST_F(Access, CountsLocatesAndMovesToTheEnd) {
 }
 
 TEST_F(Access, TypesDatesAndExpressions) {
-    conn->exec("INSERT INTO VELOR_FIS_CONFIGURACAO_EXERCICIO(CODIGO_EMPRESA, DATA_INICIO, DATA_FINAL, NUMERO_LIVRO)"
-               " VALUES (1, '2024-01-01 00:00:00', '2024-12-31 00:00:00', 7)");
+    conn->exec(
+        "INSERT INTO VELOR_FIS_CONFIGURACAO_EXERCICIO(CODIGO_EMPRESA, DATA_INICIO, DATA_FINAL, "
+        "NUMERO_LIVRO)"
+        " VALUES (1, '2024-01-01 00:00:00', '2024-12-31 00:00:00', 7)");
     TQuery q;
-    q.SQL.SetText(QStringLiteral("select data_inicio, numero_livro, sysdate \"Data\", 'x' || null t, null n "
-                                 "from velor_fis.configuracao_exercicio where :d between data_inicio and data_final"));
+    q.SQL.SetText(QStringLiteral(
+        "select data_inicio, numero_livro, sysdate \"Data\", 'x' || null t, null n "
+        "from velor_fis.configuracao_exercicio where :d between data_inicio and data_final"));
     q.ParamByName(QStringLiteral("D")).SetAsDateTime(EncodeDate(2024, 3, 5));
     q.Open();
     ASSERT_FALSE(q.IsEmpty());
     EXPECT_EQ(q.FieldByName(QStringLiteral("DATA_INICIO")).DataType(), TFieldType::ftDateTime);
-    EXPECT_DOUBLE_EQ(q.FieldByName(QStringLiteral("DATA_INICIO")).AsDateTime(), EncodeDate(2024, 1, 1));
+    EXPECT_DOUBLE_EQ(q.FieldByName(QStringLiteral("DATA_INICIO")).AsDateTime(),
+                     EncodeDate(2024, 1, 1));
     EXPECT_EQ(q.FieldByName(QStringLiteral("Data")).DataType(), TFieldType::ftDateTime);
-    EXPECT_DOUBLE_EQ(q.FieldByName(QStringLiteral("data")).AsDateTime(), EncodeDateTime(2024, 3, 5, 15, 25, 7));
+    EXPECT_DOUBLE_EQ(q.FieldByName(QStringLiteral("data")).AsDateTime(),
+                     EncodeDateTime(2024, 3, 5, 15, 25, 7));
     EXPECT_EQ(q.FieldByName(QStringLiteral("NUMERO_LIVRO")).AsInteger(), 7);
     EXPECT_EQ(q.FieldByName(QStringLiteral("T")).AsString(), QStringLiteral("x"));
     EXPECT_TRUE(q.FieldByName(QStringLiteral("N")).IsNull());
@@ -125,30 +136,39 @@ TEST_F(Access, TypesDatesAndExpressions) {
 }
 
 TEST_F(Access, UpdatesAndDeletesWithAnAliasedTarget) {
-    conn->exec("INSERT INTO VELOR_FIS_CONFIGURACAO_EXERCICIO(CODIGO_EMPRESA, DATA_INICIO, DATA_FINAL, ULTIMA_PAGINA)"
-               " VALUES (1, '2024-01-01 00:00:00', '2024-12-31 00:00:00', 7), (2, '2024-01-01 00:00:00', '2024-12-31 00:00:00', 1)");
+    conn->exec(
+        "INSERT INTO VELOR_FIS_CONFIGURACAO_EXERCICIO(CODIGO_EMPRESA, DATA_INICIO, DATA_FINAL, "
+        "ULTIMA_PAGINA)"
+        " VALUES (1, '2024-01-01 00:00:00', '2024-12-31 00:00:00', 7), (2, '2024-01-01 00:00:00', "
+        "'2024-12-31 00:00:00', 1)");
     TQuery q;
-    q.SQL.SetText(QStringLiteral("update velor_fis.configuracao_exercicio c set c.ultima_pagina = :pagina "
-                                 "where c.codigo_empresa = :empresa and :data between c.data_inicio and c.data_final"));
-    q.ParamByName(QStringLiteral("pagina")).SetAsString(QStringLiteral("42"));  // text converts to the column's number
+    q.SQL.SetText(QStringLiteral(
+        "update velor_fis.configuracao_exercicio c set c.ultima_pagina = :pagina "
+        "where c.codigo_empresa = :empresa and :data between c.data_inicio and c.data_final"));
+    q.ParamByName(QStringLiteral("pagina"))
+        .SetAsString(QStringLiteral("42"));  // text converts to the column's number
     q.ParamByName(QStringLiteral("empresa")).SetAsFloat(1);
     q.ParamByName(QStringLiteral("data")).SetAsDateTime(EncodeDate(2024, 6, 30));
     q.ExecSQL();
     EXPECT_EQ(q.RowsAffected(), 1);
-    q.SQL.SetText(QStringLiteral("select ultima_pagina from velor_fis.configuracao_exercicio order by codigo_empresa"));
+    q.SQL.SetText(QStringLiteral(
+        "select ultima_pagina from velor_fis.configuracao_exercicio order by codigo_empresa"));
     q.Open();
     EXPECT_EQ(q.FieldByName(QStringLiteral("ULTIMA_PAGINA")).Value(), QVariant(42.0));
     q.Next();
     EXPECT_EQ(q.FieldByName(QStringLiteral("ULTIMA_PAGINA")).AsInteger(), 1);
-    q.SQL.SetText(QStringLiteral("delete velor_fis.configuracao_exercicio c where c.codigo_empresa = 2"));
+    q.SQL.SetText(
+        QStringLiteral("delete velor_fis.configuracao_exercicio c where c.codigo_empresa = 2"));
     q.ExecSQL();
     EXPECT_EQ(q.RowsAffected(), 1);
 }
 
 TEST_F(Access, AmountsSumExactly) {
     TQuery q;
-    q.SQL.SetText(QStringLiteral("select sum(v) s, sum(w) z from (select 0.10 v, null w from dual union all select 0.20, null from dual "
-                                 "union all select -0.30, null from dual)"));
+    q.SQL.SetText(
+        QStringLiteral("select sum(v) s, sum(w) z from (select 0.10 v, null w from dual union all "
+                       "select 0.20, null from dual "
+                       "union all select -0.30, null from dual)"));
     q.Open();
     EXPECT_EQ(q.FieldByName(QStringLiteral("S")).AsFloat(), 0.0);
     EXPECT_TRUE(q.FieldByName(QStringLiteral("Z")).IsNull());
@@ -156,7 +176,8 @@ TEST_F(Access, AmountsSumExactly) {
 
 TEST_F(Access, BadInputGivesClearErrors) {
     TQuery q;
-    q.SQL.SetText(QStringLiteral("select razao_social from velor_fis.empresa where codigo_empresa = :empresa"));
+    q.SQL.SetText(QStringLiteral(
+        "select razao_social from velor_fis.empresa where codigo_empresa = :empresa"));
     try {
         q.Open();
         FAIL() << "opened with an unbound parameter";
@@ -175,7 +196,8 @@ TEST_F(Access, BadInputGivesClearErrors) {
         missing.Open();
         FAIL();
     } catch (const EDatabaseError& e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("ORA-00942"))) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("ORA-00942")))
+            << e.Message().toStdString();
     }
     EXPECT_FALSE(missing.Active());
     EXPECT_TRUE(db.DataSets().size() == 1u);  // q only
@@ -183,14 +205,18 @@ TEST_F(Access, BadInputGivesClearErrors) {
 
 TEST_F(Access, ABlockIsOneUnit) {
     TQuery q;
-    q.SQL.SetText(QStringLiteral("BEGIN INSERT INTO VELOR.CLAUSULA_IN (CHAVE, NUMERO) VALUES (:K, 1); "
-                                 "INSERT INTO VELOR.CLAUSULA_IN (CHAVE, NUMERO) VALUES (:K, 2); END;"));
+    q.SQL.SetText(
+        QStringLiteral("BEGIN INSERT INTO VELOR.CLAUSULA_IN (CHAVE, NUMERO) VALUES (:K, 1); "
+                       "INSERT INTO VELOR.CLAUSULA_IN (CHAVE, NUMERO) VALUES (:K, 2); END;"));
     q.ParamByName(QStringLiteral("k")).SetAsInteger(5);
     q.ExecSQL();
-    q.SQL.SetText(QStringLiteral("BEGIN DELETE VELOR.CLAUSULA_IN WHERE CHAVE = 5; INSERT INTO VELOR.NAO_EXISTE VALUES (1); END;"));
+    q.SQL.SetText(
+        QStringLiteral("BEGIN DELETE VELOR.CLAUSULA_IN WHERE CHAVE = 5; INSERT INTO "
+                       "VELOR.NAO_EXISTE VALUES (1); END;"));
     EXPECT_THROW(q.ExecSQL(), EDatabaseError);
     TQuery count;
-    count.SQL.SetText(QStringLiteral("select count(*) qtde, sum(numero) total from velor.clausula_in where chave = 5"));
+    count.SQL.SetText(QStringLiteral(
+        "select count(*) qtde, sum(numero) total from velor.clausula_in where chave = 5"));
     count.Open();
     EXPECT_EQ(count.FieldByName(QStringLiteral("QTDE")).AsInteger(), 2);
     EXPECT_EQ(count.FieldByName(QStringLiteral("TOTAL")).AsInteger(), 3);
@@ -208,13 +234,16 @@ TEST_F(Access, RoutinesRunThroughBlocksAndQueries) {
 
 TEST_F(Access, EmptyTextIsNullAndLikeTakesAConcatenatedPattern) {
     TQuery q;
-    q.SQL.SetText(QStringLiteral("select nvl(:vazio, 'nulo') v, count(*) n from velor_fis.empresa where razao_social like :p || '%'"));
+    q.SQL.SetText(
+        QStringLiteral("select nvl(:vazio, 'nulo') v, count(*) n from velor_fis.empresa where "
+                       "razao_social like :p || '%'"));
     q.ParamByName(QStringLiteral("vazio")).SetAsString(QString());
     q.ParamByName(QStringLiteral("p")).SetAsString(QStringLiteral("Filial"));
     q.Open();
     EXPECT_EQ(q.FieldByName(QStringLiteral("V")).AsString(), QStringLiteral("nulo"));
     EXPECT_EQ(q.FieldByName(QStringLiteral("N")).AsInteger(), 1);
-    q.ParamByName(QStringLiteral("p")).SetAsString(QStringLiteral("filial"));  // LIKE is case-sensitive
+    q.ParamByName(QStringLiteral("p"))
+        .SetAsString(QStringLiteral("filial"));  // LIKE is case-sensitive
     q.Close();
     q.Open();
     EXPECT_EQ(q.FieldByName(QStringLiteral("N")).AsInteger(), 0);
@@ -231,7 +260,8 @@ TEST_F(Access, SetRoleGoesToTheConnectionWithoutShowingThePassword) {
         q.ExecSQL();
         FAIL() << "a wrong password was accepted";
     } catch (const EDatabaseError& e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("ORA-01979"))) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("ORA-01979")))
+            << e.Message().toStdString();
         EXPECT_FALSE(e.Message().contains(QStringLiteral("WRONGPASS77")));
         EXPECT_FALSE(e.Message().contains(QStringLiteral("R0LEPASSWORD29")));
     }
@@ -240,19 +270,23 @@ TEST_F(Access, SetRoleGoesToTheConnectionWithoutShowingThePassword) {
 
 TEST_F(Access, CachedEditsStayInMemory) {
     TQuery q;
-    q.SQL.SetText(QStringLiteral("select razao_social from velor_fis.empresa where codigo_empresa = 1"));
+    q.SQL.SetText(
+        QStringLiteral("select razao_social from velor_fis.empresa where codigo_empresa = 1"));
     q.Open();
     q.Edit();
     q.FieldByName(QStringLiteral("RAZAO_SOCIAL")).SetValue(QStringLiteral("Outro nome"));
     q.Post();
-    EXPECT_EQ(q.FieldByName(QStringLiteral("RAZAO_SOCIAL")).AsString(), QStringLiteral("Outro nome"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("RAZAO_SOCIAL")).AsString(),
+              QStringLiteral("Outro nome"));
     q.Edit();
     q.FieldByName(QStringLiteral("RAZAO_SOCIAL")).SetValue(QStringLiteral("Descartado"));
     q.Cancel();
-    EXPECT_EQ(q.FieldByName(QStringLiteral("RAZAO_SOCIAL")).AsString(), QStringLiteral("Outro nome"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("RAZAO_SOCIAL")).AsString(),
+              QStringLiteral("Outro nome"));
     q.Close();
     q.Open();
-    EXPECT_EQ(q.FieldByName(QStringLiteral("RAZAO_SOCIAL")).AsString(), QStringLiteral("Matriz Ltda"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("RAZAO_SOCIAL")).AsString(),
+              QStringLiteral("Matriz Ltda"));
 }
 
 TEST_F(Access, DataSourcesHearOpenMoveChangeAndClose) {
@@ -269,8 +303,8 @@ TEST_F(Access, DataSourcesHearOpenMoveChangeAndClose) {
         q.Close();
     }
     q.Open();  // the data source is gone: nothing more is heard
-    EXPECT_EQ(events, (std::vector<TDataEvent>{TDataEvent::deOpen, TDataEvent::deMove, TDataEvent::deChange,
-                                                TDataEvent::deClose}));
+    EXPECT_EQ(events, (std::vector<TDataEvent>{TDataEvent::deOpen, TDataEvent::deMove,
+                                               TDataEvent::deChange, TDataEvent::deClose}));
     TDataSource orphan;
     {
         TQuery temp;

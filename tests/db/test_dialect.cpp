@@ -9,14 +9,18 @@
 
 namespace {
 
-const std::set<std::string> kFunctions = {"VELOR.PKG_VELOR.GET_EMPRESA", "VELOR_FIS.PKG_CONTA_CONTABIL.NIVEL",
+const std::set<std::string> kFunctions = {"VELOR.PKG_VELOR.GET_EMPRESA",
+                                          "VELOR_FIS.PKG_CONTA_CONTABIL.NIVEL",
                                           "VELOR.PKG_ERRO.MENSAGEM_ERRO"};
-const std::set<std::string> kProcedures = {"VELOR.PKG_VELOR.SET_EMPRESA", "VELOR.SET_NLS_PARAMETERS",
-                                           "VELOR_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA",
-                                           "VELOR_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA"};
+const std::set<std::string> kProcedures = {
+    "VELOR.PKG_VELOR.SET_EMPRESA", "VELOR.SET_NLS_PARAMETERS",
+    "VELOR_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA",
+    "VELOR_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA"};
 
 oracle::Routines routines() {
-    return {[](std::string_view n) { return kFunctions.count(std::string(n)) || kProcedures.count(std::string(n)); },
+    return {[](std::string_view n) {
+                return kFunctions.count(std::string(n)) || kProcedures.count(std::string(n));
+            },
             [](std::string_view n) { return kProcedures.count(std::string(n)) > 0; }};
 }
 
@@ -39,72 +43,102 @@ TEST(Dialect, RewritesStatements) {
         {"SELECT /*PRG # 8364*/ x \"Código\" -- note\n FROM dual", "SELECT X \"Código\" FROM DUAL"},
         {"select 'it''s' a from dual", "SELECT 'it''s' A FROM DUAL"},
         // routines with and without argument lists; SYSDATE and USER named as Oracle names them
-        {"select VELOR.PKG_VELOR.Get_Empresa EMPRESA from dual", "SELECT VELOR_PKG_VELOR_GET_EMPRESA() EMPRESA FROM DUAL"},
-        {"select velor_fis.pkg_conta_contabil.nivel(c.classificacao) from velor_fis.conta_contabil c",
-         "SELECT VELOR_FIS_PKG_CONTA_CONTABIL_NIVEL(C.CLASSIFICACAO) FROM VELOR_FIS_CONTA_CONTABIL C"},
+        {"select VELOR.PKG_VELOR.Get_Empresa EMPRESA from dual",
+         "SELECT VELOR_PKG_VELOR_GET_EMPRESA() EMPRESA FROM DUAL"},
+        {"select velor_fis.pkg_conta_contabil.nivel(c.classificacao) from velor_fis.conta_contabil "
+         "c",
+         "SELECT VELOR_FIS_PKG_CONTA_CONTABIL_NIVEL(C.CLASSIFICACAO) FROM VELOR_FIS_CONTA_CONTABIL "
+         "C"},
         {"SELECT SYSDATE \"Data\" FROM DUAL", "SELECT ORA_SYSDATE() \"Data\" FROM DUAL"},
-        {"SELECT SYSDATE, user FROM DUAL", "SELECT ORA_SYSDATE() \"SYSDATE\", ORA_USER() \"USER\" FROM DUAL"},
-        {"SELECT LOGOTIPO FROM VELOR_FIS.EMPRESA\n WHERE CODIGO_EMPRESA = VELOR.PKG_VELOR.GET_EMPRESA",
-         "SELECT LOGOTIPO FROM VELOR_FIS_EMPRESA EMPRESA WHERE CODIGO_EMPRESA = VELOR_PKG_VELOR_GET_EMPRESA()"},
+        {"SELECT SYSDATE, user FROM DUAL",
+         "SELECT ORA_SYSDATE() \"SYSDATE\", ORA_USER() \"USER\" FROM DUAL"},
+        {"SELECT LOGOTIPO FROM VELOR_FIS.EMPRESA\n WHERE CODIGO_EMPRESA = "
+         "VELOR.PKG_VELOR.GET_EMPRESA",
+         "SELECT LOGOTIPO FROM VELOR_FIS_EMPRESA EMPRESA WHERE CODIGO_EMPRESA = "
+         "VELOR_PKG_VELOR_GET_EMPRESA()"},
         // DELETE without FROM; the empty literal is NULL
-        {"delete velor.velor_session where name like '*BDE*%'", "DELETE FROM VELOR_VELOR_SESSION WHERE NAME LIKE '*BDE*%'"},
+        {"delete velor.velor_session where name like '*BDE*%'",
+         "DELETE FROM VELOR_VELOR_SESSION WHERE NAME LIKE '*BDE*%'"},
         {"select nvl(x, '') from dual", "SELECT NVL(X, NULL) FROM DUAL"},
         // || with Oracle's NULL rules, operands kept whole
         {"select '(' || to_char(codigo, '09') || ') ' || razao_social empresa from t",
          "SELECT ORA_CONCAT('(', TO_CHAR(CODIGO, '09'), ') ', RAZAO_SOCIAL) EMPRESA FROM T"},
-        {"select a from t where upper(b) like :c || '%'", "SELECT A FROM T WHERE UPPER(B) LIKE ORA_CONCAT(:C, '%')"},
+        {"select a from t where upper(b) like :c || '%'",
+         "SELECT A FROM T WHERE UPPER(B) LIKE ORA_CONCAT(:C, '%')"},
         {"select -a * 2 || case when b = 1 then 'x' else 'y' end || f.c from t f",
          "SELECT ORA_CONCAT(- A * 2, CASE WHEN B = 1 THEN 'x' ELSE 'y' END, F.C) FROM T F"},
         // ROWNUM becomes a LIMIT of its own query level
-        {"select codigo_empresa from ( select codigo_empresa from velor_fis.filial where codigo_empresa_filial = :c "
-         "union all select codigo_empresa from velor_fis.empresa where codigo_empresa = :c ) where rownum = 1",
-         "SELECT CODIGO_EMPRESA FROM (SELECT CODIGO_EMPRESA FROM VELOR_FIS_FILIAL FILIAL WHERE CODIGO_EMPRESA_FILIAL = :C "
-         "UNION ALL SELECT CODIGO_EMPRESA FROM VELOR_FIS_EMPRESA EMPRESA WHERE CODIGO_EMPRESA = :C) LIMIT 1"},
-        {"select a from t where a > 1 and rownum <= 10 order by a", "SELECT A FROM T WHERE A > 1 ORDER BY A LIMIT 10"},
-        {"select a from t where rownum < 3 and a between 1 and 2", "SELECT A FROM T WHERE A BETWEEN 1 AND 2 LIMIT 2"},
+        {"select codigo_empresa from ( select codigo_empresa from velor_fis.filial where "
+         "codigo_empresa_filial = :c "
+         "union all select codigo_empresa from velor_fis.empresa where codigo_empresa = :c ) where "
+         "rownum = 1",
+         "SELECT CODIGO_EMPRESA FROM (SELECT CODIGO_EMPRESA FROM VELOR_FIS_FILIAL FILIAL WHERE "
+         "CODIGO_EMPRESA_FILIAL = :C "
+         "UNION ALL SELECT CODIGO_EMPRESA FROM VELOR_FIS_EMPRESA EMPRESA WHERE CODIGO_EMPRESA = "
+         ":C) LIMIT 1"},
+        {"select a from t where a > 1 and rownum <= 10 order by a",
+         "SELECT A FROM T WHERE A > 1 ORDER BY A LIMIT 10"},
+        {"select a from t where rownum < 3 and a between 1 and 2",
+         "SELECT A FROM T WHERE A BETWEEN 1 AND 2 LIMIT 2"},
         {"select a from t where rownum = 2", "SELECT A FROM T LIMIT 0"},
-        {"select * from (select a from t where rownum = 1)", "SELECT * FROM (SELECT A FROM T LIMIT 1)"},
+        {"select * from (select a from t where rownum = 1)",
+         "SELECT * FROM (SELECT A FROM T LIMIT 1)"},
         // MINUS, DATE literals, bound values assigned to columns
         {"select a from t minus select a from u", "SELECT A FROM T EXCEPT SELECT A FROM U"},
-        {"select a from t where d = date '2024-03-05'", "SELECT A FROM T WHERE D = '2024-03-05 00:00:00'"},
+        {"select a from t where d = date '2024-03-05'",
+         "SELECT A FROM T WHERE D = '2024-03-05 00:00:00'"},
         {"INSERT INTO VELOR.CLAUSULA_IN ( CHAVE , \nDATA )\nVALUES ( :CHAVE , :DADOS )",
-         "INSERT INTO VELOR_CLAUSULA_IN (CHAVE, DATA) VALUES ((ORA_ASSIGN('VELOR_CLAUSULA_IN', 'CHAVE', :CHAVE)), "
+         "INSERT INTO VELOR_CLAUSULA_IN (CHAVE, DATA) VALUES ((ORA_ASSIGN('VELOR_CLAUSULA_IN', "
+         "'CHAVE', :CHAVE)), "
          "(ORA_ASSIGN('VELOR_CLAUSULA_IN', 'DATA', :DADOS)))"},
         {"update velor_fis.configuracao_exercicio set ultima_pagina = :p where codigo_empresa = :e",
-         "UPDATE VELOR_FIS_CONFIGURACAO_EXERCICIO SET ULTIMA_PAGINA = (ORA_ASSIGN('VELOR_FIS_CONFIGURACAO_EXERCICIO', "
+         "UPDATE VELOR_FIS_CONFIGURACAO_EXERCICIO SET ULTIMA_PAGINA = "
+         "(ORA_ASSIGN('VELOR_FIS_CONFIGURACAO_EXERCICIO', "
          "'ULTIMA_PAGINA', :P)) WHERE CODIGO_EMPRESA = :E"},
-        {"update velor_fis.configuracao_exercicio c set c.numero_livro = 2 where c.codigo_empresa = 1",
-         "UPDATE VELOR_FIS_CONFIGURACAO_EXERCICIO AS C SET NUMERO_LIVRO = 2 WHERE C.CODIGO_EMPRESA = 1"},
-        {"delete velor.clausula_in k where k.chave = :c", "DELETE FROM VELOR_CLAUSULA_IN AS K WHERE K.CHAVE = :C"},
+        {"update velor_fis.configuracao_exercicio c set c.numero_livro = 2 where c.codigo_empresa "
+         "= 1",
+         "UPDATE VELOR_FIS_CONFIGURACAO_EXERCICIO AS C SET NUMERO_LIVRO = 2 WHERE C.CODIGO_EMPRESA "
+         "= 1"},
+        {"delete velor.clausula_in k where k.chave = :c",
+         "DELETE FROM VELOR_CLAUSULA_IN AS K WHERE K.CHAVE = :C"},
         // the lookup dialog's wrapping with markers and a quoted order
-        {"SELECT * FROM (\nselect 1 \"Código\" from dual\n)\n/* Clausula WHERE */\nWHERE Upper(\"Código\") LIKE '%O''B%' \n"
+        {"SELECT * FROM (\nselect 1 \"Código\" from dual\n)\n/* Clausula WHERE */\nWHERE "
+         "Upper(\"Código\") LIKE '%O''B%' \n"
          "/* Clausula ORDER BY */\nORDER BY \"Código\"",
-         "SELECT * FROM (SELECT 1 \"Código\" FROM DUAL) WHERE UPPER(\"Código\") LIKE '%O''B%' ORDER BY \"Código\""},
+         "SELECT * FROM (SELECT 1 \"Código\" FROM DUAL) WHERE UPPER(\"Código\") LIKE '%O''B%' "
+         "ORDER BY \"Código\""},
     };
-    for (const Case& c : cases) EXPECT_EQ(one(QString::fromUtf8(c.in)).toStdString(), c.out) << c.in;
+    for (const Case& c : cases)
+        EXPECT_EQ(one(QString::fromUtf8(c.in)).toStdString(), c.out) << c.in;
 }
 
 TEST(Dialect, ParameterNamesOncePerNameWithoutRegardToCase) {
-    const auto t = oracle::translate(QStringLiteral("select :Chave, :chave, :1, ':x' from t where a = :CHAVE -- :y\n"),
-                                     routines());
+    const auto t = oracle::translate(
+        QStringLiteral("select :Chave, :chave, :1, ':x' from t where a = :CHAVE -- :y\n"),
+        routines());
     EXPECT_EQ(t.paramNames, (QStringList{"Chave", "1"}));
-    EXPECT_EQ(t.statements.front().toStdString(), "SELECT :CHAVE, :CHAVE, :1, ':x' FROM T WHERE A = :CHAVE");
+    EXPECT_EQ(t.statements.front().toStdString(),
+              "SELECT :CHAVE, :CHAVE, :1, ':x' FROM T WHERE A = :CHAVE");
     // The lenient scan used while a statement is typed line by line.
     EXPECT_EQ(oracle::parameterNames(QStringLiteral("select 'unterminated :a\n")), QStringList());
-    EXPECT_EQ(oracle::parameterNames(QStringLiteral("x = :A and y = :b and z = :a /* :c */")), (QStringList{"A", "b"}));
+    EXPECT_EQ(oracle::parameterNames(QStringLiteral("x = :A and y = :b and z = :a /* :c */")),
+              (QStringList{"A", "b"}));
 }
 
 TEST(Dialect, BlocksBecomeStatementsOfOneUnit) {
-    auto t = oracle::translate(QStringLiteral("BEGIN VELOR.PKG_VELOR.SET_EMPRESA(:empresa); END;"), routines());
+    auto t = oracle::translate(QStringLiteral("BEGIN VELOR.PKG_VELOR.SET_EMPRESA(:empresa); END;"),
+                               routines());
     EXPECT_EQ(t.kind, oracle::StatementKind::Block);
     ASSERT_EQ(t.statements.size(), 1u);
     EXPECT_EQ(t.statements[0].toStdString(), "SELECT VELOR_PKG_VELOR_SET_EMPRESA(:EMPRESA)");
 
-    t = oracle::translate(QStringLiteral("BEGIN  VELOR_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  "
-                                         "DELETE VELOR_FIS.INCONSISTENCIA_CONTABILIZACAO;END;"),
-                          routines());
+    t = oracle::translate(
+        QStringLiteral("BEGIN  VELOR_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  "
+                       "DELETE VELOR_FIS.INCONSISTENCIA_CONTABILIZACAO;END;"),
+        routines());
     ASSERT_EQ(t.statements.size(), 2u);
-    EXPECT_EQ(t.statements[0].toStdString(), "SELECT VELOR_FIS_PKG_INCONSISTENCIA_CONTABIL_ZERA_INCONSISTENCIA()");
+    EXPECT_EQ(t.statements[0].toStdString(),
+              "SELECT VELOR_FIS_PKG_INCONSISTENCIA_CONTABIL_ZERA_INCONSISTENCIA()");
     EXPECT_EQ(t.statements[1].toStdString(), "DELETE FROM VELOR_FIS_INCONSISTENCIA_CONTABILIZACAO");
 
     t = oracle::translate(QStringLiteral("begin velor.set_nls_parameters; null; end"), routines());
@@ -113,13 +147,15 @@ TEST(Dialect, BlocksBecomeStatementsOfOneUnit) {
 }
 
 TEST(Dialect, SetRoleKeepsThePasswordOutOfErrors) {
-    const auto t = oracle::translate(QStringLiteral("SET ROLE velor_user IDENTIFIED BY ABC123XYZ"), routines());
+    const auto t = oracle::translate(QStringLiteral("SET ROLE velor_user IDENTIFIED BY ABC123XYZ"),
+                                     routines());
     EXPECT_EQ(t.kind, oracle::StatementKind::SetRole);
     EXPECT_EQ(t.role, QStringLiteral("VELOR_USER"));
     EXPECT_EQ(t.password, QStringLiteral("ABC123XYZ"));
     EXPECT_TRUE(t.statements.empty());
     try {
-        oracle::translate(QStringLiteral("SET ROLE VELOR_USER IDENTIFIED BY SECRET99 extra words"), routines());
+        oracle::translate(QStringLiteral("SET ROLE VELOR_USER IDENTIFIED BY SECRET99 extra words"),
+                          routines());
         FAIL() << "accepted a malformed SET ROLE";
     } catch (const EDatabaseError& e) {
         EXPECT_FALSE(e.Message().contains(QStringLiteral("SECRET99")));
@@ -143,7 +179,8 @@ TEST(Dialect, RefusesWhatItDoesNotKnowByName) {
         {"select count(*) from t where rownum <= 5", "ROWNUM"},
         {"select a from t where rownum = 1 union select b from u", "ROWNUM"},
         {"select velor.pkg_velor.nao_existe from dual", "VELOR.PKG_VELOR.NAO_EXISTE"},
-        {"select velor_fis.empresa.razao_social from velor_fis.empresa", "VELOR_FIS.EMPRESA.RAZAO_SOCIAL"},
+        {"select velor_fis.empresa.razao_social from velor_fis.empresa",
+         "VELOR_FIS.EMPRESA.RAZAO_SOCIAL"},
         {"begin velor.pkg_velor.get_empresa; end;", "VELOR.PKG_VELOR.GET_EMPRESA"},
         {"begin dbms_output.put_line('x'); end;", "DBMS_OUTPUT.PUT_LINE"},
         {"begin if 1 = 1 then null; end if; end;", "IF"},
@@ -159,7 +196,8 @@ TEST(Dialect, RefusesWhatItDoesNotKnowByName) {
             const auto t = oracle::translate(QString::fromUtf8(c.in), routines());
             ADD_FAILURE() << "accepted: " << c.in << " -> " << t.statements.front().toStdString();
         } catch (const EDatabaseError& e) {
-            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.out))) << c.in << " -> " << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.out)))
+                << c.in << " -> " << e.Message().toStdString();
         }
     }
 }

@@ -9,7 +9,7 @@
 namespace {
 
 class Functions : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
         oracle::registerFunctions(
@@ -29,15 +29,21 @@ protected:
             out = std::string("error:") + sqlite3_errmsg(db);
         } else {
             switch (sqlite3_column_type(st, 0)) {
-            case SQLITE_NULL: out = "NULL"; break;
-            case SQLITE_INTEGER: out = "int:" + std::to_string(sqlite3_column_int64(st, 0)); break;
-            case SQLITE_FLOAT: {
-                char buf[64];
-                std::snprintf(buf, sizeof buf, "%.17g", sqlite3_column_double(st, 0));
-                out = std::string("real:") + buf;
-                break;
-            }
-            default: out = std::string("text:") + reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                case SQLITE_NULL:
+                    out = "NULL";
+                    break;
+                case SQLITE_INTEGER:
+                    out = "int:" + std::to_string(sqlite3_column_int64(st, 0));
+                    break;
+                case SQLITE_FLOAT: {
+                    char buf[64];
+                    std::snprintf(buf, sizeof buf, "%.17g", sqlite3_column_double(st, 0));
+                    out = std::string("real:") + buf;
+                    break;
+                }
+                default:
+                    out = std::string("text:") +
+                          reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
             }
         }
         sqlite3_finalize(st);
@@ -79,12 +85,16 @@ TEST_F(Functions, OracleSemantics) {
         // dates
         {"TO_CHAR('2024-03-05 00:00:00', 'dd/mm/yyyy')", "text:05/03/2024"},
         {"TO_CHAR('2024-03-05 14:07:09', 'DD/MM/YYYY HH24:MI:SS')", "text:05/03/2024 14:07:09"},
-        {"TO_CHAR('2024-03-05 00:00:00', 'month', 'nls_date_language=Portuguese')", "text:março    "},
-        {"TO_CHAR('2024-02-05 00:00:00', 'Month', 'NLS_DATE_LANGUAGE = PORTUGUESE')", "text:Fevereiro"},
+        {"TO_CHAR('2024-03-05 00:00:00', 'month', 'nls_date_language=Portuguese')",
+         "text:março    "},
+        {"TO_CHAR('2024-02-05 00:00:00', 'Month', 'NLS_DATE_LANGUAGE = PORTUGUESE')",
+         "text:Fevereiro"},
         {"TO_CHAR('2024-09-05 00:00:00', 'FMMONTH')", "text:SETEMBRO"},
         {"TO_CHAR('2024-03-05 00:00:00', 'MM')", "text:03"},
         {"TO_CHAR('2024-03-05 00:00:00', 'YYYY')", "text:2024"},
-        {"INITCAP(TO_CHAR(TO_DATE('01/3/2024','dd/mm/yyyy'), 'month', 'nls_date_language=Portuguese'))", "text:Março    "},
+        {"INITCAP(TO_CHAR(TO_DATE('01/3/2024','dd/mm/yyyy'), 'month', "
+         "'nls_date_language=Portuguese'))",
+         "text:Março    "},
         {"TO_CHAR('2024-03-05 00:00:00', 'month', 'nls_date_language=Klingon')", "error:ORA-12702"},
         {"TO_DATE('01/12/2024', 'dd/mm/yyyy')", "text:2024-12-01 00:00:00"},
         {"TO_DATE('31/02/2024', 'dd/mm/yyyy')", "error:ORA-01861"},
@@ -143,25 +153,31 @@ TEST_F(Functions, OracleSemantics) {
 }
 
 TEST_F(Functions, SumIsExactToTheCent) {
-    ASSERT_EQ(sqlite3_exec(db,
-                           "CREATE TABLE t(g INTEGER, v NUMBER);"
-                           "INSERT INTO t VALUES (1, 0.10), (1, 0.20), (1, -0.30), (2, 0.1), (2, 0.7), (3, NULL),"
-                           " (4, 5), (4, 7), (5, 1e-7);",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(
+            db,
+            "CREATE TABLE t(g INTEGER, v NUMBER);"
+            "INSERT INTO t VALUES (1, 0.10), (1, 0.20), (1, -0.30), (2, 0.1), (2, 0.7), (3, NULL),"
+            " (4, 5), (4, 7), (5, 1e-7);",
+            nullptr, nullptr, nullptr),
+        SQLITE_OK);
     EXPECT_EQ(eval("SUM(v) FROM t WHERE g = 1"), "real:0");
-    EXPECT_EQ(eval("SUM(v) FROM t WHERE g = 2"), "real:0.80000000000000004");  // the double nearest 0.8
+    EXPECT_EQ(eval("SUM(v) FROM t WHERE g = 2"),
+              "real:0.80000000000000004");  // the double nearest 0.8
     EXPECT_EQ(eval("SUM(v) FROM t WHERE g = 3"), "NULL");
     EXPECT_EQ(eval("SUM(v) FROM t WHERE g = 99"), "NULL");
     EXPECT_EQ(eval("SUM(v) FROM t WHERE g = 4"), "int:12");
     // A running sum as a window keeps exact too.
-    EXPECT_EQ(eval("MAX(s) FROM (SELECT SUM(v) OVER (ORDER BY rowid ROWS BETWEEN 2 PRECEDING AND CURRENT ROW) s FROM t WHERE g = 1)"),
+    EXPECT_EQ(eval("MAX(s) FROM (SELECT SUM(v) OVER (ORDER BY rowid ROWS BETWEEN 2 PRECEDING AND "
+                   "CURRENT ROW) s FROM t WHERE g = 1)"),
               "real:0.29999999999999999");  // nearest 0.3, not 0.1 + 0.2
     EXPECT_EQ(eval("SUM('abc')"), "error:ORA-01722: número inválido");
 }
 
 TEST_F(Functions, AssignmentConvertsBoundTextByColumnType) {
-    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE k(n NUMBER, d DATE, c VARCHAR2);", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE k(n NUMBER, d DATE, c VARCHAR2);", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
     const Case cases[] = {
         {"ORA_ASSIGN('k', 'n', '3')", "int:3"},
         {"ORA_ASSIGN('k', 'n', '3,25')", "real:3.25"},

@@ -48,7 +48,8 @@ struct ItemWindow : TF_Consult_Form5 {
     }
     void B_LocalizaClick(QObject* Sender) override {
         TF_Consult_Form5::B_LocalizaClick(Sender);
-        log << QStringLiteral("localiza, active=%1").arg(ActiveControl() ? ActiveControl()->metaObject()->className() : "none");
+        log << QStringLiteral("localiza, active=%1")
+                   .arg(ActiveControl() ? ActiveControl()->metaObject()->className() : "none");
     }
 };
 
@@ -206,11 +207,14 @@ TEST_F(BaseFormTest, EscapeAndAltSRunWhatSairRuns) {
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     w->Edit1->setFocus();
-    w->B_Sair->OnClick = [w](QObject* s) { w->log << QStringLiteral("rebound:") + s->objectName(); };
+    w->B_Sair->OnClick = [w](QObject* s) {
+        w->log << QStringLiteral("rebound:") + s->objectName();
+    };
     QTest::keyClick(w->Edit1, Qt::Key_Escape);
     QTest::keyClick(w->Edit1, Qt::Key_S, Qt::AltModifier);
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(w->log, (QStringList{QStringLiteral("rebound:B_Sair"), QStringLiteral("rebound:B_Sair")}));
+    EXPECT_EQ(w->log,
+              (QStringList{QStringLiteral("rebound:B_Sair"), QStringLiteral("rebound:B_Sair")}));
 }
 
 TEST_F(BaseFormTest, EscapeRunsAnOverriddenSairHandler) {
@@ -301,21 +305,24 @@ TEST_F(BaseFormTest, TitleClickReSortsTheGridsQueryAndRestoresTheCursor) {
     EXPECT_EQ(w->Q_Item.SQL.Lines(),
               (QStringList{"select codigo, nome, \"Descrição\" from item", "/* Clausula WHERE */",
                            "/* Clausula ORDER BY */", "ORDER BY \"NOME\""}));
-    EXPECT_EQ(columnValues(w->Q_Item, QStringLiteral("CODIGO")), (QStringList{"5", "4", "3", "2", "1"}));
+    EXPECT_EQ(columnValues(w->Q_Item, QStringLiteral("CODIGO")),
+              (QStringList{"5", "4", "3", "2", "1"}));
     EXPECT_EQ(w->DBGrid1->Model()->rowCount(), 5);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     clickTitle(2);  // the accented, mixed-case column
     EXPECT_EQ(w->Q_Item.SQL.Count(), 4);
     EXPECT_EQ(w->Q_Item.SQL[3], QStringLiteral("ORDER BY \"Descrição\""));
-    EXPECT_EQ(columnValues(w->Q_Item, QStringLiteral("CODIGO")), (QStringList{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(columnValues(w->Q_Item, QStringLiteral("CODIGO")),
+              (QStringList{"1", "2", "3", "4", "5"}));
     EXPECT_TRUE(DialogSeam::Messages().empty());
 }
 
 TEST_F(BaseFormTest, TitleClickErrorsReachTheHandlerAndTheCursorIsRestored) {
     auto* w = open<ItemWindow>();
     QStringList errors;
-    Application().SetOnException([&](const std::exception& e) { errors << QString::fromUtf8(e.what()); });
+    Application().SetOnException(
+        [&](const std::exception& e) { errors << QString::fromUtf8(e.what()); });
     TColumn missing;
     missing.Grid = w->DBGrid1;
     missing.FieldName = QStringLiteral("NAO_EXISTE");

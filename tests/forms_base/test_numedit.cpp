@@ -14,10 +14,11 @@ namespace {
 
 TEST(NumEditText, TextToValue) {
     const std::pair<const char*, double> cases[] = {
-        {"1.234,56", 1234.56}, {"-0,50", -0.5}, {",5", 0.5},  {"1,2,3", 1.23}, {"-", 0},
-        {"", 0},               {"abc12x", 12},  {"- 7", -7},  {"7-", 7},        {"0,00", 0},
+        {"1.234,56", 1234.56}, {"-0,50", -0.5}, {",5", 0.5}, {"1,2,3", 1.23}, {"-", 0}, {"", 0},
+        {"abc12x", 12},        {"- 7", -7},     {"7-", 7},   {"0,00", 0},
     };
-    for (const auto& [text, value] : cases) EXPECT_DOUBLE_EQ(TNumEdit::TextToValue(QString::fromUtf8(text)), value) << text;
+    for (const auto& [text, value] : cases)
+        EXPECT_DOUBLE_EQ(TNumEdit::TextToValue(QString::fromUtf8(text)), value) << text;
     EXPECT_FALSE(std::signbit(TNumEdit::TextToValue(QStringLiteral("-0"))));
 }
 
@@ -83,8 +84,10 @@ struct NumEditTyping : ::testing::Test {
     // Puts a text in the focused box with the caret at a position (-1: all selected).
     void prepare(const QString& text, int caret) {
         box->setText(text);
-        if (caret < 0) box->selectAll();
-        else box->setCursorPosition(caret);
+        if (caret < 0)
+            box->selectAll();
+        else
+            box->setCursorPosition(caret);
     }
 };
 
@@ -93,14 +96,15 @@ TEST_F(NumEditTyping, KeysByCase) {
         const char* name;
         int decimals;
         const char* text;
-        int caret;        // -1: all text selected
+        int caret;  // -1: all text selected
         const char* keys;
         const char* expected;
-        int caretAfter;   // -1: not checked
+        int caretAfter;  // -1: not checked
         int beeps;
     };
     const Case cases[] = {
-        {"minus makes it negative, caret behind the same digit", 2, "12,00", 2, "-", "-12,00", 3, 0},
+        {"minus makes it negative, caret behind the same digit", 2, "12,00", 2, "-", "-12,00", 3,
+         0},
         {"minus again makes it positive", 2, "-12,00", 3, "-", "12,00", 2, 0},
         {"minus on zero changes nothing", 2, "0,00", 1, "-", "0,00", 1, 0},
         {"minus over a full selection is typed", 2, "12,00", -1, "-", "-", 1, 0},
@@ -208,9 +212,9 @@ TEST_F(NumEditTyping, RangeCheckOnExit) {
         bool passes;
     };
     const Case cases[] = {
-        {0, 0, -5, true},  {0, 0, 1e9, true}, {1, 10, 0, false}, {1, 10, 11, false},
-        {1, 10, 1, true},  {1, 10, 10, true}, {1, 10, 5.5, true}, {1, 0, 0.5, false},
-        {1, 0, 1, false},  {-5, 0, -3, true},
+        {0, 0, -5, true}, {0, 0, 1e9, true}, {1, 10, 0, false},  {1, 10, 11, false},
+        {1, 10, 1, true}, {1, 10, 10, true}, {1, 10, 5.5, true}, {1, 0, 0.5, false},
+        {1, 0, 1, false}, {-5, 0, -3, true},
     };
     int outOfRange = 0, exits = 0;
     box->OnExit = [&](QObject*) { ++exits; };

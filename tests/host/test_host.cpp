@@ -17,18 +17,19 @@
 namespace {
 
 class TempDir {
-public:
+  public:
     TempDir() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         m_dir = std::filesystem::temp_directory_path() /
-                ("velor-host-" + std::string(info->name()) + "-" + std::to_string(QCoreApplication::applicationPid()));
+                ("velor-host-" + std::string(info->name()) + "-" +
+                 std::to_string(QCoreApplication::applicationPid()));
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
     }
     ~TempDir() { std::filesystem::remove_all(m_dir); }
     QString file(const char* name) const { return QString::fromStdString((m_dir / name).string()); }
 
-private:
+  private:
     std::filesystem::path m_dir;
 };
 
@@ -74,13 +75,19 @@ TEST_P(Options, AreReadOrRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, Options,
-    ::testing::Values(
-        OptionCase{"Defaults", {}, true, "out/demo.db", 1, 1, false},
-        OptionCase{"All", {"--db", "x.db", "--language", "3", "--company", "7", "--smoke"}, true, "x.db", 3, 7, true},
-        OptionCase{"Unknown", {"--banco", "x.db"}, false, {}, 0, 0, false},
-        OptionCase{"MissingValue", {"--db"}, false, {}, 0, 0, false},
-        OptionCase{"LanguageNotANumber", {"--language", "inglês"}, false, {}, 0, 0, false},
-        OptionCase{"CompanyNotANumber", {"--company", "7a"}, false, {}, 0, 0, false}),
+    ::testing::Values(OptionCase{"Defaults", {}, true, "out/demo.db", 1, 1, false},
+                      OptionCase{"All",
+                                 {"--db", "x.db", "--language", "3", "--company", "7", "--smoke"},
+                                 true,
+                                 "x.db",
+                                 3,
+                                 7,
+                                 true},
+                      OptionCase{"Unknown", {"--banco", "x.db"}, false, {}, 0, 0, false},
+                      OptionCase{"MissingValue", {"--db"}, false, {}, 0, 0, false},
+                      OptionCase{
+                          "LanguageNotANumber", {"--language", "inglês"}, false, {}, 0, 0, false},
+                      OptionCase{"CompanyNotANumber", {"--company", "7a"}, false, {}, 0, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Options, DatabaseFromTheEnvironment) {
@@ -101,15 +108,18 @@ TEST(Session, SettingsRowsAreWrittenInOrderWithTheMarker) {
     host::writeModuleSettings(*c, {{"LANGUAGE", "3"}, {"DEFAULT COMPANY", "7"}, {"PASSWORD", ""}});
     EXPECT_EQ(host::countModuleSettings(*c), 3);
     sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(c->db(), "SELECT NAME, ifnull(C_VALUE, 'NULL') FROM VELOR_VELOR_SESSION ORDER BY N_VALUE",
-                                 -1, &st, nullptr),
+    ASSERT_EQ(sqlite3_prepare_v2(
+                  c->db(),
+                  "SELECT NAME, ifnull(C_VALUE, 'NULL') FROM VELOR_VELOR_SESSION ORDER BY N_VALUE",
+                  -1, &st, nullptr),
               SQLITE_OK);
     QStringList rows;
     while (sqlite3_step(st) == SQLITE_ROW)
         rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + "=" +
                     QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
     sqlite3_finalize(st);
-    EXPECT_EQ(rows, (QStringList{"*BDE*LANGUAGE=3", "*BDE*DEFAULT COMPANY=7", "*BDE*PASSWORD=NULL"}));
+    EXPECT_EQ(rows,
+              (QStringList{"*BDE*LANGUAGE=3", "*BDE*DEFAULT COMPANY=7", "*BDE*PASSWORD=NULL"}));
 
     EXPECT_EQ(host::currentCompany(*c), std::nullopt);
     host::setCurrentCompany(*c, 7);
@@ -150,7 +160,8 @@ TEST(LoadedModule, RunsOnTheHostsConnectionAndLeavesItUsable) {
     // module is unloaded: their code stays loaded with the host.
     sqlite3_stmt* st = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(h.connection().db(),
-                                 "SELECT SUM(v), UPPER('ação') FROM (SELECT 0.10 v UNION ALL SELECT 0.20 UNION ALL SELECT -0.30)",
+                                 "SELECT SUM(v), UPPER('ação') FROM (SELECT 0.10 v UNION ALL "
+                                 "SELECT 0.20 UNION ALL SELECT -0.30)",
                                  -1, &st, nullptr),
               SQLITE_OK);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
@@ -205,14 +216,16 @@ HostRun runHost(const QStringList& args) {
         p.waitForFinished();
         return {-1, QStringLiteral("timeout")};
     }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2, QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
+            QString::fromUtf8(p.readAllStandardError())};
 }
 
 TEST(HostProgram, SmokeRunOpensAndClosesTheModuleAndExitsCleanly) {
     TempDir dir;
     makeDatabase(dir.file("velor.db"));
     for (const char* language : {"1", "3"}) {
-        const HostRun r = runHost({"--smoke", "--db", dir.file("velor.db"), "--language", language, "--company", "7"});
+        const HostRun r = runHost(
+            {"--smoke", "--db", dir.file("velor.db"), "--language", language, "--company", "7"});
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(QStringLiteral("velor-host"))) << r.err.toStdString();
     }

@@ -20,26 +20,27 @@ namespace plugintest {
 
 // A folder of its own per test, removed at the end.
 class TempDir {
-public:
+  public:
     TempDir() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "-" + info->name();
         for (char& ch : name)
             if (ch == '/') ch = '_';
-        m_dir = std::filesystem::temp_directory_path() / ("velor-plugin-" + name + "-" + std::to_string(::getpid()));
+        m_dir = std::filesystem::temp_directory_path() /
+                ("velor-plugin-" + name + "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
     }
     ~TempDir() { std::filesystem::remove_all(m_dir); }
     std::string file(const std::string& name) const { return (m_dir / name).string(); }
 
-private:
+  private:
     std::filesystem::path m_dir;
 };
 
 // A new database with companies 1 and 7, opened as the host opens it.
-inline std::unique_ptr<server::Connection> makeDatabase(const std::string& path = ":memory:",
-                                                        const std::string& sessionName = "Default") {
+inline std::unique_ptr<server::Connection> makeDatabase(
+    const std::string& path = ":memory:", const std::string& sessionName = "Default") {
     server::OpenOptions options;
     options.create = true;
     options.sessionName = sessionName;
@@ -60,8 +61,9 @@ inline std::string scalar(server::Connection& c, const std::string& sql) {
     const int rc = sqlite3_step(st);
     std::string out;
     if (rc == SQLITE_ROW) {
-        out = sqlite3_column_type(st, 0) == SQLITE_NULL ? "NULL"
-                                                         : reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        out = sqlite3_column_type(st, 0) == SQLITE_NULL
+                  ? "NULL"
+                  : reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
     } else if (rc != SQLITE_DONE) {
         std::string msg = sqlite3_errmsg(c.db());
         sqlite3_finalize(st);
@@ -72,10 +74,12 @@ inline std::string scalar(server::Connection& c, const std::string& sql) {
 }
 
 // A row of velor.velor_session as the host writes it; a missing value is NULL.
-inline void addSetting(server::Connection& c, const QString& name, std::optional<QString> value, double order) {
+inline void addSetting(server::Connection& c, const QString& name, std::optional<QString> value,
+                       double order) {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(c.db(), "INSERT INTO VELOR_VELOR_SESSION(NAME, C_VALUE, N_VALUE) VALUES(?, ?, ?)", -1, &st,
-                           nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(
+            c.db(), "INSERT INTO VELOR_VELOR_SESSION(NAME, C_VALUE, N_VALUE) VALUES(?, ?, ?)", -1,
+            &st, nullptr) != SQLITE_OK)
         throw server::DbError(sqlite3_errmsg(c.db()));
     const QByteArray n = name.toUtf8();
     const QByteArray v = value ? value->toUtf8() : QByteArray();
@@ -93,7 +97,8 @@ inline void addSetting(server::Connection& c, const QString& name, std::optional
 inline QStringList settingNames(server::Connection& c) {
     QStringList names;
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(c.db(), "SELECT NAME FROM VELOR_VELOR_SESSION ORDER BY NAME", -1, &st, nullptr);
+    sqlite3_prepare_v2(c.db(), "SELECT NAME FROM VELOR_VELOR_SESSION ORDER BY NAME", -1, &st,
+                       nullptr);
     while (sqlite3_step(st) == SQLITE_ROW)
         names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
@@ -101,6 +106,8 @@ inline QStringList settingNames(server::Connection& c) {
 }
 
 // Seconds since the epoch in server-local time -> day count, as both clocks are read.
-inline double dayCount(std::int64_t seconds) { return 25569.0 + static_cast<double>(seconds) / 86400.0; }
+inline double dayCount(std::int64_t seconds) {
+    return 25569.0 + static_cast<double>(seconds) / 86400.0;
+}
 
 }  // namespace plugintest

@@ -19,8 +19,9 @@ const char* const kPassword = "Q7ZK2M9XW4RT8NB3VJ6HC1PL5DGSA";  // 29 capitals a
 
 // Sets or clears an environment variable for one test.
 class EnvVar {
-public:
-    EnvVar(const char* name, const QByteArray& value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name)) {
+  public:
+    EnvVar(const char* name, const QByteArray& value)
+        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name)) {
         if (value.isNull())
             qunsetenv(name);
         else
@@ -33,14 +34,14 @@ public:
             qunsetenv(m_name);
     }
 
-private:
+  private:
     const char* m_name;
     QByteArray m_old;
     bool m_had;
 };
 
 class DataModule : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         path = dir.file("velor.db");
         makeDatabase(path);
@@ -51,7 +52,8 @@ protected:
 
     // Opens Database1 on its own connection to the test's file.
     void openOwnConnection(const QString& defaultCompany) {
-        QStringList lines{QStringLiteral("SERVER NAME=") + QString::fromStdString(path), QStringLiteral("USER NAME=VELOR")};
+        QStringList lines{QStringLiteral("SERVER NAME=") + QString::fromStdString(path),
+                          QStringLiteral("USER NAME=VELOR")};
         if (!defaultCompany.isNull()) lines << QStringLiteral("DEFAULT COMPANY=") + defaultCompany;
         database().Params.Assign(lines);
         database().Open();
@@ -59,7 +61,8 @@ protected:
 
     double currentCompany() {
         TQuery q;
-        q.SQL.Add(QStringLiteral("select nvl(VELOR.PKG_VELOR.GET_EMPRESA, -1) as EMPRESA from dual"));
+        q.SQL.Add(
+            QStringLiteral("select nvl(VELOR.PKG_VELOR.GET_EMPRESA, -1) as EMPRESA from dual"));
         q.Open();
         return q.FieldByName(QStringLiteral("EMPRESA")).AsFloat();
     }
@@ -86,8 +89,10 @@ TEST_P(DefaultCompany, OwnConnectionEnablesTheRoleTheNationalSettingsAndTheCompa
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, DefaultCompany,
-                         ::testing::Values(CompanyCase{"Given", "7", 7}, CompanyCase{"Missing", nullptr, 1},
-                                           CompanyCase{"NotANumber", "sete", 1}, CompanyCase{"Empty", "", 1}),
+                         ::testing::Values(CompanyCase{"Given", "7", 7},
+                                           CompanyCase{"Missing", nullptr, 1},
+                                           CompanyCase{"NotANumber", "sete", 1},
+                                           CompanyCase{"Empty", "", 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DataModule, RolePasswordComesFromTheFileSettingToo) {
@@ -129,7 +134,8 @@ TEST_F(DataModule, BadRolePasswordSettingsFailClearlyWithoutShowingThePassword) 
             EXPECT_FALSE(e.Message().contains(QStringLiteral("DROP"))) << e.what();
         }
     }
-    EnvVar fileMissing("VELOR_ROLE_PASSWORD_FILE", QByteArray::fromStdString(dir.file("missing.txt")));
+    EnvVar fileMissing("VELOR_ROLE_PASSWORD_FILE",
+                       QByteArray::fromStdString(dir.file("missing.txt")));
     EXPECT_THROW(RolePasswordSetting(), Exception);
 }
 

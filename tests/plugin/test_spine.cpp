@@ -12,12 +12,12 @@
 #include <QTimer>
 #include <stdexcept>
 
+#include "forms/C_Print_Form5.h"
 #include "platform/db/DB.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Lang.h"
-#include "forms/C_Print_Form5.h"
 #include "plugin/U_Datamodule_Library.h"
 #include "plugin/U_Erro.h"
 #include "plugin/module/Balancete.h"
@@ -27,17 +27,18 @@ using namespace plugintest;
 
 namespace {
 
-const QString kClockWarning = QStringLiteral("Data/hora do servidor é muito diferente do computador local.");
+const QString kClockWarning =
+    QStringLiteral("Data/hora do servidor é muito diferente do computador local.");
 const QString kTitle = QStringLiteral("Balancete");
 
 // Counts the showings of trial balance windows.
 class ShowCounter : public QObject {
-public:
+  public:
     ShowCounter() { qApp->installEventFilter(this); }
     ~ShowCounter() override { qApp->removeEventFilter(this); }
     int shows = 0;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show) {
             auto* form = qobject_cast<TForm*>(watched);
@@ -48,7 +49,7 @@ protected:
 };
 
 class Spine : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         host = makeDatabase();
         host->exec("SELECT VELOR_PKG_VELOR_SET_EMPRESA(1)");
@@ -72,7 +73,8 @@ protected:
         TsiLang lang;
         Translated() {
             lang.Add(&label, QStringLiteral("caption"),
-                     {QStringLiteral("Saldo Anterior"), QStringLiteral("Saldo Previo"), QStringLiteral("Previous Balance")});
+                     {QStringLiteral("Saldo Anterior"), QStringLiteral("Saldo Previo"),
+                      QStringLiteral("Previous Balance")});
             lang.SetDispatcher(&DataModule_Library->siLangDispatcher_Main);
         }
     };
@@ -102,7 +104,8 @@ TEST_F(Spine, LoadCreatesTheSharedObjectsHiddenAndSetsTheDateFormat) {
     EXPECT_FALSE(database().Connected());
     EXPECT_EQ(database().Params.Values(QStringLiteral("DEFAULT COMPANY")), QStringLiteral("1"));
     EXPECT_EQ(TDatabase::FindDatabase(QStringLiteral("data_base")), &database());
-    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
 }
 
 TEST_F(Spine, DBSyncConsumesTheModulesSettingsRowsIntoTheParameterList) {
@@ -116,7 +119,8 @@ TEST_F(Spine, DBSyncConsumesTheModulesSettingsRowsIntoTheParameterList) {
 
     DBSync(0xDEADBEEF, handle(), 0xFFFFFFFF);
 
-    EXPECT_EQ(params(), (QStringList{"LANGUAGE=3", "DEFAULT COMPANY=7", "USER NAME=", "LANGUAGE=2"}));
+    EXPECT_EQ(params(),
+              (QStringList{"LANGUAGE=3", "DEFAULT COMPANY=7", "USER NAME=", "LANGUAGE=2"}));
     EXPECT_EQ(language(), 3);
     EXPECT_EQ(translated.label.text(), QStringLiteral("Previous Balance"));
     EXPECT_EQ(settingNames(*host), QStringList{"OUTRO*BDE*LANGUAGE"});
@@ -186,8 +190,10 @@ TEST_F(Spine, LibExitFreesTheSharedObjectsAndLeavesTheHostsConnectionOpen) {
     EXPECT_EQ(scalar(*host, "SELECT VELOR_PKG_VELOR_GET_EMPRESA()"), "7");
     // The functions the module registered on the host's connection keep working: their
     // code lives in a library the host keeps loaded, not in the module.
-    EXPECT_EQ(scalar(*host, "SELECT SUM(v) FROM (SELECT 0.10 v UNION ALL SELECT 0.20 UNION ALL SELECT -0.30)"),
-              "0.0");
+    EXPECT_EQ(
+        scalar(*host,
+               "SELECT SUM(v) FROM (SELECT 0.10 v UNION ALL SELECT 0.20 UNION ALL SELECT -0.30)"),
+        "0.0");
     EXPECT_EQ(scalar(*host, "SELECT UPPER('ação')"), "AÇÃO");
     addSetting(*host, QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("1"), 1);
     EXPECT_EQ(scalar(*host, "SELECT count(*) FROM VELOR_VELOR_SESSION"), "1");
@@ -221,7 +227,8 @@ TEST_P(ClockCheck, ModalWindowOpensOnlyWithinThreeHoursOfTheServer) {
         EXPECT_TRUE(wasVisible);
         EXPECT_TRUE(shown.isNull());
         EXPECT_EQ(counter.shows, 1);
-        EXPECT_TRUE(DialogSeam::Messages().empty()) << DialogSeam::Messages().front().text.toStdString();
+        EXPECT_TRUE(DialogSeam::Messages().empty())
+            << DialogSeam::Messages().front().text.toStdString();
     } else {
         EXPECT_EQ(counter.shows, 0);
         ASSERT_EQ(DialogSeam::Messages().size(), 1u);
@@ -232,7 +239,8 @@ TEST_P(ClockCheck, ModalWindowOpensOnlyWithinThreeHoursOfTheServer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bounds, ClockCheck,
-                         ::testing::Values(ClockCase{"Same", 0, true}, ClockCase{"ThreeHoursAhead", 10800, true},
+                         ::testing::Values(ClockCase{"Same", 0, true},
+                                           ClockCase{"ThreeHoursAhead", 10800, true},
                                            ClockCase{"ThreeHoursBehind", -10800, true},
                                            ClockCase{"ThreeHoursOneSecondAhead", 10801, false},
                                            ClockCase{"ThreeHoursOneSecondBehind", -10801, false}),
@@ -282,7 +290,8 @@ TEST_P(ModalFlag, OnlyTheLowByteCounts) {
 INSTANTIATE_TEST_SUITE_P(Flags, ModalFlag,
                          ::testing::Values(FlagCase{"Zero", 0, false}, FlagCase{"One", 1, true},
                                            FlagCase{"Two", 2, true}, FlagCase{"Byte255", 255, true},
-                                           FlagCase{"Word256", 256, false}, FlagCase{"Word257", 257, true}),
+                                           FlagCase{"Word256", 256, false},
+                                           FlagCase{"Word257", 257, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Spine, ModelessModeReadsTheServerClockButNeverComparesIt) {
@@ -355,8 +364,9 @@ TEST_F(Spine, ExceptionsOfWindowHandlersReachTheInstalledHandlerButSilentAbortsN
     auto* failing = new QPushButton(QStringLiteral("Falha"), F_RelBalancete);
     auto* aborting = new QPushButton(QStringLiteral("Aborta"), F_RelBalancete);
     aborting->move(0, 40);
-    QObject::connect(failing, &QPushButton::clicked,
-                     Guarded([](bool) { throw EDatabaseError(QStringLiteral("ORA-00942: a tabela não existe")); }));
+    QObject::connect(failing, &QPushButton::clicked, Guarded([](bool) {
+                         throw EDatabaseError(QStringLiteral("ORA-00942: a tabela não existe"));
+                     }));
     QObject::connect(aborting, &QPushButton::clicked, Guarded([](bool) { Abort(); }));
     failing->show();
     aborting->show();

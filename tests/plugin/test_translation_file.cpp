@@ -12,7 +12,7 @@
 namespace {
 
 class TranslationFile : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { QFile::remove(TDataModule_Library::TranslationFilePath()); }
     static void write(const QByteArray& text) {
         QFile f(TDataModule_Library::TranslationFilePath());
@@ -51,7 +51,8 @@ TEST_F(TranslationFile, TheSecondLanguageOfTheFileIsApplied) {
         TDataModule_Library module;
         EXPECT_TRUE(module.cxLocalizer.Active());
         EXPECT_EQ(module.cxLocalizer.Language(), QStringLiteral("Português"));
-        EXPECT_EQ(BuiltInText(TBuiltInText::GridNoDataText), QStringLiteral("<Não há dados para exibir>"));
+        EXPECT_EQ(BuiltInText(TBuiltInText::GridNoDataText),
+                  QStringLiteral("<Não há dados para exibir>"));
         EXPECT_EQ(BuiltInText(TBuiltInText::GridFilterClearButton), QStringLiteral("Limpar"));
         EXPECT_EQ(BuiltInText(TBuiltInText::ComboBoxNoItemsText), QStringLiteral("<Nenhum item>"));
         // A text the language leaves out keeps its delivered text.

@@ -36,7 +36,8 @@ struct ThreePages {
 
 struct PreviewTest : ::testing::Test {
     void SetUp() override {
-        Application().SetOnException([this](const std::exception& e) { errors << QString::fromUtf8(e.what()); });
+        Application().SetOnException(
+            [this](const std::exception& e) { errors << QString::fromUtf8(e.what()); });
     }
     void TearDown() override {
         DialogSeam::SetModalResponder(nullptr);

@@ -48,7 +48,8 @@ struct PrintFormTest : ::testing::Test {
     void SetUp() override {
         DialogSeam::ClearMessages();
         DialogSeam::SetMessageResponder([](const ShownMessage&) { return int(mrOk); });
-        Application().SetOnException([this](const std::exception& e) { errors.push_back(QString::fromUtf8(e.what())); });
+        Application().SetOnException(
+            [this](const std::exception& e) { errors.push_back(QString::fromUtf8(e.what())); });
         dialog = Application().CreateForm<ReportDialog>();
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
@@ -176,9 +177,12 @@ TEST(PrintFormLanguage, TextsFollowTheDispatcher) {
         const char *caption, *view, *print, *send, *exit, *viewHint, *exitHint;
     };
     const Case cases[] = {
-        {2, "Reporte", "&Ver", "&Imprime", "&Envia", "&Salir", "Vea el informe en video", "Cierre la ventana"},
-        {3, "Report", "&View", "&Print", "&Send", "E&xit", "View the report on video", "Close the window"},
-        {1, "Relatorio", "&Visualiza", "&Imprime", "&Envia", "&Sair", "Exibir o relatório em vídeo", "Fechar a janela"},
+        {2, "Reporte", "&Ver", "&Imprime", "&Envia", "&Salir", "Vea el informe en video",
+         "Cierre la ventana"},
+        {3, "Report", "&View", "&Print", "&Send", "E&xit", "View the report on video",
+         "Close the window"},
+        {1, "Relatorio", "&Visualiza", "&Imprime", "&Envia", "&Sair", "Exibir o relatório em vídeo",
+         "Fechar a janela"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);

@@ -7,11 +7,12 @@
 #include "platform/db/DB.h"
 
 class RowsDataSet : public TDataSet {
-public:
-    RowsDataSet(std::vector<QString> names, std::vector<TFieldType> types, std::vector<std::vector<QVariant>> rows)
+  public:
+    RowsDataSet(std::vector<QString> names, std::vector<TFieldType> types,
+                std::vector<std::vector<QVariant>> rows)
         : m_names(std::move(names)), m_types(std::move(types)), m_rows(std::move(rows)) {}
 
-protected:
+  protected:
     Source OpenSource() override {
         Source s;
         s.names = m_names;
@@ -25,7 +26,7 @@ protected:
         return s;
     }
 
-private:
+  private:
     std::vector<QString> m_names;
     std::vector<TFieldType> m_types;
     std::vector<std::vector<QVariant>> m_rows;

@@ -15,7 +15,8 @@ QString run(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
     if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " failed: " << p.readAllStandardError().toStdString();
+        ADD_FAILURE() << program.toStdString()
+                      << " failed: " << p.readAllStandardError().toStdString();
         return QString();
     }
     return QString::fromUtf8(p.readAllStandardOutput());
@@ -25,7 +26,9 @@ QString run(const QString& program, const QStringList& args) {
 
 TEST(ReportPdf, FileOpensWithEmbeddedFontsAndTextsInPageOrder) {
     std::vector<std::vector<QVariant>> rows;
-    for (int i = 1; i <= 120; ++i) rows.push_back({QStringLiteral("Conta nº %1 — Imobilização").arg(i, 3, 10, QChar('0')), i * 1000.5});
+    for (int i = 1; i <= 120; ++i)
+        rows.push_back(
+            {QStringLiteral("Conta nº %1 — Imobilização").arg(i, 3, 10, QChar('0')), i * 1000.5});
     RowsDataSet data({"DESCRICAO", "SALDO"}, {TFieldType::ftString, TFieldType::ftFloat}, rows);
     data.Open();
     TppDBPipeline pipe(&data);
@@ -69,8 +72,11 @@ TEST(ReportPdf, FileOpensWithEmbeddedFontsAndTextsInPageOrder) {
     ASSERT_GE(pages, 3);
 
     const QString info = run("pdfinfo", {file});
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages)))) << info.toStdString();
-    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+59[56](\\.\\d+)? x 842(\\.\\d+)? pts"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))))
+        << info.toStdString();
+    EXPECT_TRUE(
+        info.contains(QRegularExpression("Page size:\\s+59[56](\\.\\d+)? x 842(\\.\\d+)? pts")))
+        << info.toStdString();
 
     // Every font is embedded (as a subset), and the three styles used are there.
     const QStringList fontLines = run("pdffonts", {file}).split('\n', Qt::SkipEmptyParts).mid(2);

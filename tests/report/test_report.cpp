@@ -13,7 +13,8 @@ namespace {
 
 std::vector<std::vector<QVariant>> numberedRows(int n) {
     std::vector<std::vector<QVariant>> rows;
-    for (int i = 1; i <= n; ++i) rows.push_back({QVariant(double(i)), QVariant(QStringLiteral("Conta %1").arg(i))});
+    for (int i = 1; i <= n; ++i)
+        rows.push_back({QVariant(double(i)), QVariant(QStringLiteral("Conta %1").arg(i))});
     return rows;
 }
 
@@ -30,8 +31,8 @@ struct SmallReport {
     TppSystemVariable* pageCount;
 
     explicit SmallReport(int rows)
-        : data({QStringLiteral("N"), QStringLiteral("NOME")}, {TFieldType::ftFloat, TFieldType::ftString},
-               numberedRows(rows)) {
+        : data({QStringLiteral("N"), QStringLiteral("NOME")},
+               {TFieldType::ftFloat, TFieldType::ftString}, numberedRows(rows)) {
         data.Open();
         pipeline.Name = QStringLiteral("Dados");
         report.DataPipeline = &pipeline;
@@ -81,7 +82,8 @@ TEST(ReportLayout, HeaderDetailFooterOnEveryPageWithBreaks) {
     SmallReport r(12);
     const ReportDocument& doc = r.report.Generate();
     ASSERT_EQ(doc.PageCount(), 3);
-    const QStringList expected[] = {{"1", "2", "3", "4", "5"}, {"6", "7", "8", "9", "10"}, {"11", "12"}};
+    const QStringList expected[] = {
+        {"1", "2", "3", "4", "5"}, {"6", "7", "8", "9", "10"}, {"11", "12"}};
     for (int page = 1; page <= 3; ++page) {
         SCOPED_TRACE(page);
         EXPECT_EQ(r.texts(page, "Titulo"), QStringList{"Relação de contas"});
@@ -104,7 +106,8 @@ TEST(ReportLayout, HeaderDetailFooterOnEveryPageWithBreaks) {
 TEST(ReportLayout, PageCountIsKnownOnTheFirstPage) {
     SmallReport r(12);
     r.report.Generate();
-    for (int page = 1; page <= 3; ++page) EXPECT_EQ(r.texts(page, "Total"), QStringList{"3"}) << page;
+    for (int page = 1; page <= 3; ++page)
+        EXPECT_EQ(r.texts(page, "Total"), QStringList{"3"}) << page;
 
     // With one pass the count is only what has been produced so far.
     r.report.PassSetting = psOnePass;
@@ -280,7 +283,10 @@ TEST(ReportLayout, DisplayFormatGroupsThousandsWithoutSign) {
         double value;
         const char* text;
     };
-    const Case cases[] = {{1234.5, "1.234,50"}, {-1234.5, "1.234,50"}, {0, "0,00"}, {1234567.891, "1.234.567,89"},
+    const Case cases[] = {{1234.5, "1.234,50"},
+                          {-1234.5, "1.234,50"},
+                          {0, "0,00"},
+                          {1234567.891, "1.234.567,89"},
                           {-0.004, "0,00"}};
     std::vector<std::vector<QVariant>> rows;
     for (const Case& c : cases) rows.push_back({c.value});
@@ -306,7 +312,8 @@ TEST(ReportLayout, DisplayFormatGroupsThousandsWithoutSign) {
 
 TEST(ReportLayout, SecondPipelineIsReadForItsCurrentRow) {
     SmallReport r(7);
-    RowsDataSet companies({"CGC"}, {TFieldType::ftString}, {{"11.111.111/0001-11"}, {"22.222.222/0001-22"}});
+    RowsDataSet companies({"CGC"}, {TFieldType::ftString},
+                          {{"11.111.111/0001-11"}, {"22.222.222/0001-22"}});
     companies.Open();
     companies.Next();
     TppDBPipeline second(&companies);
@@ -373,7 +380,8 @@ TEST(ReportLayout, ElementsTextFontsLinesImagesAndVariables) {
     EXPECT_TRUE(QRegularExpression("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d$")
                     .match(doc.ItemsNamed(1, "Emissao").at(0)->text)
                     .hasMatch());
-    EXPECT_EQ(doc.ItemsNamed(1, "Emissao").at(0)->text, FormatDateTime("dd/mm/yyyy hh:nn", report.PrintDateTime()));
+    EXPECT_EQ(doc.ItemsNamed(1, "Emissao").at(0)->text,
+              FormatDateTime("dd/mm/yyyy hh:nn", report.PrintDateTime()));
     // The footer sits at the bottom margin: 297 - 6.35 - 7.14.
     EXPECT_NEAR(doc.ItemsNamed(1, "ppVariable1").at(0)->box.top(), 297 - 6.35 - 7.14, 1e-9);
 }

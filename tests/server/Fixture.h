@@ -17,7 +17,7 @@ namespace servertest {
 
 // A database file in a fresh temporary folder, removed at the end of the test.
 class TempDb {
-public:
+  public:
     TempDb() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         m_dir = std::filesystem::temp_directory_path() /
@@ -31,7 +31,7 @@ public:
     const std::string& path() const { return m_path; }
     std::filesystem::path dir() const { return m_dir; }
 
-private:
+  private:
     std::filesystem::path m_dir;
     std::string m_path;
 };
@@ -44,8 +44,9 @@ inline std::string scalar(server::Connection& c, const std::string& sql) {
     const int rc = sqlite3_step(st);
     std::string out;
     if (rc == SQLITE_ROW) {
-        out = sqlite3_column_type(st, 0) == SQLITE_NULL ? "NULL"
-                                                         : reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        out = sqlite3_column_type(st, 0) == SQLITE_NULL
+                  ? "NULL"
+                  : reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
     } else if (rc != SQLITE_DONE) {
         std::string msg = sqlite3_errmsg(c.db());
         sqlite3_finalize(st);
@@ -55,6 +56,8 @@ inline std::string scalar(server::Connection& c, const std::string& sql) {
     return out;
 }
 
-inline std::int64_t count(server::Connection& c, const std::string& sql) { return std::stoll(scalar(c, sql)); }
+inline std::int64_t count(server::Connection& c, const std::string& sql) {
+    return std::stoll(scalar(c, sql));
+}
 
 }  // namespace servertest

@@ -77,12 +77,13 @@ TEST(Connection, ClockSeamReplacesAndRestoresTheServerClock) {
     EXPECT_EQ(c->now(), fixed);
     c->setClock(nullptr);
     const std::int64_t utc = std::time(nullptr);
-    EXPECT_LT(std::llabs(c->now() - utc), 15 * 3600);  // real clock again, local offset at most 14 h
+    EXPECT_LT(std::llabs(c->now() - utc),
+              15 * 3600);  // real clock again, local offset at most 14 h
     EXPECT_NE(c->now(), fixed);
 }
 
 class RolePassword : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         unsetenv("VELOR_ROLE_PASSWORD");
         unsetenv("VELOR_ROLE_PASSWORD_FILE");
@@ -110,9 +111,11 @@ TEST_F(RolePassword, FromFile) {
     unsetenv("VELOR_ROLE_PASSWORD");
     setenv("VELOR_ROLE_PASSWORD_FILE", file.c_str(), 1);
     EXPECT_EQ(errorOf([&] { c->setRole("VELOR_USER", "senha-em-arquivo"); }), "(no error)");
-    EXPECT_EQ(errorOf([&] { c->setRole("VELOR_USER", "senha-em-arquivo\n"); }).rfind("ORA-01979", 0), 0u);
+    EXPECT_EQ(
+        errorOf([&] { c->setRole("VELOR_USER", "senha-em-arquivo\n"); }).rfind("ORA-01979", 0), 0u);
     setenv("VELOR_ROLE_PASSWORD_FILE", (tmp.dir() / "sumiu.pw").c_str(), 1);
-    EXPECT_EQ(errorOf([&] { c->setRole("VELOR_USER", "senha-em-arquivo"); }).rfind("ORA-01979", 0), 0u);
+    EXPECT_EQ(errorOf([&] { c->setRole("VELOR_USER", "senha-em-arquivo"); }).rfind("ORA-01979", 0),
+              0u);
 }
 
 TEST(Connection, TwoConnectionsKeepTheirSessionsApart) {
@@ -129,9 +132,10 @@ TEST(Connection, TwoConnectionsKeepTheirSessionsApart) {
     auto b = Connection::open(tmp.path(), o);
     EXPECT_EQ(b->sessionName(), "Outra");
 
-    a->exec("INSERT INTO VELOR_CLAUSULA_IN(CHAVE, NUMERO) VALUES(1, '7');"
-            "INSERT INTO VELOR_VELOR_SESSION(NAME, C_VALUE) VALUES('*BDE*x', 'a');"
-            "SELECT VELOR_PKG_VELOR_SET_EMPRESA(1);");
+    a->exec(
+        "INSERT INTO VELOR_CLAUSULA_IN(CHAVE, NUMERO) VALUES(1, '7');"
+        "INSERT INTO VELOR_VELOR_SESSION(NAME, C_VALUE) VALUES('*BDE*x', 'a');"
+        "SELECT VELOR_PKG_VELOR_SET_EMPRESA(1);");
     // A refused entry leaves inconsistencies on a only.
     try {
         Builder(*a).post({1, "2024-01-10", 1, "sem itens", {}});
@@ -147,10 +151,14 @@ TEST(Connection, TwoConnectionsKeepTheirSessionsApart) {
     EXPECT_EQ(scalar(*b, "SELECT VELOR_PKG_VELOR_GET_EMPRESA()"), "NULL");
     EXPECT_EQ(count(*a, "SELECT COUNT(*) FROM VELOR_FIS_INCONSISTENCIA_CONTABILIZACAO"), 1);
     EXPECT_EQ(count(*b, "SELECT COUNT(*) FROM VELOR_FIS_INCONSISTENCIA_CONTABILIZACAO"), 0);
-    EXPECT_EQ(scalar(*a, "SELECT group_concat(CODIGO_EMPRESA) FROM VELOR_EMPRESAS_PERMITIDAS"), "1");
-    EXPECT_EQ(scalar(*b, "SELECT group_concat(CODIGO_EMPRESA) FROM VELOR_EMPRESAS_PERMITIDAS"), "2");
+    EXPECT_EQ(scalar(*a, "SELECT group_concat(CODIGO_EMPRESA) FROM VELOR_EMPRESAS_PERMITIDAS"),
+              "1");
+    EXPECT_EQ(scalar(*b, "SELECT group_concat(CODIGO_EMPRESA) FROM VELOR_EMPRESAS_PERMITIDAS"),
+              "2");
 
-    b->exec("INSERT INTO VELOR_CLAUSULA_IN(CHAVE, NUMERO) VALUES(1, '8'); SELECT VELOR_PKG_VELOR_SET_EMPRESA(2);");
+    b->exec(
+        "INSERT INTO VELOR_CLAUSULA_IN(CHAVE, NUMERO) VALUES(1, '8'); SELECT "
+        "VELOR_PKG_VELOR_SET_EMPRESA(2);");
     EXPECT_EQ(scalar(*a, "SELECT group_concat(NUMERO) FROM VELOR_CLAUSULA_IN"), "7");
     EXPECT_EQ(scalar(*b, "SELECT group_concat(NUMERO) FROM VELOR_CLAUSULA_IN"), "8");
     EXPECT_EQ(scalar(*a, "SELECT VELOR_PKG_VELOR_GET_EMPRESA()"), "1");

@@ -12,7 +12,7 @@ namespace {
 // Company 1 with a branch (id 5, its own company 2), a small chart and books closed
 // through 31/01/2024; company 3 has one account of its own.
 class Posting : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         OpenOptions o;
         o.create = true;
@@ -33,22 +33,24 @@ protected:
         b.closeBooks(1, "2024-01-31");
     }
 
-    std::int64_t post(const std::string& day, std::vector<PostingItem> items, std::optional<std::int64_t> origin = 1) {
+    std::int64_t post(const std::string& day, std::vector<PostingItem> items,
+                      std::optional<std::int64_t> origin = 1) {
         return Builder(*c).post({1, day, origin, "teste", std::move(items)});
     }
 
     // Balance before DAY of ACCOUNT for branch argument ARG, as the engine function gives it.
     std::string saldoAnterior(std::int64_t account, const std::string& day, int arg) {
         return scalar(*c, "SELECT printf('%.2f', VELOR_FIS_PKG_CONTA_CONTABIL_SALDO_ANTERIOR(" +
-                              std::to_string(account) + ", '" + day + " 00:00:00', " + std::to_string(arg) +
-                              ", NULL, NULL, NULL))");
+                              std::to_string(account) + ", '" + day + " 00:00:00', " +
+                              std::to_string(arg) + ", NULL, NULL, NULL))");
     }
 
     std::int64_t rows() {
         return count(*c,
                      "SELECT (SELECT COUNT(*) FROM VELOR_FIS_LANCAMENTO_CONTABIL) + "
                      "(SELECT COUNT(*) FROM VELOR_FIS_ITEM_LANCAMENTO_CONTABIL) + "
-                     "(SELECT COUNT(*) FROM VELOR_FIS_SALDO_CONTA) + (SELECT COUNT(*) FROM VELOR_FIS_SALDO_ACUMULADO)");
+                     "(SELECT COUNT(*) FROM VELOR_FIS_SALDO_CONTA) + (SELECT COUNT(*) FROM "
+                     "VELOR_FIS_SALDO_ACUMULADO)");
     }
 
     TempDb tmp;
@@ -61,7 +63,8 @@ protected:
 TEST_F(Posting, RefusedEntriesKeepNothingAndLeaveTheirInconsistencies) {
     post("2024-02-01", {{caixa, {}, 'D', 1000}, {banco, {}, 'C', 1000}});
     const std::int64_t before = rows();
-    const std::string saldo = scalar(*c, "SELECT group_concat(TOTAL_DEBITO || '/' || TOTAL_CREDITO) FROM VELOR_FIS_SALDO_CONTA");
+    const std::string saldo = scalar(
+        *c, "SELECT group_concat(TOTAL_DEBITO || '/' || TOTAL_CREDITO) FROM VELOR_FIS_SALDO_CONTA");
 
     struct Case {
         const char* name;
@@ -70,23 +73,50 @@ TEST_F(Posting, RefusedEntriesKeepNothingAndLeaveTheirInconsistencies) {
         std::vector<std::string> problems;  // a part of each expected description, in order
     };
     const std::vector<Case> cases = {
-        {"debits differ", "2024-02-10", {{caixa, {}, 'D', 1000}, {banco, {}, 'C', 999}},
+        {"debits differ",
+         "2024-02-10",
+         {{caixa, {}, 'D', 1000}, {banco, {}, 'C', 999}},
          {"Total de débitos (10,00) diferente do total de créditos (9,99)"}},
         {"no items", "2024-02-10", {}, {"sem itens"}},
-        {"unknown account", "2024-02-10", {{caixa, {}, 'D', 500}, {99999, {}, 'C', 500}}, {"99999 inexistente"}},
-        {"inactive account", "2024-02-10", {{caixa, {}, 'D', 500}, {inativa, {}, 'C', 500}}, {"1.1.03 inativa"}},
-        {"account with sub-accounts", "2024-02-10", {{sintetica, {}, 'D', 500}, {banco, {}, 'C', 500}},
+        {"unknown account",
+         "2024-02-10",
+         {{caixa, {}, 'D', 500}, {99999, {}, 'C', 500}},
+         {"99999 inexistente"}},
+        {"inactive account",
+         "2024-02-10",
+         {{caixa, {}, 'D', 500}, {inativa, {}, 'C', 500}},
+         {"1.1.03 inativa"}},
+        {"account with sub-accounts",
+         "2024-02-10",
+         {{sintetica, {}, 'D', 500}, {banco, {}, 'C', 500}},
          {"1.2 possui contas subordinadas"}},
-        {"other company's account", "2024-02-10", {{alheia, {}, 'D', 500}, {banco, {}, 'C', 500}},
+        {"other company's account",
+         "2024-02-10",
+         {{alheia, {}, 'D', 500}, {banco, {}, 'C', 500}},
          {"não pertence à empresa 1"}},
-        {"closed period", "2024-01-31", {{caixa, {}, 'D', 500}, {banco, {}, 'C', 500}}, {"período encerrado"}},
-        {"invalid date", "2024-02-30", {{caixa, {}, 'D', 500}, {banco, {}, 'C', 500}}, {"Data do lançamento inválida"}},
-        {"unknown branch", "2024-02-10", {{caixa, 77, 'D', 500}, {banco, {}, 'C', 500}}, {"Filial 77 inexistente"}},
-        {"zero amount", "2024-02-10", {{caixa, {}, 'D', 0}, {banco, {}, 'C', 0}},
+        {"closed period",
+         "2024-01-31",
+         {{caixa, {}, 'D', 500}, {banco, {}, 'C', 500}},
+         {"período encerrado"}},
+        {"invalid date",
+         "2024-02-30",
+         {{caixa, {}, 'D', 500}, {banco, {}, 'C', 500}},
+         {"Data do lançamento inválida"}},
+        {"unknown branch",
+         "2024-02-10",
+         {{caixa, 77, 'D', 500}, {banco, {}, 'C', 500}},
+         {"Filial 77 inexistente"}},
+        {"zero amount",
+         "2024-02-10",
+         {{caixa, {}, 'D', 0}, {banco, {}, 'C', 0}},
          {"Valor do item inválido", "Valor do item inválido"}},
-        {"bad side", "2024-02-10", {{caixa, {}, 'X', 500}, {banco, {}, 'C', 500}},
+        {"bad side",
+         "2024-02-10",
+         {{caixa, {}, 'X', 500}, {banco, {}, 'C', 500}},
          {"Tipo do item inválido", "diferente do total"}},
-        {"several problems at once", "2024-01-15", {{inativa, {}, 'D', 500}, {sintetica, {}, 'C', 400}},
+        {"several problems at once",
+         "2024-01-15",
+         {{inativa, {}, 'D', 500}, {sintetica, {}, 'C', 400}},
          {"período encerrado", "inativa", "possui contas subordinadas", "diferente do total"}},
     };
     for (const Case& k : cases) {
@@ -100,14 +130,18 @@ TEST_F(Posting, RefusedEntriesKeepNothingAndLeaveTheirInconsistencies) {
         }
         EXPECT_NE(err.find("CTB_ONLINE"), std::string::npos) << err;
         EXPECT_EQ(rows(), before);
-        EXPECT_EQ(scalar(*c, "SELECT group_concat(TOTAL_DEBITO || '/' || TOTAL_CREDITO) FROM VELOR_FIS_SALDO_CONTA"), saldo);
+        EXPECT_EQ(scalar(*c,
+                         "SELECT group_concat(TOTAL_DEBITO || '/' || TOTAL_CREDITO) FROM "
+                         "VELOR_FIS_SALDO_CONTA"),
+                  saldo);
 
         c->exec("SELECT VELOR_FIS_PKG_INCONSISTENCIA_CONTABIL_GRAVA_INCONSISTENCIA()");
         ASSERT_EQ(count(*c, "SELECT COUNT(*) FROM VELOR_FIS_INCONSISTENCIA_CONTABILIZACAO"),
                   static_cast<std::int64_t>(k.problems.size()));
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(c->db(),
-                           "SELECT DESCRICAO_ERRO, CODIGO_EMPRESA FROM VELOR_FIS_INCONSISTENCIA_CONTABILIZACAO ORDER BY rowid",
+                           "SELECT DESCRICAO_ERRO, CODIGO_EMPRESA FROM "
+                           "VELOR_FIS_INCONSISTENCIA_CONTABILIZACAO ORDER BY rowid",
                            -1, &st, nullptr);
         for (const std::string& p : k.problems) {
             ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
@@ -120,15 +154,17 @@ TEST_F(Posting, RefusedEntriesKeepNothingAndLeaveTheirInconsistencies) {
 }
 
 TEST_F(Posting, ZeraForgetsAndARefusalInsideATransactionKeepsTheCallersWork) {
-    c->exec("BEGIN; INSERT INTO VELOR_FIS_EMPRESA(CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES(9, 'Antes');");
+    c->exec(
+        "BEGIN; INSERT INTO VELOR_FIS_EMPRESA(CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES(9, 'Antes');");
     post("2024-02-02", {{caixa, {}, 'D', 300}, {banco, {}, 'C', 300}});
     EXPECT_THROW(post("2024-02-02", {{caixa, {}, 'D', 300}, {inativa, {}, 'C', 300}}), DbError);
     c->exec("COMMIT");
     EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM VELOR_FIS_EMPRESA WHERE CODIGO_EMPRESA = 9"), 1);
     EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM VELOR_FIS_LANCAMENTO_CONTABIL"), 1);
 
-    c->exec("SELECT VELOR_FIS_PKG_INCONSISTENCIA_CONTABIL_ZERA_INCONSISTENCIA();"
-            "SELECT VELOR_FIS_PKG_INCONSISTENCIA_CONTABIL_GRAVA_INCONSISTENCIA();");
+    c->exec(
+        "SELECT VELOR_FIS_PKG_INCONSISTENCIA_CONTABIL_ZERA_INCONSISTENCIA();"
+        "SELECT VELOR_FIS_PKG_INCONSISTENCIA_CONTABIL_GRAVA_INCONSISTENCIA();");
     EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM VELOR_FIS_INCONSISTENCIA_CONTABILIZACAO"), 0);
 }
 
@@ -137,15 +173,18 @@ TEST_F(Posting, CentsCancelExactlyInDayTotalsAndPreviousBalance) {
     post("2024-02-05", {{caixa, {}, 'D', 10}, {banco, {}, 'C', 10}});
     post("2024-02-05", {{caixa, {}, 'D', 20}, {banco, {}, 'C', 20}});
     post("2024-02-05", {{banco, {}, 'D', 30}, {caixa, {}, 'C', 30}});
-    EXPECT_EQ(scalar(*c, "SELECT TOTAL_DEBITO - TOTAL_CREDITO = 0 FROM VELOR_FIS_SALDO_CONTA WHERE CODIGO_CONTA_CONTABIL = " +
-                             std::to_string(caixa)),
+    EXPECT_EQ(scalar(*c,
+                     "SELECT TOTAL_DEBITO - TOTAL_CREDITO = 0 FROM VELOR_FIS_SALDO_CONTA WHERE "
+                     "CODIGO_CONTA_CONTABIL = " +
+                         std::to_string(caixa)),
               "1");
     post("2024-02-06", {{caixa, 5, 'D', 10}, {banco, 5, 'C', 10}});
     post("2024-02-07", {{caixa, 5, 'D', 20}, {banco, 5, 'C', 20}});
     post("2024-02-08", {{banco, 5, 'D', 30}, {caixa, 5, 'C', 30}});
     for (int arg : {1, 6}) {
-        EXPECT_EQ(scalar(*c, "SELECT VELOR_FIS_PKG_CONTA_CONTABIL_SALDO_ANTERIOR(" + std::to_string(caixa) +
-                                 ", '2024-03-01 00:00:00', " + std::to_string(arg) + ", NULL, NULL, NULL) = 0"),
+        EXPECT_EQ(scalar(*c, "SELECT VELOR_FIS_PKG_CONTA_CONTABIL_SALDO_ANTERIOR(" +
+                                 std::to_string(caixa) + ", '2024-03-01 00:00:00', " +
+                                 std::to_string(arg) + ", NULL, NULL, NULL) = 0"),
                   "1");
     }
     EXPECT_EQ(saldoAnterior(caixa, "2024-02-08", 6), "0.30");
@@ -160,9 +199,12 @@ TEST_F(Posting, DayTotalsAndRunningBalancesFollowEveryEntryInAnyOrder) {
     post("2024-02-10", {{caixa, {}, 'D', 1}, {banco, {}, 'C', 1}}, 9);
 
     // Day totals of the head office, both spellings of it on one row.
-    EXPECT_EQ(scalar(*c, "SELECT group_concat(substr(DATA, 1, 10) || ':' || ifnull(ID_FILIAL, 'M') || ':' || TOTAL_DEBITO || '/' || "
-                         "TOTAL_CREDITO, ' ') FROM (SELECT * FROM VELOR_FIS_SALDO_CONTA WHERE CODIGO_CONTA_CONTABIL = " +
-                             std::to_string(caixa) + " ORDER BY DATA, ID_FILIAL)"),
+    EXPECT_EQ(scalar(*c,
+                     "SELECT group_concat(substr(DATA, 1, 10) || ':' || ifnull(ID_FILIAL, 'M') || "
+                     "':' || TOTAL_DEBITO || '/' || "
+                     "TOTAL_CREDITO, ' ') FROM (SELECT * FROM VELOR_FIS_SALDO_CONTA WHERE "
+                     "CODIGO_CONTA_CONTABIL = " +
+                         std::to_string(caixa) + " ORDER BY DATA, ID_FILIAL)"),
               "2024-02-10:M:100.01/0 2024-02-15:M:1.25/0 2024-02-20:M:0/25.5 2024-02-20:5:7/0");
 
     struct Case {
@@ -171,14 +213,15 @@ TEST_F(Posting, DayTotalsAndRunningBalancesFollowEveryEntryInAnyOrder) {
         const char* expected;
     };
     const Case cases[] = {
-        {"2024-02-10", 1, "0.00"},     // the first day itself is not before it
+        {"2024-02-10", 1, "0.00"},  // the first day itself is not before it
         {"2024-02-11", 1, "100.01"},
-        {"2024-02-16", 1, "101.26"},   // the entry posted out of order counts
+        {"2024-02-16", 1, "101.26"},  // the entry posted out of order
+                                      // counts
         {"2024-02-20", 1, "101.26"},
         {"2024-02-21", 1, "75.76"},
         {"2025-01-01", 1, "75.76"},
-        {"2024-02-21", 6, "7.00"},     // branch 5 is argument 6
-        {"2024-02-21", 2, "0.00"},     // no branch 1
+        {"2024-02-21", 6, "7.00"},  // branch 5 is argument 6
+        {"2024-02-21", 2, "0.00"},  // no branch 1
         {"2024-01-01", 1, "0.00"},
     };
     for (const Case& k : cases) {

@@ -10,7 +10,7 @@ using servertest::TempDb;
 namespace {
 
 class Routines : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         OpenOptions o;
         o.create = true;
@@ -37,13 +37,17 @@ TEST_F(Routines, LevelAndSortPrefixOfAClassification) {
         const char* prefix;
     };
     const Case cases[] = {
-        {"1", "1", "0"},       {"1.1", "2", "2"},        {"1.1.1", "3", "4"},
+        {"1", "1", "0"},        {"1.1", "2", "2"},           {"1.1.1", "3", "4"},
         {"1.1.1.01", "4", "6"}, {"1.1.1.01.0001", "5", "9"}, {"2.10.3", "3", "5"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.cls);
-        EXPECT_EQ(scalar(*c, std::string("SELECT VELOR_FIS_PKG_CONTA_CONTABIL_NIVEL('") + k.cls + "')"), k.nivel);
-        EXPECT_EQ(scalar(*c, std::string("SELECT VELOR_FIS_PKG_CONTA_CONTABIL_CLASSIFICACAO('") + k.cls + "')"), k.prefix);
+        EXPECT_EQ(
+            scalar(*c, std::string("SELECT VELOR_FIS_PKG_CONTA_CONTABIL_NIVEL('") + k.cls + "')"),
+            k.nivel);
+        EXPECT_EQ(scalar(*c, std::string("SELECT VELOR_FIS_PKG_CONTA_CONTABIL_CLASSIFICACAO('") +
+                                 k.cls + "')"),
+                  k.prefix);
     }
     EXPECT_EQ(scalar(*c, "SELECT VELOR_FIS_PKG_CONTA_CONTABIL_NIVEL(NULL)"), "NULL");
 }
@@ -62,8 +66,10 @@ TEST_F(Routines, SubAccountsNeedTheDotAndTheSameCompany) {
         std::int64_t code;
         const char* expected;
     };
-    for (const Case& k : {Case{a1, "1"}, Case{a11, "0"}, Case{a2, "0"}, Case{a3, "0"}, Case{424242, "0"}}) {
-        EXPECT_EQ(scalar(*c, "SELECT VELOR_FIS_PKG_CONTA_CONTABIL_POSSUI_FILHOS(" + std::to_string(k.code) + ")"),
+    for (const Case& k :
+         {Case{a1, "1"}, Case{a11, "0"}, Case{a2, "0"}, Case{a3, "0"}, Case{424242, "0"}}) {
+        EXPECT_EQ(scalar(*c, "SELECT VELOR_FIS_PKG_CONTA_CONTABIL_POSSUI_FILHOS(" +
+                                 std::to_string(k.code) + ")"),
                   k.expected)
             << k.code;
     }
@@ -85,7 +91,8 @@ TEST_F(Routines, ErrorMessagesMatchCodeAndKeyWords) {
     b.addMessage("ORA-00001", "", "Registro já cadastrado.");
     b.addMessage("ORA-00001", "PK_EMPRESA", "Empresa já cadastrada.");
     b.addMessage("ORA-12899", "", "Valor maior que o tamanho do campo.");
-    b.addMessage("", "CTB_ONLINE", "Lançamento contábil inconsistente. Verifique as inconsistências.");
+    b.addMessage("", "CTB_ONLINE",
+                 "Lançamento contábil inconsistente. Verifique as inconsistências.");
     struct Case {
         const char* raw;
         const char* expected;
@@ -96,7 +103,8 @@ TEST_F(Routines, ErrorMessagesMatchCodeAndKeyWords) {
         {"ORA-12899: value too large for column", "Valor maior que o tamanho do campo."},
         {"ORA-20100: CTB_ONLINE - Lançamento contábil inconsistente",
          "Lançamento contábil inconsistente. Verifique as inconsistências."},
-        {"ora-20100: ctb_online - em minúsculas", "Lançamento contábil inconsistente. Verifique as inconsistências."},
+        {"ora-20100: ctb_online - em minúsculas",
+         "Lançamento contábil inconsistente. Verifique as inconsistências."},
         {"ORA-01403: no data found", "NULL"},
         {"ORA-0000: parecido mas não igual", "NULL"},
     };
@@ -136,9 +144,10 @@ TEST_F(Routines, PendingClosingReleasesUpToTheEndOfTheMonth) {
         {"1", "45352", "05/03/2024, 20/03/2024"},  // the client's day count for 01/03/2024
     };
     for (const Case& k : cases) {
-        EXPECT_EQ(scalar(*c, std::string("SELECT VELOR_FIS_PKG_CONTABILIZACAO_VERIFICA_LIBERACAO(") + k.company + ", " +
-                                 k.day + ")"),
-                  k.expected)
+        EXPECT_EQ(
+            scalar(*c, std::string("SELECT VELOR_FIS_PKG_CONTABILIZACAO_VERIFICA_LIBERACAO(") +
+                           k.company + ", " + k.day + ")"),
+            k.expected)
             << k.company << " " << k.day;
     }
 }
@@ -160,23 +169,33 @@ TEST_F(Routines, KeyListConvertsTextAsTheSessionReadsIt) {
     for (const Case& k : cases) {
         c->exec("DELETE FROM VELOR_CLAUSULA_IN");
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(c->db(), "INSERT INTO VELOR_CLAUSULA_IN(CHAVE, NUMERO, DATA) VALUES(1, NULLIF(?, ''), NULLIF(?, ''))",
+        sqlite3_prepare_v2(c->db(),
+                           "INSERT INTO VELOR_CLAUSULA_IN(CHAVE, NUMERO, DATA) VALUES(1, NULLIF(?, "
+                           "''), NULLIF(?, ''))",
                            -1, &st, nullptr);
         sqlite3_bind_text(st, 1, k.numero, -1, SQLITE_STATIC);
         sqlite3_bind_text(st, 2, k.data, -1, SQLITE_STATIC);
         EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(c->db());
         sqlite3_finalize(st);
-        EXPECT_EQ(scalar(*c, "SELECT typeof(NUMERO) || ':' || ifnull(NUMERO, '') || '|' || ifnull(DATA, '') FROM VELOR_CLAUSULA_IN"),
+        EXPECT_EQ(scalar(*c,
+                         "SELECT typeof(NUMERO) || ':' || ifnull(NUMERO, '') || '|' || "
+                         "ifnull(DATA, '') FROM VELOR_CLAUSULA_IN"),
                   k.expected)
             << k.numero << " " << k.data;
     }
     // A day count of the client's date type, and an update, convert too.
-    c->exec("DELETE FROM VELOR_CLAUSULA_IN; INSERT INTO VELOR_CLAUSULA_IN(CHAVE, DATA) VALUES(2, 45356.5);"
-            "UPDATE VELOR_CLAUSULA_IN SET NUMERO = '7,75'");
-    EXPECT_EQ(scalar(*c, "SELECT NUMERO || '|' || DATA FROM VELOR_CLAUSULA_IN"), "7.75|2024-03-05 12:00:00");
+    c->exec(
+        "DELETE FROM VELOR_CLAUSULA_IN; INSERT INTO VELOR_CLAUSULA_IN(CHAVE, DATA) VALUES(2, "
+        "45356.5);"
+        "UPDATE VELOR_CLAUSULA_IN SET NUMERO = '7,75'");
+    EXPECT_EQ(scalar(*c, "SELECT NUMERO || '|' || DATA FROM VELOR_CLAUSULA_IN"),
+              "7.75|2024-03-05 12:00:00");
     // The key list's membership test works on the converted numbers.
     c->exec("INSERT INTO VELOR_CLAUSULA_IN(CHAVE, NUMERO) VALUES(1, '0'), (1, '5'), (1, '5')");
-    EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM DUAL WHERE 5 IN (SELECT NUMERO FROM VELOR_CLAUSULA_IN WHERE CHAVE = 1)"), 1);
+    EXPECT_EQ(count(*c,
+                    "SELECT COUNT(*) FROM DUAL WHERE 5 IN (SELECT NUMERO FROM VELOR_CLAUSULA_IN "
+                    "WHERE CHAVE = 1)"),
+              1);
 
     for (const char* bad : {"INSERT INTO VELOR_CLAUSULA_IN(CHAVE, NUMERO) VALUES(1, 'abc')",
                             "INSERT INTO VELOR_CLAUSULA_IN(CHAVE, NUMERO) VALUES(1, '1,2,3')",
@@ -194,10 +213,12 @@ TEST_F(Routines, PreviousBalanceArgumentsAndErrors) {
     const auto x = b.addAccount(1, "1", 1, "X");
     const auto y = b.addAccount(1, "2", 2, "Y");
     b.post({1, "2024-03-04", 1, "h", {{x, {}, 'D', 1234}, {y, {}, 'C', 1234}}});
-    const std::string fn = "SELECT VELOR_FIS_PKG_CONTA_CONTABIL_SALDO_ANTERIOR(" + std::to_string(x);
+    const std::string fn =
+        "SELECT VELOR_FIS_PKG_CONTA_CONTABIL_SALDO_ANTERIOR(" + std::to_string(x);
     EXPECT_EQ(scalar(*c, fn + ", '05/03/2024', 1, NULL, NULL, NULL)"), "12.34");
-    EXPECT_EQ(scalar(*c, fn + ", 45356, 1, NULL, NULL, NULL)"), "12.34");      // 05/03/2024 as a day count
-    EXPECT_EQ(scalar(*c, fn + ", '2024-03-04 23:59:59', 1)"), "0.0");          // same day, later hour
+    EXPECT_EQ(scalar(*c, fn + ", 45356, 1, NULL, NULL, NULL)"),
+              "12.34");                                                // 05/03/2024 as a day count
+    EXPECT_EQ(scalar(*c, fn + ", '2024-03-04 23:59:59', 1)"), "0.0");  // same day, later hour
     EXPECT_EQ(scalar(*c, fn + ", NULL, 1, NULL, NULL, NULL)"), "NULL");
     EXPECT_EQ(error(fn + ", 'ontem', 1, NULL, NULL, NULL)").rfind("ORA-01858", 0), 0u);
     EXPECT_EQ(error(fn + ")").rfind("ORA-06550", 0), 0u);

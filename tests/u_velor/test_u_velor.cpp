@@ -23,12 +23,14 @@ std::string pngBytes(int w, int h) {
 }
 
 class Routines : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         server::OpenOptions o;
         o.create = true;
         conn = server::Connection::open(":memory:", o);
-        conn->setClock([] { return QDateTime(QDate(2024, 3, 5), QTime(14, 30, 15), Qt::UTC).toSecsSinceEpoch(); });
+        conn->setClock([] {
+            return QDateTime(QDate(2024, 3, 5), QTime(14, 30, 15), Qt::UTC).toSecsSinceEpoch();
+        });
         server::Builder b(*conn);
         b.addCompany(1, "Matriz Comércio Ltda", "", "", pngBytes(3, 2));
         b.addCompany(2, "filial ação útil", "", "");
@@ -48,8 +50,9 @@ protected:
     // Rows of the key list as "CHAVE|NUMERO|DATA|CARACTER" (typeof for non-null values).
     QStringList keyList() {
         TQuery q;
-        q.SQL.SetText(QStringLiteral("select chave || '|' || numero || '|' || data || '|' || caracter r "
-                                     "from velor.clausula_in order by rowid"));
+        q.SQL.SetText(
+            QStringLiteral("select chave || '|' || numero || '|' || data || '|' || caracter r "
+                           "from velor.clausula_in order by rowid"));
         q.Open();
         QStringList rows;
         for (; !q.Eof(); q.Next()) rows << q.FieldByName(QStringLiteral("R")).AsString();
@@ -58,10 +61,13 @@ protected:
 
     void addSetting(const char* name, const char* value, double order) {
         TQuery q;
-        q.SQL.SetText(QStringLiteral("insert into velor.velor_session (name, c_value, n_value) values (:n, :c, :o)"));
+        q.SQL.SetText(QStringLiteral(
+            "insert into velor.velor_session (name, c_value, n_value) values (:n, :c, :o)"));
         q.ParamByName(QStringLiteral("n")).SetAsString(QString::fromUtf8(name));
-        if (value) q.ParamByName(QStringLiteral("c")).SetAsString(QString::fromUtf8(value));
-        else q.ParamByName(QStringLiteral("c")).Clear();
+        if (value)
+            q.ParamByName(QStringLiteral("c")).SetAsString(QString::fromUtf8(value));
+        else
+            q.ParamByName(QStringLiteral("c")).Clear();
         q.ParamByName(QStringLiteral("o")).SetAsFloat(order);
         q.ExecSQL();
     }
@@ -128,16 +134,19 @@ TEST_F(Routines, KeyListTakesEachValueInTheColumnOfItsType) {
     InsereClausulaIn(1, QVariant::fromValue<short>(4));
     InsereClausulaIn(1, QVariant::fromValue<uchar>(200));
     InsereClausulaIn(1, QVariant(QByteArray("bytes")));
-    EXPECT_EQ(keyList(), (QStringList{QStringLiteral("2|||outra chave"), QStringLiteral("1|3||"),
-                                      QStringLiteral("1||2024-03-05 00:00:00|"), QStringLiteral("1|||texto d'água"),
-                                      QStringLiteral("1|2,5||"), QStringLiteral("1||2024-03-05 10:30:00|"),
-                                      QStringLiteral("1|4||"), QStringLiteral("1|200||"), QStringLiteral("1|||bytes")}));
+    EXPECT_EQ(keyList(),
+              (QStringList{QStringLiteral("2|||outra chave"), QStringLiteral("1|3||"),
+                           QStringLiteral("1||2024-03-05 00:00:00|"),
+                           QStringLiteral("1|||texto d'água"), QStringLiteral("1|2,5||"),
+                           QStringLiteral("1||2024-03-05 10:30:00|"), QStringLiteral("1|4||"),
+                           QStringLiteral("1|200||"), QStringLiteral("1|||bytes")}));
     LimpaClausulaIn(1);
     InsereClausulaIn(1, QVariant(10));
     InsereClausulaIn(1, QVariant(11));
     InsereClausulaIn(1, QVariant(10));
     TQuery q;
-    q.SQL.SetText(QStringLiteral("select count(*) n, sum(numero) s from velor.clausula_in where chave = 1"));
+    q.SQL.SetText(
+        QStringLiteral("select count(*) n, sum(numero) s from velor.clausula_in where chave = 1"));
     q.Open();
     EXPECT_EQ(q.FieldByName(QStringLiteral("N")).AsInteger(), 3);
     EXPECT_EQ(q.FieldByName(QStringLiteral("S")).AsInteger(), 31);
@@ -187,8 +196,9 @@ TEST_F(Routines, ConnectionSettingsAreReadInOrderAndConsumed) {
     TStrings params;
     params.SetText(text);
     EXPECT_EQ(params.Values(QStringLiteral("language")), QStringLiteral("3"));
-    EXPECT_EQ(sessionNames(), (QStringList{QStringLiteral("*bde*MINUSCULO"), QStringLiteral("OUTRO"),
-                                           QStringLiteral("X*BDE*OUTRO")}));
+    EXPECT_EQ(sessionNames(),
+              (QStringList{QStringLiteral("*bde*MINUSCULO"), QStringLiteral("OUTRO"),
+                           QStringLiteral("X*BDE*OUTRO")}));
     // Nothing left to read: an empty text, and the deletion still runs.
     EXPECT_EQ(GetParametrosBDE(), QString());
     EXPECT_EQ(sessionNames().size(), 3);

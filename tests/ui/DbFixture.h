@@ -13,17 +13,20 @@
 #include "server/Connection.h"
 
 class TestDatabase {
-public:
+  public:
     explicit TestDatabase(int rows = 5) {
         server::OpenOptions o;
         o.create = true;
         conn = server::Connection::open(":memory:", o);
-        exec("create table ITEM (CODIGO number, NOME varchar2(40), \"Descrição\" varchar2(40), VALOR number)");
+        exec(
+            "create table ITEM (CODIGO number, NOME varchar2(40), \"Descrição\" varchar2(40), "
+            "VALOR number)");
         exec("begin");
         // Names run backwards so an ascending sort by NOME reverses the codes.
         for (int i = 1; i <= rows; ++i)
-            exec("insert into ITEM values (" + std::to_string(i) + ", 'Item " + std::to_string(1000 - i) +
-                 "', 'd" + std::to_string(i) + "', " + std::to_string(i * 10) + ".5)");
+            exec("insert into ITEM values (" + std::to_string(i) + ", 'Item " +
+                 std::to_string(1000 - i) + "', 'd" + std::to_string(i) + "', " +
+                 std::to_string(i * 10) + ".5)");
         exec("commit");
         db.DatabaseName = QStringLiteral("Data_Base");
         db.SetHandle(reinterpret_cast<std::uintptr_t>(conn.get()));

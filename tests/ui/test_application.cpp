@@ -45,7 +45,8 @@ struct ThrowingForm : TForm {
 
 TEST_F(ApplicationTest, ExceptionsFromClicksReachTheHandlerButSilentAbortNever) {
     std::vector<QString> seen;
-    Application().SetOnException([&](const std::exception& e) { seen.push_back(QString::fromUtf8(e.what())); });
+    Application().SetOnException(
+        [&](const std::exception& e) { seen.push_back(QString::fromUtf8(e.what())); });
     auto* form = Application().CreateForm<ThrowingForm>();
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
@@ -76,7 +77,8 @@ TEST_F(ApplicationTest, WithoutHandlerTheMessageIsShownAsAnErrorBox) {
 }
 
 TEST_F(ApplicationTest, AHandlerThatThrowsFallsBackToTheMessageBox) {
-    Application().SetOnException([](const std::exception&) { throw Exception(QStringLiteral("janela de erro falhou")); });
+    Application().SetOnException(
+        [](const std::exception&) { throw Exception(QStringLiteral("janela de erro falhou")); });
     Guard([] { throw Exception(QStringLiteral("original")); });
     ASSERT_EQ(DialogSeam::Messages().size(), 1u);
     EXPECT_EQ(DialogSeam::Messages()[0].text, QStringLiteral("janela de erro falhou"));
@@ -92,9 +94,9 @@ TEST_F(ApplicationTest, GuardedSlotRunsThroughTheHandler) {
     QPushButton b;
     int calls = 0;
     QObject::connect(&b, &QPushButton::clicked, Guarded([&](bool) {
-                         ++calls;
-                         throw Exception(QStringLiteral("x"));
-                     }));
+        ++calls;
+        throw Exception(QStringLiteral("x"));
+    }));
     b.click();
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(handled, 1);
@@ -124,8 +126,10 @@ TEST_F(ApplicationTest, FormsAreOwnedByTheHiddenMainWindowAndFreedInReverseOrder
 }
 
 TEST_F(ApplicationTest, MessageDlgThroughTheSeamRecordsAndAnswers) {
-    DialogSeam::SetMessageResponder([](const ShownMessage& m) { return m.type == mtConfirmation ? int(mrNo) : int(mrOk); });
-    EXPECT_EQ(MessageDlg(QStringLiteral("Confirma a exclusão?"), mtConfirmation, mbYes | mbNo), mrNo);
+    DialogSeam::SetMessageResponder(
+        [](const ShownMessage& m) { return m.type == mtConfirmation ? int(mrNo) : int(mrOk); });
+    EXPECT_EQ(MessageDlg(QStringLiteral("Confirma a exclusão?"), mtConfirmation, mbYes | mbNo),
+              mrNo);
     EXPECT_EQ(MessageDlg(QStringLiteral("É necessário informar a filial!"), mtError, mbOK), mrOk);
     ShowMessage(QStringLiteral("pronto"));
     ASSERT_EQ(DialogSeam::Messages().size(), 3u);
@@ -154,7 +158,12 @@ TEST(MessageBoxTest, RealBoxHasPortugueseCaptionAndButtons) {
         {mtWarning, mbOK, "Aviso", {"OK"}, "OK", mrOk},
         {mtError, mbOK, "Erro", {"OK"}, "OK", mrOk},
         {mtInformation, mbOK | mbCancel, "Informação", {"OK", "Cancelar"}, "Cancelar", mrCancel},
-        {mtConfirmation, mbYes | mbNo | mbCancel, "Confirmação", {"Sim", "Não", "Cancelar"}, "Não", mrNo},
+        {mtConfirmation,
+         mbYes | mbNo | mbCancel,
+         "Confirmação",
+         {"Sim", "Não", "Cancelar"},
+         "Não",
+         mrNo},
     };
     for (const Case& c : cases) {
         QString caption;

@@ -41,7 +41,8 @@ TEST_F(GridTest, ModelReadsRowsOnlyAsTheViewNeedsThem) {
     EXPECT_LT(firstRead, 1000);
     EXPECT_EQ(grid.Model()->rowCount(), firstRead);
     EXPECT_EQ(grid.FieldCount(), 2);
-    EXPECT_EQ(grid.Model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("NOME"));
+    EXPECT_EQ(grid.Model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("NOME"));
     // Scrolling to the bottom reads more.
     grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
     QApplication::processEvents();
@@ -56,7 +57,8 @@ TEST_F(GridTest, ModelReadsRowsOnlyAsTheViewNeedsThem) {
     EXPECT_EQ(grid.Model()->rowCount(), 0);
     q.Open();
     EXPECT_GT(grid.Model()->rowCount(), 0);
-    EXPECT_EQ(grid.Model()->data(grid.Model()->index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("Item 999"));
+    EXPECT_EQ(grid.Model()->data(grid.Model()->index(0, 1), Qt::DisplayRole).toString(),
+              QStringLiteral("Item 999"));
 }
 
 TEST_F(GridTest, CurrentRowAndDatasetMoveTogether) {
@@ -87,7 +89,8 @@ TEST_F(GridTest, CurrentRowAndDatasetMoveTogether) {
     // Numbers show with the module's decimal comma, right aligned.
     const QModelIndex valor = grid.Model()->index(0, 2);
     EXPECT_EQ(grid.Model()->data(valor, Qt::DisplayRole).toString(), QStringLiteral("10,5"));
-    EXPECT_TRUE(grid.Model()->data(valor, Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
+    EXPECT_TRUE(grid.Model()->data(valor, Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                Qt::AlignRight);
 }
 
 TEST_F(GridTest, ExplicitColumnsAndTitleClickHandsTheColumn) {
@@ -103,7 +106,8 @@ TEST_F(GridTest, ExplicitColumnsAndTitleClickHandsTheColumn) {
     grid.AddColumn(QStringLiteral("CODIGO"), QStringLiteral("Código"), 60);
     EXPECT_EQ(grid.ColumnCount(), 2);
     EXPECT_EQ(grid.FieldCount(), 2);
-    EXPECT_EQ(grid.Model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Descr."));
+    EXPECT_EQ(grid.Model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("Descr."));
     EXPECT_EQ(grid.columnWidth(1), 60);
     QStringList clicked;
     grid.OnTitleClick = [&](TColumn& c) {
@@ -114,7 +118,8 @@ TEST_F(GridTest, ExplicitColumnsAndTitleClickHandsTheColumn) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
     QHeaderView* header = grid.horizontalHeader();
     for (int section : {1, 0}) {
-        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                        header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
     }
     EXPECT_EQ(clicked, (QStringList{QStringLiteral("CODIGO"), QStringLiteral("Descrição")}));
@@ -122,7 +127,8 @@ TEST_F(GridTest, ExplicitColumnsAndTitleClickHandsTheColumn) {
     EXPECT_EQ(grid.SelectedIndex(), 1);
     // A handler that throws reaches the application's handler.
     grid.OnTitleClick = [](TColumn&) { throw Exception(QStringLiteral("falhou")); };
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(0) + 5, 5));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(0) + 5, 5));
     ASSERT_EQ(DialogSeam::Messages().size(), 1u);
     EXPECT_EQ(DialogSeam::Messages()[0].text, QStringLiteral("falhou"));
 }

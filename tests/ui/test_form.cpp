@@ -83,8 +83,10 @@ TEST_F(FormTest, KeyPreviewSeesCharactersBeforeTheControlAndCanSwallowOrReplace)
     showActive();
     form->first->setFocus();
     form->onKey = [](QChar& k) {
-        if (k == QLatin1Char('x')) k = QChar();
-        else if (k == QLatin1Char('a')) k = QLatin1Char('b');
+        if (k == QLatin1Char('x'))
+            k = QChar();
+        else if (k == QLatin1Char('a'))
+            k = QLatin1Char('b');
     };
     QTest::keyClicks(form->first, QStringLiteral("1x2a"));
     EXPECT_EQ(form->first->text(), QStringLiteral("12b"));
@@ -201,7 +203,9 @@ struct MenuForm : TForm {
     MenuForm() {
         button->move(0, 0);
         edit->setGeometry(10, 40, 100, 20);
-        button->OnClick = [this](QObject* s) { log << QStringLiteral("button:") + s->metaObject()->className(); };
+        button->OnClick = [this](QObject* s) {
+            log << QStringLiteral("button:") + s->metaObject()->className();
+        };
         item->OnClick = [this](QObject*) { button->Click(); };
         Created();
     }

@@ -20,7 +20,8 @@ struct LangWindow {
         sair->setToolTip(QStringLiteral("Fechar a janela"));
         lang->Add(window.get(), QStringLiteral("caption"), {"Relatorio", "Reporte", "Report"});
         lang->Add(sair, QStringLiteral("caption"), {"&Sair", "&Salir", "E&xit"});
-        lang->Add(sair, QStringLiteral("hint"), {"Fechar a janela", "Cierre la ventana", "Close the window"});
+        lang->Add(sair, QStringLiteral("hint"),
+                  {"Fechar a janela", "Cierre la ventana", "Close the window"});
         lang->Add(label, QStringLiteral("text"), {"Empresa", "Empresa", "Company"});
     }
     QStringList texts() const {
