@@ -7,8 +7,6 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DBGrid.h"
 
-bool IsDataGrid(const QWidget* control) { return qobject_cast<const TDBGrid*>(control) != nullptr; }
-
 bool IsMemo(const QWidget* control) {
     return qobject_cast<const QPlainTextEdit*>(control) != nullptr ||
            qobject_cast<const QTextEdit*>(control) != nullptr;

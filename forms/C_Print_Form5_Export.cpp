@@ -144,16 +144,6 @@ void TSpreadsheetWriter::SetDateTime(int sheet, int col, int row, TDateTime valu
     cell(sheet, col, row) = Cell{CellKind::DateTime, {}, value};
 }
 
-const TSpreadsheetWriter::Cell& TSpreadsheetWriter::CellAt(int sheet, int col, int row) const {
-    static const Cell empty;
-    if (sheet < 0 || sheet >= SheetCount()) return empty;
-    const Sheet& s = m_sheets[static_cast<size_t>(sheet)];
-    if (row < 0 || row >= static_cast<int>(s.Rows.size())) return empty;
-    const auto& cells = s.Rows[static_cast<size_t>(row)];
-    if (col < 0 || col >= static_cast<int>(cells.size())) return empty;
-    return cells[static_cast<size_t>(col)];
-}
-
 double TSpreadsheetWriter::ColumnWidth(int sheet, int col) const {
     if (sheet < 0 || sheet >= SheetCount()) return DefaultColumnWidth;
     const Sheet& s = m_sheets[static_cast<size_t>(sheet)];

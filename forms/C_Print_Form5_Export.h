@@ -57,7 +57,6 @@ class TSpreadsheetWriter {
     void SetNumber(int sheet, int col, int row, double value);
     void SetInteger(int sheet, int col, int row, int value);
     void SetDateTime(int sheet, int col, int row, TDateTime value);
-    const Cell& CellAt(int sheet, int col, int row) const;  // an empty cell outside the data
 
     // Width of a column in characters of the standard font; DefaultColumnWidth when unset.
     double ColumnWidth(int sheet, int col) const;

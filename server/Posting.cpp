@@ -32,14 +32,11 @@ std::string br(const std::string& iso) {
 // Largest amount of one item: keeps every sum of an entry far from int64 overflow.
 constexpr std::int64_t kMaxCents = 100'000'000'000'000'00LL;
 
-}  // namespace
-
-std::int64_t post(Connection& connection, const JournalEntry& e) {
-    Connection::Impl& impl = connection.impl();
+// Every reason the entry cannot be posted on DAY (its date as "YYYY-MM-DD", empty when
+// the date is invalid), one inconsistency each; none when it can be.
+std::vector<Inconsistency> checkEntry(Connection::Impl& impl, const JournalEntry& e,
+                                      const std::string& day) {
     std::vector<Inconsistency> problems;
-    std::string day;
-    int y = 0, m = 0, d = 0;
-    if (parseIsoDay(e.date, y, m, d)) day = isoDay(y, m, d);
     auto problem = [&](std::optional<std::int64_t> key, std::string document,
                        std::string description) {
         problems.push_back(
@@ -118,12 +115,13 @@ std::int64_t post(Connection& connection, const JournalEntry& e) {
         problem(std::nullopt, e.history,
                 "Total de débitos (" + money(debits) + ") diferente do total de créditos (" +
                     money(credits) + ")");
+    return problems;
+}
 
-    if (!problems.empty()) {
-        impl.pending = std::move(problems);
-        throw DbError(kCtbOnlineError);
-    }
-
+// Writes a checked entry dated Y-M-D (DAY in ISO form) inside a savepoint: the journal
+// rows, the day totals and the running balances. Returns the entry's id.
+std::int64_t writeEntry(Connection::Impl& impl, const JournalEntry& e, const std::string& day,
+                        int y, int m, int d) {
     // Net movement per account and branch (head office = no branch id).
     struct Key {
         std::int64_t account;
@@ -236,6 +234,21 @@ std::int64_t post(Connection& connection, const JournalEntry& e) {
                      nullptr);
         throw;
     }
+}
+
+}  // namespace
+
+std::int64_t post(Connection& connection, const JournalEntry& e) {
+    Connection::Impl& impl = connection.impl();
+    std::string day;
+    int y = 0, m = 0, d = 0;
+    if (parseIsoDay(e.date, y, m, d)) day = isoDay(y, m, d);
+    std::vector<Inconsistency> problems = checkEntry(impl, e, day);
+    if (!problems.empty()) {
+        impl.pending = std::move(problems);
+        throw DbError(kCtbOnlineError);
+    }
+    return writeEntry(impl, e, day, y, m, d);
 }
 
 }  // namespace server

@@ -128,12 +128,6 @@ void TppBand::adopt(std::unique_ptr<TppComponent> item) {
     m_items.push_back(std::move(item));
 }
 
-TppComponent* TppBand::FindComponent(const QString& name) const {
-    for (const auto& c : m_items)
-        if (c->Name.compare(name, Qt::CaseInsensitive) == 0) return c.get();
-    return nullptr;
-}
-
 // ---------------------------------------------------------------------------------------
 // Report
 

@@ -238,7 +238,6 @@ class TppBand {
         return raw;
     }
     const std::vector<std::unique_ptr<TppComponent>>& Components() const { return m_items; }
-    TppComponent* FindComponent(const QString& name) const;
     TppReport* Report() const { return m_report; }
 
   protected:

@@ -242,15 +242,6 @@ int TDBGrid::ColumnCount() const { return static_cast<int>(d->columns.size()); }
 
 TColumn& TDBGrid::Columns(int i) { return d->columns.at(i); }
 
-void TDBGrid::ClearColumns() {
-    d->columns.clear();
-    d->autoColumns = true;
-    if (d->model) {
-        d->model->SetTitles({});
-        d->model->SetFieldNames({});
-    }
-}
-
 int TDBGrid::SelectedIndex() const {
     const QModelIndex c = currentIndex();
     return c.isValid() ? c.column() : 0;

@@ -77,7 +77,6 @@ class TDBGrid : public QTableView {
     TColumn& AddColumn(const QString& fieldName, const QString& title = {}, int width = 0);
     int ColumnCount() const;
     TColumn& Columns(int i);
-    void ClearColumns();
     int SelectedIndex() const;  // current column
     void SetSelectedIndex(int column);
     int FieldCount() const;  // fields shown

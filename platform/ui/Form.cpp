@@ -98,8 +98,6 @@ void TForm::SetActiveControl(QWidget* control) {
 
 void TForm::SelectNext(bool forward) { focusNextPrevChild(forward); }
 
-void TForm::WatchKeys(QWidget* widget) { watch(widget); }
-
 void TForm::watch(QObject* object) {
     if (!object || !object->isWidgetType()) return;
     object->installEventFilter(this);

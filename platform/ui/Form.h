@@ -62,10 +62,6 @@ class TForm : public QDialog {
     // Runs FormDestroy once (Free and the application object call it before deleting).
     void Destroying();
 
-    // Watches a widget added outside the form's own children (it is watched already when
-    // it is a child of the form).
-    void WatchKeys(QWidget* widget);
-
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;

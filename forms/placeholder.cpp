@@ -1,1 +1,0 @@
-// Empty until the folder has sources of its own; remove when it does.
