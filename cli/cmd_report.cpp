@@ -12,7 +12,7 @@
 #include "platform/db/DB.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Dialogs.h"
-#include "trial_balance/U_RelBalancete_Layout.h"
+#include "trial_balance/U_RelBalancete_Run.h"
 
 namespace {
 
@@ -85,39 +85,45 @@ int runReport(const QStringList& args) {
             q.ExecSQL();
         }
         TrialBalanceOutput output;
-        output.Run(r, o.has(QStringLiteral("assinaturas")),
-                   o.has(QStringLiteral("numeracao-diario")));
-        TppReport& report = *output.Layout.ppRelatorio;
-        if (o.has(QStringLiteral("pdf"))) {
-            report.DeviceType = dtDevice::PDFFile;
-            report.TextFileName = o.value(QStringLiteral("pdf"));
-            report.ShowPrintDialog = false;
-            report.Print();
-            out << report.Document().PageCount() << " página(s) em " << report.TextFileName << "\n";
-        } else if (o.has(QStringLiteral("png"))) {
-            report.Generate();
-            writePages(report, o.value(QStringLiteral("png")));
-            out << report.Document().PageCount() << " página(s) em "
-                << o.value(QStringLiteral("png")) << "\n";
-        } else {
-            // The export engine's workbook; its closing question is answered "No", so
-            // nothing is opened, and any failure message it shows is printed instead.
-            DialogSeam::ClearMessages();
-            DialogSeam::SetMessageResponder([](const ShownMessage&) { return int(mrNo); });
-            TPrintExportEngines engines;
-            engines.exportar_excel2(&output.Statements.Q_Relatorio,
-                                    o.value(QStringLiteral("xlsx")));
-            DialogSeam::SetMessageResponder(nullptr);
-            const auto& shown = DialogSeam::Messages();
-            if (shown.empty() || shown.back().type != mtConfirmation) {
-                err << "balancete report: "
-                    << (shown.empty() ? QStringLiteral("exportação falhou") : shown.back().text)
-                    << "\n";
-                return 1;
-            }
-            out << "planilha em " << o.value(QStringLiteral("xlsx")) << "\n";
-        }
-        return 0;
+        int rc = 0;
+        output.Run(
+            r, o.has(QStringLiteral("assinaturas")), o.has(QStringLiteral("numeracao-diario")),
+            [&](TppReport& report) {
+                if (o.has(QStringLiteral("pdf"))) {
+                    report.DeviceType = dtDevice::PDFFile;
+                    report.TextFileName = o.value(QStringLiteral("pdf"));
+                    report.ShowPrintDialog = false;
+                    report.Print();
+                    out << report.Document().PageCount() << " página(s) em " << report.TextFileName
+                        << "\n";
+                } else if (o.has(QStringLiteral("png"))) {
+                    report.Generate();
+                    writePages(report, o.value(QStringLiteral("png")));
+                    out << report.Document().PageCount() << " página(s) em "
+                        << o.value(QStringLiteral("png")) << "\n";
+                } else {
+                    // The export engine's workbook; its closing question is answered
+                    // "No", so nothing is opened, and any failure message it shows is
+                    // printed instead.
+                    DialogSeam::ClearMessages();
+                    DialogSeam::SetMessageResponder([](const ShownMessage&) { return int(mrNo); });
+                    TPrintExportEngines engines;
+                    engines.exportar_excel2(&output.Statements.Q_Relatorio,
+                                            o.value(QStringLiteral("xlsx")));
+                    DialogSeam::SetMessageResponder(nullptr);
+                    const auto& shown = DialogSeam::Messages();
+                    if (shown.empty() || shown.back().type != mtConfirmation) {
+                        err << "balancete report: "
+                            << (shown.empty() ? QStringLiteral("exportação falhou")
+                                              : shown.back().text)
+                            << "\n";
+                        rc = 1;
+                        return;
+                    }
+                    out << "planilha em " << o.value(QStringLiteral("xlsx")) << "\n";
+                }
+            });
+        return rc;
     } catch (const trial_balance::ETrialBalanceInput& e) {
         err << e.Message() << "\n";
         return 1;

@@ -1,10 +1,10 @@
 // TF_RelBalancete: the dialog in which the user asks for a trial balance (company,
 // branches, month and year, printing options) and its run behind "Visualiza", "Imprime"
 // and "Exportar". The dialog keeps the branch list and the fiscal-year configuration of
-// the chosen company current; the run builds a request from the controls, hands it to
-// RunTrialBalance, prepares the report layout and sends it to its output.
+// the chosen company current; the run builds a request from the controls (Request) and
+// hands it to RunTrialBalanceReport with the output of the clicked button.
 //
-// Exported: TF_RelBalancete, BuildTrialBalanceRequest (the request of a dialog).
+// Exported: TF_RelBalancete.
 #pragma once
 
 #include <QCheckBox>
@@ -20,6 +20,7 @@
 #include "platform/db/DB.h"
 #include "platform/ui/DBGrid.h"
 #include "trial_balance/U_RelBalancete_Layout.h"
+#include "trial_balance/U_RelBalancete_Run.h"
 #include "trial_balance/U_RelBalancete_Statements.h"
 
 class TF_RelBalancete : public TF_Print_Form5 {

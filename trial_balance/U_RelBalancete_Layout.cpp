@@ -2,12 +2,8 @@
 // handlers. Places are millimetres inside the 6.35 mm margins of an A4 portrait page.
 #include "trial_balance/U_RelBalancete_Layout.h"
 
-#include "platform/core/Exception.h"
 #include "platform/db/DB.h"
 #include "plugin/U_VELOR.h"
-
-double PaginaBase = 0;
-double PaginaFinal = 0;
 
 namespace {
 
@@ -295,42 +291,4 @@ void TrialBalanceReport::BDERelatorioLast() {
     bool ok = false;
     const int pages = TotalPaginas->Text().toInt(&ok);
     if (ok) ppRelatorio->PageLimit = pages;
-}
-
-TrialBalanceOutput::TrialBalanceOutput() : Layout(&Statements.Q_Relatorio, &Q_Empresa) {
-    Q_Empresa.SQL.Assign(trial_balance::EmpresaSql());
-    Q_Impressao.SQL.Assign(trial_balance::ImpressaoSql());
-    Layout.Abertura = [this] { return Abertura; };
-    Layout.ApenasPrimeiraFolha = [this] { return ApenasPrimeiraFolha; };
-}
-
-void TrialBalanceOutput::Run(const trial_balance::TrialBalanceRequest& request, bool assinaturas,
-                             bool numeracao) {
-    Abertura = request.abertura;
-    ApenasPrimeiraFolha = request.textoApenasPrimeiraFolha;
-    Q_Empresa.Close();
-    Q_Empresa.Open();
-    if (!Q_Empresa.Locate(QStringLiteral("CODIGO_EMPRESA"), request.empresa))
-        throw Exception(QStringLiteral("Empresa %1 não encontrada entre as empresas permitidas.")
-                            .arg(static_cast<long long>(request.empresa)));
-    Q_Impressao.Close();
-    Q_Impressao.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(request.empresa);
-    Q_Impressao.ParamByName(QStringLiteral("DATA"))
-        .SetAsDateTime(StrToDate(QStringLiteral("01/%1/%2").arg(request.mes).arg(request.ano)));
-    Q_Impressao.Open();
-    const bool row = !Q_Impressao.IsEmpty();
-    PaginaFinal = 0;
-    PaginaBase =
-        numeracao && row ? Q_Impressao.FieldByName(QStringLiteral("ULTIMA_PAGINA")).AsFloat() : 0;
-
-    Result = trial_balance::RunTrialBalance(Statements, request);
-    TrialBalanceSignatures s;
-    if (row) {
-        s.contadorNome = Q_Impressao.FieldByName(QStringLiteral("CONTADOR_NOME")).AsString();
-        s.contadorCrc = Q_Impressao.FieldByName(QStringLiteral("CONTADOR_CRC")).AsString();
-        s.diretorNome = Q_Impressao.FieldByName(QStringLiteral("DIRETOR_NOME")).AsString();
-        s.diretorCpf = Q_Impressao.FieldByName(QStringLiteral("DIRETOR_CPF")).AsString();
-    }
-    Layout.Prepare(Result, Q_Empresa.FieldByName(QStringLiteral("EMPRESA")).AsString(),
-                   request.abertura, assinaturas ? &s : nullptr);
 }

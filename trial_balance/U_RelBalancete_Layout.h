@@ -9,8 +9,7 @@
 // handler asks (opening mode, opening text on the first sheet only) through
 // Abertura/ApenasPrimeiraFolha.
 //
-// Exported: PaginaBase, PaginaFinal, TrialBalanceSignatures, TrialBalanceReport,
-// TrialBalanceOutput (the same report without the dialog, for the command line).
+// Exported: TrialBalanceSignatures, TrialBalanceReport.
 #pragma once
 
 #include <QString>
@@ -21,11 +20,6 @@
 #include "trial_balance/U_RelBalancete_Statements.h"
 
 class TDataSet;
-
-// Page values of the current run: the offset added to every page number (the book's last
-// used page, or 0) and the number printed on the last footer produced (0 before any).
-extern double PaginaBase;
-extern double PaginaFinal;
 
 // The signature block's four captions, as stored in the fiscal-year configuration.
 struct TrialBalanceSignatures {
@@ -45,6 +39,12 @@ class TrialBalanceReport {
     // ApenasPrimeiraFolha.
     std::function<bool()> Abertura;
     std::function<bool()> ApenasPrimeiraFolha;
+
+    // Page values of the current run: the offset added to every page number (the book's
+    // last used page, or 0) and the number printed on the last footer produced (0 before
+    // any).
+    double PaginaBase = 0;
+    double PaginaFinal = 0;
 
     // Everything the run sets before an output: branch and company lines, the columns of
     // the opening mode, the signature block (none: hidden) and the warning with the
@@ -91,26 +91,4 @@ class TrialBalanceReport {
   private:
     bool headingRow() const;
     std::unique_ptr<TppReport> m_report;
-};
-
-// A trial balance and its report without the dialog: the request runs through
-// RunTrialBalance, the company register is positioned on the chosen company and the
-// report is prepared as the dialog's run prepares it.
-class TrialBalanceOutput {
-  public:
-    TrialBalanceOutput();
-    // Runs the request. ASSINATURAS prints the signature block of the fiscal-year
-    // configuration; NUMERACAO continues the page numbers from its last used page.
-    // Throws what RunTrialBalance throws, and Exception when the company is not one the
-    // user may choose.
-    void Run(const trial_balance::TrialBalanceRequest& request, bool assinaturas = false,
-             bool numeracao = false);
-
-    trial_balance::TrialBalanceStatements Statements;
-    TQuery Q_Empresa;
-    TQuery Q_Impressao;
-    TrialBalanceReport Layout;
-    trial_balance::TrialBalanceResult Result;
-    bool Abertura = false;
-    bool ApenasPrimeiraFolha = true;
 };

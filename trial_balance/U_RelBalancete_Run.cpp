@@ -1,7 +1,9 @@
-// The run behind "Visualiza", "Imprime" and "Exportar": the request of the dialog goes to
-// RunTrialBalance, the report is prepared for it and sent to the output the clicked button
-// asks for; afterwards the last page number may be written back to the book's
-// configuration.
+// The run behind "Visualiza", "Imprime" and "Exportar" and behind the command line: one
+// function runs the request, prepares the report and sends it to the output; the dialog
+// adds the choice of output and, afterwards, the write-back of the last page number to
+// the book's configuration.
+#include "trial_balance/U_RelBalancete_Run.h"
+
 #include <QPlainTextEdit>
 
 #include "platform/core/Exception.h"
@@ -9,48 +11,86 @@
 #include "platform/ui/Dialogs.h"
 #include "trial_balance/U_RelBalancete.h"
 
+trial_balance::TrialBalanceResult RunTrialBalanceReport(
+    trial_balance::TrialBalanceStatements& statements, TrialBalanceReport& report,
+    TDataSet& configuracao, const trial_balance::TrialBalanceRequest& request,
+    const TrialBalanceRunOptions& options, const std::function<void(TppReport&)>& output) {
+    const bool row = configuracao.Active() && !configuracao.IsEmpty();
+    report.PaginaFinal = 0;
+    report.PaginaBase = options.numeracao && row
+                            ? configuracao.FieldByName(QStringLiteral("ULTIMA_PAGINA")).AsFloat()
+                            : 0;
+
+    trial_balance::TrialBalanceResult result = trial_balance::RunTrialBalance(statements, request);
+
+    TrialBalanceSignatures assinaturas;
+    if (row) {
+        assinaturas.contadorNome =
+            configuracao.FieldByName(QStringLiteral("CONTADOR_NOME")).AsString();
+        assinaturas.contadorCrc =
+            configuracao.FieldByName(QStringLiteral("CONTADOR_CRC")).AsString();
+        assinaturas.diretorNome =
+            configuracao.FieldByName(QStringLiteral("DIRETOR_NOME")).AsString();
+        assinaturas.diretorCpf = configuracao.FieldByName(QStringLiteral("DIRETOR_CPF")).AsString();
+    }
+    report.Prepare(result, options.empresaTexto, request.abertura,
+                   options.assinaturas ? &assinaturas : nullptr);
+    if (output) output(*report.ppRelatorio);
+    return result;
+}
+
+TrialBalanceOutput::TrialBalanceOutput() : Layout(&Statements.Q_Relatorio, &Q_Empresa) {
+    Q_Empresa.SQL.Assign(trial_balance::EmpresaSql());
+    Q_Impressao.SQL.Assign(trial_balance::ImpressaoSql());
+    Layout.Abertura = [this] { return Abertura; };
+    Layout.ApenasPrimeiraFolha = [this] { return ApenasPrimeiraFolha; };
+}
+
+void TrialBalanceOutput::Run(const trial_balance::TrialBalanceRequest& request, bool assinaturas,
+                             bool numeracao, const std::function<void(TppReport&)>& output) {
+    Abertura = request.abertura;
+    ApenasPrimeiraFolha = request.textoApenasPrimeiraFolha;
+    Q_Empresa.Close();
+    Q_Empresa.Open();
+    if (!Q_Empresa.Locate(QStringLiteral("CODIGO_EMPRESA"), request.empresa))
+        throw Exception(QStringLiteral("Empresa %1 não encontrada entre as empresas permitidas.")
+                            .arg(static_cast<long long>(request.empresa)));
+    Q_Impressao.Close();
+    Q_Impressao.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(request.empresa);
+    Q_Impressao.ParamByName(QStringLiteral("DATA"))
+        .SetAsDateTime(StrToDate(QStringLiteral("01/%1/%2").arg(request.mes).arg(request.ano)));
+    Q_Impressao.Open();
+    Result = RunTrialBalanceReport(
+        Statements, Layout, Q_Impressao, request,
+        {Q_Empresa.FieldByName(QStringLiteral("EMPRESA")).AsString(), assinaturas, numeracao},
+        output);
+}
+
 void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
     TF_Print_Form5::B_VisualizaClick(Sender);
 
-    PaginaFinal = 0;
-    const bool impressao = Q_Impressao.Active() && !Q_Impressao.IsEmpty();
-    PaginaBase = CheckBox2->isChecked() && impressao
-                     ? Q_Impressao.FieldByName(QStringLiteral("ULTIMA_PAGINA")).AsFloat()
-                     : 0;
-
-    trial_balance::TrialBalanceResult result;
+    const TrialBalanceRunOptions options{DBLookupComboBox1->currentText(), CheckBox1->isChecked(),
+                                         CheckBox2->isChecked()};
     try {
-        result = trial_balance::RunTrialBalance(Statements, Request());
+        RunTrialBalanceReport(Statements, Layout, Q_Impressao, Request(), options,
+                              [&](TppReport& report) {
+                                  if (Sender == B_Visualiza) {
+                                      report.DeviceType = dtDevice::Screen;
+                                      Preview(Sender, &report);
+                                  } else if (Sender == B_Imprime) {
+                                      report.DeviceType = dtDevice::Printer;
+                                      report.Print();
+                                  } else {
+                                      exportar_relatorio(&Q_Relatorio, &report, 9);
+                                  }
+                              });
     } catch (const trial_balance::ETrialBalanceInput& e) {
         MessageDlg(e.Message(), mtError, mbOK);
         MemoFilial->setFocus();
         Abort();
     }
 
-    TrialBalanceSignatures assinaturas;
-    if (impressao) {
-        assinaturas.contadorNome =
-            Q_Impressao.FieldByName(QStringLiteral("CONTADOR_NOME")).AsString();
-        assinaturas.contadorCrc =
-            Q_Impressao.FieldByName(QStringLiteral("CONTADOR_CRC")).AsString();
-        assinaturas.diretorNome =
-            Q_Impressao.FieldByName(QStringLiteral("DIRETOR_NOME")).AsString();
-        assinaturas.diretorCpf = Q_Impressao.FieldByName(QStringLiteral("DIRETOR_CPF")).AsString();
-    }
-    Layout.Prepare(result, DBLookupComboBox1->currentText(), CheckBox7->isChecked(),
-                   CheckBox1->isChecked() ? &assinaturas : nullptr);
-
-    if (Sender == B_Visualiza) {
-        ppRelatorio->DeviceType = dtDevice::Screen;
-        Preview(Sender, ppRelatorio);
-    } else if (Sender == B_Imprime) {
-        ppRelatorio->DeviceType = dtDevice::Printer;
-        ppRelatorio->Print();
-    } else {
-        exportar_relatorio(&Q_Relatorio, ppRelatorio, 9);
-    }
-
-    if (CheckBox2->isChecked() && CheckBox3->isChecked() && PaginaFinal > 0) writeLastPage();
+    if (CheckBox2->isChecked() && CheckBox3->isChecked() && Layout.PaginaFinal > 0) writeLastPage();
 }
 
 void TF_RelBalancete::writeLastPage() {
@@ -63,10 +103,10 @@ void TF_RelBalancete::writeLastPage() {
         QStringLiteral(" WHERE CODIGO_EMPRESA = :EMPRESA"),
         QStringLiteral("   AND :DATA BETWEEN DATA_INICIO AND DATA_FINAL"),
     });
-    update.ParamByName(QStringLiteral("ULTIMA_PAGINA")).SetAsFloat(PaginaFinal);
+    update.ParamByName(QStringLiteral("ULTIMA_PAGINA")).SetAsFloat(Layout.PaginaFinal);
     update.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(m_impressaoEmpresa.toDouble());
     update.ParamByName(QStringLiteral("DATA")).SetAsDateTime(m_impressaoData);
     update.ExecSQL();
     // The row held in memory follows, so the next run continues from this page.
-    Q_Impressao.FieldByName(QStringLiteral("ULTIMA_PAGINA")).SetValue(PaginaFinal);
+    Q_Impressao.FieldByName(QStringLiteral("ULTIMA_PAGINA")).SetValue(Layout.PaginaFinal);
 }
