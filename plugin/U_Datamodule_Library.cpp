@@ -13,7 +13,6 @@
 
 #include "platform/ui/Application.h"
 #include "plugin/U_VELOR.h"
-#include "server/Connection.h"
 
 TDataModule_Library* DataModule_Library = nullptr;
 

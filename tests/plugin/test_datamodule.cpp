@@ -5,9 +5,9 @@
 
 #include <QFile>
 
+#include "module/Balancete.h"
 #include "platform/db/DB.h"
 #include "plugin/U_Datamodule_Library.h"
-#include "plugin/module/Balancete.h"
 #include "server/Internal.h"
 #include "tests/plugin/Fixture.h"
 

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "forms/C_Print_Form5.h"
+#include "module/Balancete.h"
 #include "platform/db/DB.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
@@ -20,7 +21,6 @@
 #include "platform/ui/Lang.h"
 #include "plugin/U_Datamodule_Library.h"
 #include "plugin/U_Erro.h"
-#include "plugin/module/Balancete.h"
 #include "tests/plugin/Fixture.h"
 
 using namespace plugintest;

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <exception>
 
+#include "module/Balancete.h"
 #include "platform/ui/Application.h"
-#include "plugin/module/Balancete.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The library's main unit: the shared objects created at load and freed by LibExit, and
 // the three exports. Everything runs on the host's user-interface thread.
-#include "plugin/module/Balancete.h"
+#include "module/Balancete.h"
 
 #include <QCoreApplication>
 #include <QWidget>
