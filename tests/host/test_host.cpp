@@ -13,24 +13,16 @@
 #include "host/Session.h"
 #include "server/Builder.h"
 #include "server/Connection.h"
+#include "tests/support/Fixture.h"
 
 namespace {
 
-class TempDir {
+class TempDir : public testsupport::TempDir {
   public:
-    TempDir() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = std::filesystem::temp_directory_path() /
-                ("velor-host-" + std::string(info->name()) + "-" +
-                 std::to_string(QCoreApplication::applicationPid()));
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
+    TempDir() : testsupport::TempDir("velor-host") {}
+    QString file(const char* name) const {
+        return QString::fromStdString(testsupport::TempDir::file(name));
     }
-    ~TempDir() { std::filesystem::remove_all(m_dir); }
-    QString file(const char* name) const { return QString::fromStdString((m_dir / name).string()); }
-
-  private:
-    std::filesystem::path m_dir;
 };
 
 // A database file with two companies, as a deployment of the suite holds them.

@@ -15,27 +15,14 @@
 
 #include "server/Builder.h"
 #include "server/Connection.h"
+#include "tests/support/Fixture.h"
 
 namespace plugintest {
 
 // A folder of its own per test, removed at the end.
-class TempDir {
+class TempDir : public testsupport::TempDir {
   public:
-    TempDir() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        for (char& ch : name)
-            if (ch == '/') ch = '_';
-        m_dir = std::filesystem::temp_directory_path() /
-                ("velor-plugin-" + name + "-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
-    }
-    ~TempDir() { std::filesystem::remove_all(m_dir); }
-    std::string file(const std::string& name) const { return (m_dir / name).string(); }
-
-  private:
-    std::filesystem::path m_dir;
+    TempDir() : testsupport::TempDir("velor-plugin") {}
 };
 
 // A new database with companies 1 and 7, opened as the host opens it.
@@ -53,25 +40,7 @@ inline std::unique_ptr<server::Connection> makeDatabase(
     return c;
 }
 
-// The first column of the first row as text ("NULL" for a null); throws DbError.
-inline std::string scalar(server::Connection& c, const std::string& sql) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(c.db(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
-        throw server::DbError(sqlite3_errmsg(c.db()));
-    const int rc = sqlite3_step(st);
-    std::string out;
-    if (rc == SQLITE_ROW) {
-        out = sqlite3_column_type(st, 0) == SQLITE_NULL
-                  ? "NULL"
-                  : reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    } else if (rc != SQLITE_DONE) {
-        std::string msg = sqlite3_errmsg(c.db());
-        sqlite3_finalize(st);
-        throw server::DbError(msg);
-    }
-    sqlite3_finalize(st);
-    return out;
-}
+using testsupport::scalar;
 
 // A row of velor.velor_session as the host writes it; a missing value is NULL.
 inline void addSetting(server::Connection& c, const QString& name, std::optional<QString> value,
