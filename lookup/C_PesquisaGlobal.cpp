@@ -33,17 +33,12 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : TForm(owner) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    Panel_ToolBar = MakeToolBar(this);
-    auto* bar = static_cast<QHBoxLayout*>(Panel_ToolBar->layout());
-    B_OK = MakeSpeedButton(Panel_ToolBar, QStringLiteral("&OK"), [this] { B_OKClick(); });
-    B_Cancela =
-        MakeSpeedButton(Panel_ToolBar, QStringLiteral("&Cancela"), [this] { B_CancelaClick(); });
-    B_Tabela = MakeSpeedButton(Panel_ToolBar, QStringLiteral("&Tabela"), nullptr);
-    B_Tabela->setVisible(false);
-    bar->addWidget(B_OK);
-    bar->addWidget(B_Cancela);
-    bar->addWidget(B_Tabela);
-    bar->addStretch();
+    const ToolBar toolBar = MakeLookupToolBar(
+        this, [this] { B_OKClick(); }, [this] { B_CancelaClick(); });
+    Panel_ToolBar = toolBar.panel;
+    B_OK = toolBar.ok;
+    B_Cancela = toolBar.cancela;
+    B_Tabela = toolBar.tabela;
     layout->addWidget(Panel_ToolBar);
 
     Panel1 = new QWidget(this);
@@ -87,16 +82,15 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : TForm(owner) {
     layout->addWidget(DBGrid1, 1);
 
     m_menus = std::make_unique<PopupMenus>(this);
-    PopupMenu1 = new QMenu(this);
-    Pesquisar1 = AddMenuItem(PopupMenu1, QStringLiteral("&Pesquisar"), Qt::Key_F3,
-                             [this] { Pesquisar1Click(); });
-    PopupMenu1->addSeparator();
-    OK1 = AddMenuItem(PopupMenu1, QStringLiteral("OK"), Qt::Key_Return, [this] { OK1Click(); });
-    Cancela1 = AddMenuItem(PopupMenu1, QStringLiteral("Cancela"), Qt::Key_Escape,
-                           [this] { Cancela1Click(); });
-    PopupMenu2 = new QMenu(this);
-    Pesquisar2 = AddMenuItem(PopupMenu2, QStringLiteral("&Localizar"), Qt::Key_Return,
-                             [this] { Pesquisar2Click(); });
+    const Menus menus = MakeLookupMenus(
+        this, QStringLiteral("&Pesquisar"), [this] { Pesquisar1Click(); }, [this] { OK1Click(); },
+        [this] { Cancela1Click(); }, QStringLiteral("&Localizar"), [this] { Pesquisar2Click(); });
+    PopupMenu1 = menus.grid;
+    Pesquisar1 = menus.pesquisar;
+    OK1 = menus.ok;
+    Cancela1 = menus.cancela;
+    PopupMenu2 = menus.search;
+    Pesquisar2 = menus.localizar;
     // The form itself has no menu: the grid's keys work only in the grid.
     m_menus->Attach(DBGrid1, PopupMenu1);
     m_menus->Attach(Panel1, PopupMenu2);
@@ -106,13 +100,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : TForm(owner) {
 }
 
 TF_PesquisaGlobal::~TF_PesquisaGlobal() {
-    // Controls go before the members they read (the data source, the query); Free may
-    // have deleted them already.
-    const auto controls = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    for (QWidget* control : controls) delete control;
-    DBGrid1 = nullptr;
-    m_menus.reset();
-    if (Query) Query->Close();
+    DestroyLookupParts(this, m_menus, Query.get(), [this] { DBGrid1 = nullptr; });
 }
 
 QString TF_PesquisaGlobal::Pattern(const QString& typed) const {
@@ -132,10 +120,7 @@ void TF_PesquisaGlobal::setWordSearchParam() {
 }
 
 QVariant TF_PesquisaGlobal::Open() {
-    struct CloseQuery {
-        TQuery* q;
-        ~CloseQuery() { q->Close(); }
-    } closeQuery{Query.get()};
+    const QueryCloser closeQuery(Query.get());
 
     QVariant result;
     if (ShowModal() != mrOk) return result;

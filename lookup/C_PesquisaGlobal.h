@@ -9,7 +9,8 @@
 #include <QVariantList>
 #include <memory>
 
-#include "lookup/C_PesquisaGlobal5.h"
+#include "lookup/LookupCommon.h"
+#include "platform/ui/Form.h"
 
 class QLabel;
 

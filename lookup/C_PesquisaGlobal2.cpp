@@ -32,18 +32,12 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner) : TForm(owner) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    Panel_ToolBar = MakeToolBar(this);
-    auto* bar = static_cast<QHBoxLayout*>(Panel_ToolBar->layout());
-    B_OK = MakeSpeedButton(Panel_ToolBar, QStringLiteral("&OK"), [this] { B_OKClick(); });
-    B_Cancela =
-        MakeSpeedButton(Panel_ToolBar, QStringLiteral("&Cancela"), [this] { B_CancelaClick(); });
-    B_Tabela = MakeSpeedButton(Panel_ToolBar, QStringLiteral("&Tabela"), nullptr);
-    B_Tabela->setVisible(false);
-    bar->addWidget(B_OK);
-    bar->addWidget(B_Cancela);
-    bar->addSpacing(8);
-    bar->addWidget(B_Tabela);
-    bar->addStretch();
+    const ToolBar toolBar = MakeLookupToolBar(
+        this, [this] { B_OKClick(); }, [this] { B_CancelaClick(); }, 8);
+    Panel_ToolBar = toolBar.panel;
+    B_OK = toolBar.ok;
+    B_Cancela = toolBar.cancela;
+    B_Tabela = toolBar.tabela;
     layout->addWidget(Panel_ToolBar);
 
     Panel1 = new QWidget(this);
@@ -68,10 +62,10 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner) : TForm(owner) {
     row1->addWidget(Word_Search);
     row1->addStretch();
     auto* row2 = new QHBoxLayout();
-    RadioMaiuscula = new QRadioButton(QStringLiteral("&Maiúsculas"), Panel1);
-    RadioMinuscula = new QRadioButton(QStringLiteral("Mi&núsculas"), Panel1);
-    RadioIdentico = new QRadioButton(QStringLiteral("&Idêntico"), Panel1);
-    RadioMaiuscula->setChecked(true);
+    const CaseRadios cases = MakeCaseRadios(Panel1);
+    RadioMaiuscula = cases.maiuscula;
+    RadioMinuscula = cases.minuscula;
+    RadioIdentico = cases.identico;
     B_Pesquisa =
         MakeSpeedButton(Panel1, QStringLiteral("&Pesquisar"), [this] { B_PesquisaClick(); });
     B_Pesquisa->setFixedWidth(80);
@@ -95,16 +89,15 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner) : TForm(owner) {
     layout->addWidget(DBGrid1, 1);
 
     m_menus = std::make_unique<PopupMenus>(this);
-    PopupMenu1 = new QMenu(this);
-    Pesquisar1 = AddMenuItem(PopupMenu1, QStringLiteral("&Pesquisar"), Qt::Key_F3,
-                             [this] { Pesquisar1Click(); });
-    PopupMenu1->addSeparator();
-    OK1 = AddMenuItem(PopupMenu1, QStringLiteral("OK"), Qt::Key_Return, [this] { OK1Click(); });
-    Cancela1 = AddMenuItem(PopupMenu1, QStringLiteral("Cancela"), Qt::Key_Escape,
-                           [this] { Cancela1Click(); });
-    PopupMenu2 = new QMenu(this);
-    Localizar1 = AddMenuItem(PopupMenu2, QStringLiteral("&Localizar"), Qt::Key_Return,
-                             [this] { Localizar1Click(); });
+    const Menus menus = MakeLookupMenus(
+        this, QStringLiteral("&Pesquisar"), [this] { Pesquisar1Click(); }, [this] { OK1Click(); },
+        [this] { Cancela1Click(); }, QStringLiteral("&Localizar"), [this] { Localizar1Click(); });
+    PopupMenu1 = menus.grid;
+    Pesquisar1 = menus.pesquisar;
+    OK1 = menus.ok;
+    Cancela1 = menus.cancela;
+    PopupMenu2 = menus.search;
+    Localizar1 = menus.localizar;
     m_menus->Attach(this, PopupMenu1);
     m_menus->Attach(DBGrid1, PopupMenu1);
     m_menus->Attach(Panel1, PopupMenu2);
@@ -118,20 +111,10 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner) : TForm(owner) {
 }
 
 TF_PesquisaGlobal2::~TF_PesquisaGlobal2() {
-    // Controls go before the members they read (the data source, the query); Free may
-    // have deleted them already.
-    const auto controls = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    for (QWidget* control : controls) delete control;
-    DBGrid1 = nullptr;
-    m_menus.reset();
-    if (Query) Query->Close();
+    DestroyLookupParts(this, m_menus, Query.get(), [this] { DBGrid1 = nullptr; });
 }
 
-CaseMode TF_PesquisaGlobal2::caseMode() const {
-    if (RadioMinuscula->isChecked()) return CaseMode::Lower;
-    if (RadioIdentico->isChecked()) return CaseMode::Exact;
-    return CaseMode::Upper;
-}
+CaseMode TF_PesquisaGlobal2::caseMode() const { return CaseModeOf(RadioMinuscula, RadioIdentico); }
 
 QString TF_PesquisaGlobal2::Predicado(const QString& operador, const QString& valor) const {
     return Predicate(operador, valor);
@@ -139,10 +122,7 @@ QString TF_PesquisaGlobal2::Predicado(const QString& operador, const QString& va
 
 QVariant TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, int DefaultField,
                                   int DefaultOperator, pgStyle Style) {
-    struct CloseQuery {
-        TQuery* q;
-        ~CloseQuery() { q->Close(); }
-    } closeQuery{Query.get()};
+    const QueryCloser closeQuery(Query.get());
 
     Query->Close();
     Query->SQL.Assign(

@@ -7,7 +7,8 @@
 #include <QVariant>
 #include <memory>
 
-#include "lookup/C_PesquisaGlobal5.h"
+#include "lookup/LookupCommon.h"
+#include "platform/ui/Form.h"
 
 class TF_PesquisaGlobal2 : public TForm {
     Q_OBJECT

@@ -1,4 +1,4 @@
-// The word-search lookup dialog and the helpers the lookup dialogs share.
+// The word-search lookup dialog.
 #include "lookup/C_PesquisaGlobal5.h"
 
 #include <QAbstractItemView>
@@ -21,239 +21,6 @@
 
 TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
 
-namespace lookup {
-
-QStringList OperatorItems() {
-    return {QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
-            QStringLiteral("="),        QStringLiteral("<"),          QStringLiteral("<="),
-            QStringLiteral(">"),        QStringLiteral(">="),         QStringLiteral("<>")};
-}
-
-QStringList OperatorItems2() {
-    return {QStringLiteral("Contendo"), QStringLiteral("Iniciado"), QStringLiteral("Finalizado"),
-            QStringLiteral("="),        QStringLiteral("<"),        QStringLiteral("<="),
-            QStringLiteral(">"),        QStringLiteral(">="),       QStringLiteral("<>")};
-}
-
-QString TrimBlanks(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= ' ') ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= ' ') --end;
-    return text.mid(begin, end - begin);
-}
-
-QString QuotedLiteral(const QString& value) {
-    QString v = value;
-    v.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + v + QLatin1Char('\'');
-}
-
-QString QuotedIdentifier(const QString& name) {
-    QString n = name;
-    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + n + QLatin1Char('"');
-}
-
-QString Predicate(const QString& op, const QString& value) {
-    const QString v = TrimBlanks(value);
-    const QString percent = QStringLiteral("%");
-    if (op == QLatin1String("Contendo"))
-        return QStringLiteral("LIKE ") + QuotedLiteral(percent + v + percent) + QLatin1Char(' ');
-    if (op == QLatin1String("Iniciado"))
-        return QStringLiteral("LIKE ") + QuotedLiteral(v + percent) + QLatin1Char(' ');
-    if (op == QLatin1String("Finalizado"))
-        return QStringLiteral("LIKE ") + QuotedLiteral(percent + v) + QLatin1Char(' ');
-    // The comparison operators go into the statement as they are, so only the listed
-    // ones are accepted.
-    if (!OperatorItems().contains(op)) {
-        throw Exception(op.isEmpty() ? QStringLiteral("Escolha o operador da pesquisa.")
-                                     : QStringLiteral("Operador de pesquisa inválido: ") + op);
-    }
-    return op + QLatin1Char(' ') + QuotedLiteral(v) + QLatin1Char(' ');
-}
-
-QString ConditionLine(const QString& column, const QString& op, const QString& value,
-                      CaseMode mode) {
-    const QString quoted = QuotedIdentifier(column);
-    QString expression;
-    QString converted;
-    switch (mode) {
-        case CaseMode::Upper:
-            expression = QStringLiteral("Upper(") + quoted + QLatin1Char(')');
-            converted = value.toUpper();
-            break;
-        case CaseMode::Lower:
-            expression = QStringLiteral("Lower(") + quoted + QLatin1Char(')');
-            converted = value.toLower();
-            break;
-        case CaseMode::Exact:
-            expression = quoted;
-            converted = value;
-            break;
-    }
-    return QStringLiteral("WHERE ") + expression + QLatin1Char(' ') + Predicate(op, converted);
-}
-
-int LastLineWith(const TStrings& lines, const QString& marker) {
-    for (int i = lines.Count() - 1; i >= 0; --i) {
-        if (lines[i].contains(marker)) return i;
-    }
-    return -1;
-}
-
-void ReplaceCondition(TStrings& sql, const QString& conditionLine) {
-    const int where = LastLineWith(sql, kWhereMarker);
-    const int order = LastLineWith(sql, kOrderMarker);
-    if (where < 0) throw Exception(QStringLiteral("A consulta não tem a marca ") + kWhereMarker);
-    QStringList lines = sql.Lines();
-    if (order > where) lines.erase(lines.begin() + where, lines.begin() + order);
-    lines.insert(where, kWhereMarker);
-    lines.insert(where + 1, conditionLine);
-    sql.Assign(lines);
-}
-
-void ReplaceOrder(TStrings& sql, const QString& column) {
-    const int order = LastLineWith(sql, kOrderMarker);
-    if (order < 0) throw Exception(QStringLiteral("A consulta não tem a marca ") + kOrderMarker);
-    QStringList lines = sql.Lines().mid(0, order);
-    lines.append(kOrderMarker);
-    lines.append(QStringLiteral("ORDER BY ") + QuotedIdentifier(column));
-    sql.Assign(lines);
-}
-
-TDBGrid* NewResultGrid(QWidget* parent, TDataSource* source, std::function<void()> dblClick,
-                       std::function<void(TColumn&)> titleClick) {
-    auto* grid = new TDBGrid(parent);
-    grid->setObjectName(QStringLiteral("DBGrid1"));
-    grid->SetDataSource(source);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    QFont titleFont = grid->horizontalHeader()->font();
-    titleFont.setBold(true);
-    grid->horizontalHeader()->setFont(titleFont);
-    grid->OnDblClick = [dblClick] { Guard(dblClick); };
-    grid->OnTitleClick = [titleClick](TColumn& column) { Guard([&] { titleClick(column); }); };
-    return grid;
-}
-
-bool HasSingleRow(TDataSet& dataSet) {
-    if (!dataSet.Active() || dataSet.IsEmpty()) return false;
-    dataSet.First();
-    dataSet.Next();
-    const bool single = dataSet.Eof();
-    dataSet.First();
-    return single;
-}
-
-WaitCursor::WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::BusyCursor)); }
-WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
-
-PopupMenus::PopupMenus(QWidget* form) : QObject(form), m_form(form) {
-    qApp->installEventFilter(this);
-}
-
-PopupMenus::~PopupMenus() {
-    if (qApp) qApp->removeEventFilter(this);
-}
-
-void PopupMenus::Attach(QWidget* control, QMenu* menu) {
-    m_menus.emplace_back(control, menu);
-    control->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(
-        control, &QWidget::customContextMenuRequested, menu,
-        [control, menu](const QPoint& pos) { menu->popup(control->mapToGlobal(pos)); });
-}
-
-QAction* PopupMenus::find(QWidget* target, const QKeyEvent* key) const {
-    int code = key->key();
-    if (code == Qt::Key_Enter) code = Qt::Key_Return;
-    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-    const QKeySequence pressed(QKeyCombination(mods, Qt::Key(code)));
-    for (QWidget* w = target; w; w = w->parentWidget()) {
-        for (const auto& [control, menu] : m_menus) {
-            if (control != w) continue;
-            for (QAction* action : menu->actions()) {
-                if (action->isSeparator() || !action->isEnabled()) continue;
-                if (action->shortcut() == pressed) return action;
-            }
-        }
-        if (w == m_form) break;
-    }
-    return nullptr;
-}
-
-bool PopupMenus::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
-        return false;
-    if (!watched->isWidgetType()) return false;
-    auto* target = static_cast<QWidget*>(watched);
-    if (target->window() != m_form || !m_form->isVisible()) return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    QAction* action = find(target, key);
-    if (event->type() == QEvent::ShortcutOverride) {
-        // Keep the key away from Qt's own shortcuts; it comes back as a key press.
-        if (action) event->accept();
-        return false;
-    }
-    if (action) {
-        action->trigger();
-        return true;
-    }
-    if (OnUnhandledKey) {
-        bool swallow = false;
-        Guard([&] { swallow = OnUnhandledKey(target, key); });
-        return swallow;
-    }
-    return false;
-}
-
-QAction* AddMenuItem(QMenu* menu, const QString& caption, int key, std::function<void()> handler) {
-    auto* action = menu->addAction(caption);
-    if (key) {
-        action->setShortcut(QKeySequence(key));
-        // Shown in the menu; the keys themselves are routed by PopupMenus.
-        action->setShortcutContext(Qt::WidgetShortcut);
-    }
-    QObject::connect(action, &QAction::triggered, menu, Guarded([handler](bool) { handler(); }));
-    return action;
-}
-
-QToolButton* MakeSpeedButton(QWidget* parent, const QString& caption,
-                             std::function<void()> handler) {
-    auto* button = new QToolButton(parent);
-    button->setText(caption);
-    button->setAutoRaise(true);
-    button->setFixedSize(65, 26);
-    button->setFocusPolicy(Qt::NoFocus);
-    QFont font = button->font();
-    font.setBold(true);
-    button->setFont(font);
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, QColor(0, 0, 128));
-    button->setPalette(palette);
-    if (handler)
-        QObject::connect(button, &QToolButton::clicked, button,
-                         Guarded([handler](bool) { handler(); }));
-    return button;
-}
-
-QWidget* MakeToolBar(QWidget* form) {
-    auto* bar = new QFrame(form);
-    bar->setObjectName(QStringLiteral("Panel_ToolBar"));
-    bar->setFixedHeight(37);
-    bar->setAutoFillBackground(true);
-    QPalette palette = bar->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    bar->setPalette(palette);
-    bar->setFrameShape(QFrame::NoFrame);
-    auto* layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(1, 5, 1, 3);
-    layout->setSpacing(0);
-    return bar;
-}
-
-}  // namespace lookup
-
 using namespace lookup;
 
 TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner) : TForm(owner) {
@@ -270,21 +37,14 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner) : TForm(owner) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    Panel_ToolBar = MakeToolBar(this);
-    auto* bar = static_cast<QHBoxLayout*>(Panel_ToolBar->layout());
-    B_OK = MakeSpeedButton(Panel_ToolBar, QStringLiteral("&OK"), [this] { B_OKClick(); });
-    B_Cancela =
-        MakeSpeedButton(Panel_ToolBar, QStringLiteral("&Cancela"), [this] { B_CancelaClick(); });
-    B_Localiza =
-        MakeSpeedButton(Panel_ToolBar, QStringLiteral("&Localizar"), [this] { B_LocalizaClick(); });
-    B_Localiza->setEnabled(false);
-    B_Tabela = MakeSpeedButton(Panel_ToolBar, QStringLiteral("&Tabela"), nullptr);
-    B_Tabela->setVisible(false);
-    bar->addWidget(B_OK);
-    bar->addWidget(B_Cancela);
-    bar->addWidget(B_Localiza);
-    bar->addWidget(B_Tabela);
-    bar->addStretch();
+    const ToolBar toolBar = MakeLookupToolBar(
+        this, [this] { B_OKClick(); }, [this] { B_CancelaClick(); }, 0,
+        [this] { B_LocalizaClick(); });
+    Panel_ToolBar = toolBar.panel;
+    B_OK = toolBar.ok;
+    B_Cancela = toolBar.cancela;
+    B_Localiza = toolBar.localiza;
+    B_Tabela = toolBar.tabela;
     layout->addWidget(Panel_ToolBar);
 
     Panel1 = new QWidget(this);
@@ -306,10 +66,10 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner) : TForm(owner) {
                      Guarded([this](const QString&) { Word_SearchChange(); }));
     auto* radios = new QVBoxLayout();
     radios->setSpacing(0);
-    RadioMaiuscula = new QRadioButton(QStringLiteral("&Maiúsculas"), Panel1);
-    RadioMinuscula = new QRadioButton(QStringLiteral("Mi&núsculas"), Panel1);
-    RadioIdentico = new QRadioButton(QStringLiteral("&Idêntico"), Panel1);
-    RadioMaiuscula->setChecked(true);
+    const CaseRadios cases = MakeCaseRadios(Panel1);
+    RadioMaiuscula = cases.maiuscula;
+    RadioMinuscula = cases.minuscula;
+    RadioIdentico = cases.identico;
     for (QRadioButton* radio : {RadioMaiuscula, RadioMinuscula, RadioIdentico}) {
         QFont font(QStringLiteral("Tahoma"));
         font.setBold(true);
@@ -333,16 +93,15 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner) : TForm(owner) {
     layout->addWidget(DBGrid1, 1);
 
     m_menus = std::make_unique<PopupMenus>(this);
-    PopupMenu1 = new QMenu(this);
-    Pesquisar1 = AddMenuItem(PopupMenu1, QStringLiteral("&Localizar"), Qt::Key_F3,
-                             [this] { Pesquisar1Click(); });
-    PopupMenu1->addSeparator();
-    OK1 = AddMenuItem(PopupMenu1, QStringLiteral("OK"), Qt::Key_Return, [this] { OK1Click(); });
-    Cancela1 = AddMenuItem(PopupMenu1, QStringLiteral("Cancela"), Qt::Key_Escape,
-                           [this] { Cancela1Click(); });
-    PopupMenu2 = new QMenu(this);
-    Localizar1 = AddMenuItem(PopupMenu2, QStringLiteral("Localizar"), Qt::Key_Return,
-                             [this] { Localizar1Click(); });
+    const Menus menus = MakeLookupMenus(
+        this, QStringLiteral("&Localizar"), [this] { Pesquisar1Click(); }, [this] { OK1Click(); },
+        [this] { Cancela1Click(); }, QStringLiteral("Localizar"), [this] { Localizar1Click(); });
+    PopupMenu1 = menus.grid;
+    Pesquisar1 = menus.pesquisar;
+    OK1 = menus.ok;
+    Cancela1 = menus.cancela;
+    PopupMenu2 = menus.search;
+    Localizar1 = menus.localizar;
     m_menus->Attach(this, PopupMenu1);
     m_menus->Attach(DBGrid1, PopupMenu1);
     m_menus->Attach(Word_Search, PopupMenu2);
@@ -354,20 +113,10 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner) : TForm(owner) {
 }
 
 TF_PesquisaGlobal5::~TF_PesquisaGlobal5() {
-    // Controls go before the members they read (the data source, the query); Free may
-    // have deleted them already.
-    const auto controls = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    for (QWidget* control : controls) delete control;
-    DBGrid1 = nullptr;
-    m_menus.reset();
-    if (Query) Query->Close();
+    DestroyLookupParts(this, m_menus, Query.get(), [this] { DBGrid1 = nullptr; });
 }
 
-CaseMode TF_PesquisaGlobal5::caseMode() const {
-    if (RadioMinuscula->isChecked()) return CaseMode::Lower;
-    if (RadioIdentico->isChecked()) return CaseMode::Exact;
-    return CaseMode::Upper;
-}
+CaseMode TF_PesquisaGlobal5::caseMode() const { return CaseModeOf(RadioMinuscula, RadioIdentico); }
 
 QString TF_PesquisaGlobal5::Predicado(const QString& operador, const QString& valor) const {
     return Predicate(operador, valor);
@@ -375,10 +124,7 @@ QString TF_PesquisaGlobal5::Predicado(const QString& operador, const QString& va
 
 QVariant TF_PesquisaGlobal5::Open(const QString& SQL, int ResultField, int DefaultField,
                                   int DefaultOperator, pgStyle Style, const QString& OrderField) {
-    struct CloseQuery {
-        TQuery* q;
-        ~CloseQuery() { q->Close(); }
-    } closeQuery{Query.get()};
+    const QueryCloser closeQuery(Query.get());
 
     Query->Close();
     QStringList lines{QStringLiteral("SELECT * FROM ("), SQL, QStringLiteral(")"), kWhereMarker,

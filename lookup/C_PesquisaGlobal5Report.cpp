@@ -221,22 +221,14 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : TForm(owner
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    Panel_ToolBar = MakeToolBar(this);
-    auto* bar = static_cast<QHBoxLayout*>(Panel_ToolBar->layout());
-    B_OK = MakeSpeedButton(Panel_ToolBar, QStringLiteral("&OK"), [this] { B_OKClick(); });
-    B_Cancela =
-        MakeSpeedButton(Panel_ToolBar, QStringLiteral("&Cancela"), [this] { B_CancelaClick(); });
-    B_Localiza =
-        MakeSpeedButton(Panel_ToolBar, QStringLiteral("&Localizar"), [this] { B_LocalizaClick(); });
-    B_Localiza->setEnabled(false);
-    B_Tabela = MakeSpeedButton(Panel_ToolBar, QStringLiteral("&Tabela"), nullptr);
-    B_Tabela->setVisible(false);
-    bar->addWidget(B_OK);
-    bar->addWidget(B_Cancela);
-    bar->addSpacing(8);
-    bar->addWidget(B_Localiza);
-    bar->addWidget(B_Tabela);
-    bar->addStretch();
+    const ToolBar toolBar = MakeLookupToolBar(
+        this, [this] { B_OKClick(); }, [this] { B_CancelaClick(); }, 8,
+        [this] { B_LocalizaClick(); });
+    Panel_ToolBar = toolBar.panel;
+    B_OK = toolBar.ok;
+    B_Cancela = toolBar.cancela;
+    B_Localiza = toolBar.localiza;
+    B_Tabela = toolBar.tabela;
     layout->addWidget(Panel_ToolBar);
 
     Panel1 = new QWidget(this);
@@ -281,10 +273,10 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : TForm(owner
     left->addWidget(pnlAtivo);
     auto* radios = new QVBoxLayout();
     radios->setSpacing(0);
-    RadioMaiuscula = new QRadioButton(QStringLiteral("&Maiúsculas"), Panel1);
-    RadioMinuscula = new QRadioButton(QStringLiteral("Mi&núsculas"), Panel1);
-    RadioIdentico = new QRadioButton(QStringLiteral("&Idêntico"), Panel1);
-    RadioMaiuscula->setChecked(true);
+    const CaseRadios cases = MakeCaseRadios(Panel1);
+    RadioMaiuscula = cases.maiuscula;
+    RadioMinuscula = cases.minuscula;
+    RadioIdentico = cases.identico;
     radios->addWidget(RadioMaiuscula);
     radios->addWidget(RadioMinuscula);
     radios->addWidget(RadioIdentico);
@@ -338,16 +330,15 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : TForm(owner
     layout->addWidget(pnlMultiplasSelecao);
 
     m_menus = std::make_unique<PopupMenus>(this);
-    PopupMenu1 = new QMenu(this);
-    Pesquisar1 = AddMenuItem(PopupMenu1, QStringLiteral("&Localizar"), Qt::Key_F3,
-                             [this] { Pesquisar1Click(); });
-    PopupMenu1->addSeparator();
-    OK1 = AddMenuItem(PopupMenu1, QStringLiteral("OK"), Qt::Key_Return, [this] { OK1Click(); });
-    Cancela1 = AddMenuItem(PopupMenu1, QStringLiteral("Cancela"), Qt::Key_Escape,
-                           [this] { Cancela1Click(); });
-    PopupMenu2 = new QMenu(this);
-    Localizar1 = AddMenuItem(PopupMenu2, QStringLiteral("Localizar"), Qt::Key_Return,
-                             [this] { Localizar1Click(); });
+    const Menus menus = MakeLookupMenus(
+        this, QStringLiteral("&Localizar"), [this] { Pesquisar1Click(); }, [this] { OK1Click(); },
+        [this] { Cancela1Click(); }, QStringLiteral("Localizar"), [this] { Localizar1Click(); });
+    PopupMenu1 = menus.grid;
+    Pesquisar1 = menus.pesquisar;
+    OK1 = menus.ok;
+    Cancela1 = menus.cancela;
+    PopupMenu2 = menus.search;
+    Localizar1 = menus.localizar;
     m_menus->Attach(this, PopupMenu1);
     m_menus->Attach(Word_Search, PopupMenu2);
     m_menus->OnUnhandledKey = [this](QWidget* target, QKeyEvent* key) {
@@ -358,15 +349,11 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : TForm(owner
 }
 
 TF_PesquisaGlobal5Report::~TF_PesquisaGlobal5Report() {
-    // Controls go before the members they read (the data source, the query); Free may
-    // have deleted them already.
-    const auto controls = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    for (QWidget* control : controls) delete control;
-    cxGrid1 = nullptr;
-    delete m_model;
-    m_model = nullptr;
-    m_menus.reset();
-    if (Query) Query->Close();
+    DestroyLookupParts(this, m_menus, Query.get(), [this] {
+        cxGrid1 = nullptr;
+        delete m_model;
+        m_model = nullptr;
+    });
 }
 
 void TF_PesquisaGlobal5Report::followCurrentRow() {
@@ -381,9 +368,7 @@ void TF_PesquisaGlobal5Report::followCurrentRow() {
 }
 
 CaseMode TF_PesquisaGlobal5Report::caseMode() const {
-    if (RadioMinuscula->isChecked()) return CaseMode::Lower;
-    if (RadioIdentico->isChecked()) return CaseMode::Exact;
-    return CaseMode::Upper;
+    return CaseModeOf(RadioMinuscula, RadioIdentico);
 }
 
 QString TF_PesquisaGlobal5Report::Predicado(const QString& operador, const QString& valor) const {

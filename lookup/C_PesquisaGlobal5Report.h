@@ -12,7 +12,8 @@
 #include <memory>
 #include <optional>
 
-#include "lookup/C_PesquisaGlobal5.h"
+#include "lookup/LookupCommon.h"
+#include "platform/ui/Form.h"
 
 class QCheckBox;
 class QTableView;
