@@ -526,7 +526,8 @@ SeedCounts seed(Connection& c, const SeedOptions& options) {
         b.addUser("CONTADOR", "Contador Externo");
 
         // The group: head office 1, branches 1 and 2 (companies 2 and 3), the affiliated
-        // company 4, an inactive branch 9; more branches with the scale.
+        // company 4 (a default branch of its own, so that it can be reported), an inactive
+        // branch 9; more branches with the scale.
         b.addCompany(1, "Boa Mesa Comércio de Alimentos Ltda", cnpj(12345678, 1), "110.042.490.114",
                      makeBitmap(96, 48, 0x1f4e79, 0xf2a900));
         b.addCompany(2, "Boa Mesa Comércio de Alimentos Ltda - Filial Campinas", cnpj(12345678, 2),
@@ -545,7 +546,7 @@ SeedCounts seed(Connection& c, const SeedOptions& options) {
                      cnpj(12345678, 4), "669.551.320.118");
         b.addBranch({1, 2, 1, true, true, false, 1});
         b.addBranch({1, 3, 2, true, false, false, 2});
-        b.addBranch({1, 4, 3, true, false, true, 3});
+        b.addBranch({1, 4, 3, true, true, true, 3});
         b.addBranch({1, 9, 4, false, false, false, 4});
         b.addBranch({6, 7, 1, true, true, false, 5});
         std::vector<Site> mainSites{{std::nullopt, 2}, {1, 1}, {2, 1}, {3, 1}};

@@ -21,7 +21,7 @@ struct Lookup2Test : LookupTest {
         LookupTest::SetUp();
         exec(
             "INSERT INTO VELOR_FIS_EMPRESA(CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES"
-            "(1, 'Alfa Ltda'), (2, 'Beta Ltda'), (3, 'Gama S.A.'), (4, 'Água Branca Ltda');");
+            "(3, 'Alfa Ltda'), (1, 'Beta Ltda'), (2, 'Gama S.A.'), (4, 'Água Branca Ltda');");
         dlg = Application().CreateForm<TF_PesquisaGlobal2>();
     }
     QStringList Names() { return Column(*dlg->Query, 1); }
@@ -74,7 +74,8 @@ TEST_F(Lookup2Test, EnterOnARadioButtonSearchesAndTheOrderSurvives) {
         QTest::mouseClick(dlg->RadioMinuscula, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
         dlg->RadioMinuscula->setFocus();
         Key(dlg->RadioMinuscula, Qt::Key_Return);
-        EXPECT_EQ(Names(), QStringList({QStringLiteral("Alfa Ltda"), QStringLiteral("Beta Ltda"),
+        // In code order (1, 3, 4), which is not the statement's name order.
+        EXPECT_EQ(Names(), QStringList({QStringLiteral("Beta Ltda"), QStringLiteral("Alfa Ltda"),
                                         QStringLiteral("Água Branca Ltda")}));
         EXPECT_EQ(LinesStartingWith(dlg->Query->SQL, QStringLiteral("WHERE ")), 1);
         Key(dlg->DBGrid1, Qt::Key_Escape);

@@ -2,6 +2,7 @@
 // language and the preview's lifetime.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -76,11 +77,22 @@ TEST_F(PrintFormTest, ToolBarAsDesigned) {
     EXPECT_FALSE(dialog->BotaoClicado);
     TF_Print_Form5 plain;
     EXPECT_FALSE(plain.B_Exportar->Visible());
-    // A dialog that overrides nothing gets buttons that do nothing.
+    // A dialog that overrides nothing gets buttons that do nothing: no window, message or
+    // error comes up and the dialog stays open.
     plain.Created();
     plain.show();
+    std::vector<QString> modals;
+    DialogSeam::SetModalResponder([&](QWidget* w) {
+        modals.push_back(w->objectName());
+        w->close();
+    });
     QTest::mouseClick(plain.B_Visualiza, Qt::LeftButton);
     QTest::mouseClick(plain.B_Imprime, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(modals.empty());
+    EXPECT_TRUE(DialogSeam::Messages().empty());
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(plain.isVisible());
     EXPECT_FALSE(plain.BotaoClicado);
 }
 

@@ -433,8 +433,11 @@ TEST_F(Statement, ServerRejectsABranchLineThatIsNotANumberAndABadMonth) {
         ADD_FAILURE() << "no error";
     } catch (const ETrialBalanceInput&) {
         ADD_FAILURE() << "not an input message";
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+        // The error of the first day of the month, not some other failure on the way.
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("01/13/2024"))) << e.what();
     }
+    EXPECT_FALSE(st.Q_Relatorio.Active());
 }
 
 TEST_F(Statement, ResultColumnsCarryTheParametersCompanyAndUser) {

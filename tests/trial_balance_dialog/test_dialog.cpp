@@ -40,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
                     true},  // head office: 0 first, then default branches
         OpeningCase{2, 1, QStringLiteral("0\n1"), true},  // a plain branch opens on its owner
         OpeningCase{6, 6, QStringLiteral("0\n1"), true},  // another group
-        OpeningCase{4, 4, QString(), false}));            // affiliated: no head office, read-only
+        OpeningCase{4, 4, QStringLiteral("3"),
+                    false}));  // affiliated: its default branch, no head office, read-only
 
 TEST_F(DialogTest, ControlsStartAsDesigned) {
     openDatabase(Data::Demo);

@@ -370,7 +370,7 @@ TEST_F(DialogTest, BookNumberingContinuesFromTheLastPageAndIsWrittenBack) {
     EXPECT_EQ(texts(doc, 1, "ppVariable1"), QStringList{"121"});
     EXPECT_EQ(texts(doc, 2, "ppVariable1"), QStringList{"122"});
     EXPECT_EQ(texts(doc, 3, "ppVariable1"), QStringList{"123"});
-    EXPECT_EQ(PaginaFinal, 123);
+    EXPECT_EQ(dialog->Layout.PaginaFinal, 123);
     EXPECT_EQ(lastPage(2024), 123);
     EXPECT_EQ(lastPage(2023), before2023) << "only the row of the chosen date";
 
@@ -382,7 +382,7 @@ TEST_F(DialogTest, BookNumberingContinuesFromTheLastPageAndIsWrittenBack) {
     onExport = [&](TF_RelatorioExportar&) { exportShown = true; };
     click(dialog->B_Exportar);
     EXPECT_TRUE(exportShown);
-    EXPECT_EQ(PaginaFinal, 0);
+    EXPECT_EQ(dialog->Layout.PaginaFinal, 0);
     EXPECT_EQ(lastPage(2024), 120);
 
     // Without "Gravar numeração " the preview numbers the pages but writes nothing.
@@ -413,4 +413,52 @@ TEST_F(LedgerRun, DatabaseAndDateErrorsReachTheErrorWindowWithoutOutputOrWriteBa
     EXPECT_EQ(previews, 0);
     EXPECT_EQ(lastPage(), 120);
     EXPECT_FALSE(dialog->BotaoClicado);
+}
+
+// The trial balance's own last-row handler limits the output to the pages the rows fill:
+// the signature block prints on the last page when it fits there, and is left out, never
+// given a page of its own, when it does not. Of the demo's 2024 balances to level 5,
+// February's rows fill its second page too far down for the block; March's leave room.
+TEST_F(DialogTest, SignatureBlockPrintsOnlyWhereItFitsAndNeverAddsAPage) {
+    openDatabase(Data::Demo);
+    setCurrentCompany(1);
+    struct Case {
+        int mes;
+        bool fits;
+    };
+    for (const Case c : {Case{2, false}, Case{3, true}}) {
+        SCOPED_TRACE(c.mes);
+        trial_balance::TrialBalanceRequest r;
+        r.empresa = 1;
+        r.filiais = QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")};
+        r.mes = c.mes;
+        r.ano = 2024;
+        r.nivel = 5;
+        TrialBalanceOutput plain;
+        plain.Run(r);
+        const int pages = plain.Layout.ppRelatorio->Generate().PageCount();
+        TrialBalanceOutput signed_;
+        signed_.Run(r, true);
+        const ReportDocument& doc = signed_.Layout.ppRelatorio->Generate();
+        EXPECT_EQ(doc.PageCount(), pages);
+        EXPECT_EQ(
+            texts(doc, doc.PageCount(), "ppLabel9"),
+            c.fits ? QStringList{QStringLiteral("Maria Aparecida dos Santos")} : QStringList{});
+        // The limit lasts for one output only.
+        EXPECT_EQ(signed_.Layout.ppRelatorio->PageLimit, 0);
+    }
+}
+
+// The demo's affiliated company opens on its default branch and is reported on it.
+TEST_F(DialogTest, TheAffiliatedCompanyIsReportedOnItsDefaultBranch) {
+    openDatabase(Data::Demo);
+    setCurrentCompany(4);
+    openDialog();
+    setPeriod(3, 2024);
+    ASSERT_EQ(dialog->MemoFilial->toPlainText(), QStringLiteral("3"));
+    const ReportDocument doc = preview();
+    ASSERT_EQ(previews, 1);
+    EXPECT_EQ(texts(doc, 1, "ppLabel23"),
+              QStringList{QStringLiteral("3-Rota Sul Transportes e Logística S.A.")});
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }

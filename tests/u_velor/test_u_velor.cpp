@@ -1,14 +1,19 @@
 // The shared database routines on a small engine fixture.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QBuffer>
 #include <QDateTime>
 #include <QStringList>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "platform/db/DB.h"
 #include "plugin/U_VELOR.h"
 #include "server/Builder.h"
 #include "server/Connection.h"
+#include "tests/support/Fixture.h"
 
 namespace {
 
@@ -200,21 +205,43 @@ TEST_F(Routines, ConnectionSettingsAreReadInOrderAndConsumed) {
               (QStringList{QStringLiteral("*bde*MINUSCULO"), QStringLiteral("OUTRO"),
                            QStringLiteral("X*BDE*OUTRO")}));
     // Nothing left to read: an empty text, and the deletion still runs.
+    std::vector<std::string> ran;
+    sqlite3_trace_v2(
+        conn->db(), SQLITE_TRACE_STMT,
+        [](unsigned, void* list, void*, void* sql) {
+            static_cast<std::vector<std::string>*>(list)->push_back(static_cast<const char*>(sql));
+            return 0;
+        },
+        &ran);
     EXPECT_EQ(GetParametrosBDE(), QString());
+    sqlite3_trace_v2(conn->db(), 0, nullptr, nullptr);
+    const auto deletes = std::count_if(ran.begin(), ran.end(), [](const std::string& sql) {
+        const QString text = QString::fromStdString(sql).toUpper();
+        return text.contains(QStringLiteral("DELETE")) && text.contains(QStringLiteral("SESSION"));
+    });
+    EXPECT_EQ(deletes, 1);
     EXPECT_EQ(sessionNames().size(), 3);
 }
 
 TEST_F(Routines, SettingsStayPrivateToTheirConnection) {
-    addSetting("*BDE*LANGUAGE", "3", 1);
+    // Two connections to one database file: the settings one of them leaves are not the
+    // other's to read or to delete.
+    testsupport::TempDir tmp("velor-u-velor");
     server::OpenOptions o;
     o.create = true;
-    auto other = server::Connection::open(":memory:", o);
-    db.Close();
-    db.SetHandle(reinterpret_cast<std::uintptr_t>(other.get()));
+    auto first = server::Connection::open(tmp.file("db.sqlite"), o);
+    auto second = server::Connection::open(tmp.file("db.sqlite"));
+    auto use = [&](server::Connection& c) {
+        db.Close();
+        db.SetHandle(reinterpret_cast<std::uintptr_t>(&c));
+    };
+    use(*first);
+    addSetting("*BDE*LANGUAGE", "3", 1);
+    use(*second);
     EXPECT_EQ(GetParametrosBDE(), QString());
-    db.Close();
-    db.SetHandle(reinterpret_cast<std::uintptr_t>(conn.get()));
+    use(*first);
     EXPECT_EQ(GetParametrosBDE(), QStringLiteral("LANGUAGE=3\n"));
+    use(*conn);
 }
 
 }  // namespace
