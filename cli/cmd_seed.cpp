@@ -7,9 +7,14 @@
 
 namespace {
 
+cli::OptionSpecs seedOptions() {
+    return {{"scale", "N", "multiplica o volume de dados (benchmarks)"},
+            {"force", nullptr, "substitui um arquivo existente"}};
+}
+
 int runSeed(const QStringList& args) {
     QTextStream out(stdout), err(stderr);
-    const cli::Options opts(args, {QStringLiteral("force")});
+    const cli::Options opts(args, seedOptions());
     if (!opts.error().isEmpty()) {
         err << "balancete seed: " << opts.error() << "\n";
         return 2;
@@ -52,4 +57,4 @@ int runSeed(const QStringList& args) {
 }  // namespace
 
 REGISTER_COMMAND(seed, "seed", "ARQUIVO [--scale N] [--force]   cria o banco de demonstração",
-                 runSeed);
+                 seedOptions(), runSeed);
