@@ -24,6 +24,7 @@ struct Command {
     QString usage;                                    // one line for the help text
     std::function<int(const QStringList& args)> run;  // args after the command name; exit code
     OptionSpecs options;                              // every option it accepts
+    bool windowSystem = true;                         // paints: needs a GUI application
 };
 
 std::map<QString, Command>& commands();
@@ -53,3 +54,8 @@ class Options {
 #define REGISTER_COMMAND(ident, name, usage, options, fn)         \
     static cli::Registrar ident##_registrar(QStringLiteral(name), \
                                             cli::Command{QStringLiteral(usage), fn, options})
+
+// A command that paints nothing: it runs without the window system.
+#define REGISTER_CONSOLE_COMMAND(ident, name, usage, options, fn) \
+    static cli::Registrar ident##_registrar(                      \
+        QStringLiteral(name), cli::Command{QStringLiteral(usage), fn, options, false})

@@ -56,5 +56,6 @@ int runSeed(const QStringList& args) {
 
 }  // namespace
 
-REGISTER_COMMAND(seed, "seed", "ARQUIVO [--scale N] [--force]   cria o banco de demonstração",
-                 seedOptions(), runSeed);
+REGISTER_CONSOLE_COMMAND(seed, "seed",
+                         "ARQUIVO [--scale N] [--force]   cria o banco de demonstração",
+                         seedOptions(), runSeed);

@@ -227,7 +227,7 @@ int runTrialBalance(const QStringList& args) {
 
 }  // namespace
 
-REGISTER_COMMAND(
+REGISTER_CONSOLE_COMMAND(
     trial_balance_cmd, "trial-balance",
     "--db ARQUIVO --empresa N --filiais 0,1,2 --mes M --ano A [opções]   imprime o balancete",
     options(), runTrialBalance);

@@ -3,6 +3,7 @@
 #include <QTextStream>
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 #include "cli/Command.h"
 
@@ -70,13 +71,21 @@ static void commandHelp(QTextStream& out, const QString& name, const cli::Comman
 }
 
 int main(int argc, char** argv) {
-    // Pages are painted with fonts, so a GUI application is needed; without a display it
-    // runs offscreen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // A command that paints pages needs a GUI application (offscreen without a display);
+    // the others start without the window system, which saves its set-up.
+    const auto named =
+        argc > 1 ? cli::commands().find(QString::fromLocal8Bit(argv[1])) : cli::commands().end();
+    std::unique_ptr<QCoreApplication> app;
+    if (named != cli::commands().end() && !named->second.windowSystem) {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    } else {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+            qEnvironmentVariableIsEmpty("DISPLAY") &&
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+    }
+    QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) return usage();
     if (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h")) return usage(true);
     const QString name = args.takeFirst();
