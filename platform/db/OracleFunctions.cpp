@@ -638,6 +638,12 @@ void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         if (!dd) return fail(ctx, "ORA-01722: número inválido");
         digits = static_cast<int>(std::trunc(*dd));
     }
+    // A value that already has at most DIGITS decimals (an amount rounded to the cent)
+    // comes back unchanged; it is recognised without writing out its digits.
+    if (digits >= 0 && digits <= 2 && std::fabs(*n) < 1e13) {
+        const double scale = digits == 0 ? 1.0 : (digits == 1 ? 10.0 : 100.0);
+        if (std::nearbyint(*n * scale) / scale == *n) return resultNumber(ctx, *n);
+    }
     resultNumber(ctx, roundDecimal(*n, digits));
 }
 
