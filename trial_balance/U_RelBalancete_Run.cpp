@@ -10,11 +10,12 @@
 #include "platform/report/Report.h"
 #include "platform/ui/Dialogs.h"
 #include "trial_balance/U_RelBalancete.h"
+#include "trial_balance/U_RelBalancete_Check.h"
 
 trial_balance::TrialBalanceResult RunTrialBalanceReport(
     trial_balance::TrialBalanceStatements& statements, TrialBalanceReport& report,
     TDataSet& configuracao, const trial_balance::TrialBalanceRequest& request,
-    const TrialBalanceRunOptions& options, const std::function<void(TppReport&)>& output) {
+    const TrialBalanceRunOptions& options, const TrialBalanceOutputFn& output) {
     const bool row = configuracao.Active() && !configuracao.IsEmpty();
     report.PaginaFinal = 0;
     report.PaginaBase = options.numeracao && row
@@ -35,7 +36,7 @@ trial_balance::TrialBalanceResult RunTrialBalanceReport(
     }
     report.Prepare(result, options.empresaTexto, request.abertura,
                    options.assinaturas ? &assinaturas : nullptr);
-    if (output) output(*report.ppRelatorio);
+    if (output) output(*report.ppRelatorio, result);
     return result;
 }
 
@@ -47,7 +48,7 @@ TrialBalanceOutput::TrialBalanceOutput() : Layout(&Statements.Q_Relatorio, &Q_Em
 }
 
 void TrialBalanceOutput::Run(const trial_balance::TrialBalanceRequest& request, bool assinaturas,
-                             bool numeracao, const std::function<void(TppReport&)>& output) {
+                             bool numeracao, const TrialBalanceOutputFn& output) {
     Abertura = request.abertura;
     ApenasPrimeiraFolha = request.textoApenasPrimeiraFolha;
     Q_Empresa.Close();
@@ -72,18 +73,25 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
     const TrialBalanceRunOptions options{DBLookupComboBox1->currentText(), CheckBox1->isChecked(),
                                          CheckBox2->isChecked()};
     try {
-        RunTrialBalanceReport(Statements, Layout, Q_Impressao, Request(), options,
-                              [&](TppReport& report) {
-                                  if (Sender == B_Visualiza) {
-                                      report.DeviceType = dtDevice::Screen;
-                                      Preview(Sender, &report);
-                                  } else if (Sender == B_Imprime) {
-                                      report.DeviceType = dtDevice::Printer;
-                                      report.Print();
-                                  } else {
-                                      exportar_relatorio(&Q_Relatorio, &report, 9);
-                                  }
-                              });
+        const trial_balance::TrialBalanceRequest request = Request();
+        RunTrialBalanceReport(
+            Statements, Layout, Q_Impressao, request, options,
+            [&](TppReport& report, const trial_balance::TrialBalanceResult& result) {
+                if (Sender == B_Visualiza) {
+                    report.DeviceType = dtDevice::Screen;
+                    Preview(Sender, &report);
+                } else if (Sender == B_Imprime) {
+                    report.DeviceType = dtDevice::Printer;
+                    report.Print();
+                } else {
+                    // The workbook of this run: outlined rows and the sheet with the check.
+                    WorkbookExtras = [request, result](TSpreadsheetWriter& xls, TQuery& rows) {
+                        trial_balance::DecorateTrialBalanceWorkbook(xls, rows, request, result,
+                                                                    QDateTime::currentDateTime());
+                    };
+                    exportar_relatorio(&Q_Relatorio, &report, 9);
+                }
+            });
     } catch (const trial_balance::ETrialBalanceInput& e) {
         MessageDlg(e.Message(), mtError, mbOK);
         MemoFilial->setFocus();

@@ -14,6 +14,10 @@
 #include "trial_balance/U_RelBalancete_Layout.h"
 #include "trial_balance/U_RelBalancete_Statements.h"
 
+// Where a run sends its prepared report (with the result of the request).
+using TrialBalanceOutputFn =
+    std::function<void(TppReport&, const trial_balance::TrialBalanceResult&)>;
+
 // What a run needs besides the request.
 struct TrialBalanceRunOptions {
     QString empresaTexto;      // the header's company line
@@ -28,7 +32,7 @@ struct TrialBalanceRunOptions {
 trial_balance::TrialBalanceResult RunTrialBalanceReport(
     trial_balance::TrialBalanceStatements& statements, TrialBalanceReport& report,
     TDataSet& configuracao, const trial_balance::TrialBalanceRequest& request,
-    const TrialBalanceRunOptions& options, const std::function<void(TppReport&)>& output = nullptr);
+    const TrialBalanceRunOptions& options, const TrialBalanceOutputFn& output = nullptr);
 
 // A trial balance and its report without the dialog: the company register is positioned
 // on the chosen company, the configuration row of the month is read, and the run is
@@ -41,7 +45,7 @@ class TrialBalanceOutput {
     // page numbers from its last used page. Throws what RunTrialBalance throws, and
     // Exception when the company is not one the user may choose.
     void Run(const trial_balance::TrialBalanceRequest& request, bool assinaturas = false,
-             bool numeracao = false, const std::function<void(TppReport&)>& output = nullptr);
+             bool numeracao = false, const TrialBalanceOutputFn& output = nullptr);
 
     trial_balance::TrialBalanceStatements Statements;
     TQuery Q_Empresa;
