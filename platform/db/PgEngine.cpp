@@ -352,6 +352,14 @@ class PgCursor : public Cursor {
     // each place, never a parameter used first where nothing gives it a type ("$1 IS NULL
     // OR n <= $1"). The parameter itself stays, unused, as TEXT.
     QString inlineNulls() {
+        std::vector<bool> inlined(m_values.size());
+        for (size_t k = 0; k < m_values.size(); ++k) {
+            inlined[k] = m_values[k].isText && m_values[k].null;
+            if (inlined[k]) {
+                m_values[k].type = kText;
+                m_values[k].isText = false;
+            }
+        }
         QString out;
         const QString& s = m_sql;
         for (int i = 0; i < s.size(); ++i) {
@@ -367,14 +375,8 @@ class PgCursor : public Cursor {
                 int j = i + 1;
                 while (j < s.size() && s[j].isDigit()) ++j;
                 const int n = s.mid(i + 1, j - i - 1).toInt();
-                if (n >= 1 && n <= static_cast<int>(m_values.size()) && m_values[n - 1].isText &&
-                    m_values[n - 1].null) {
-                    out += QStringLiteral("NULL");
-                    m_values[n - 1].type = kText;
-                    m_values[n - 1].isText = false;
-                } else {
-                    out += s.mid(i, j - i);
-                }
+                const bool null = n >= 1 && n <= static_cast<int>(inlined.size()) && inlined[n - 1];
+                out += null ? QStringLiteral("NULL") : s.mid(i, j - i);
                 i = j - 1;
                 continue;
             }
