@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/db/DB.h"
+#include "platform/db/SqliteEngine.h"
 #include "plugin/U_VELOR.h"
 #include "server/Builder.h"
 #include "server/Connection.h"
@@ -42,7 +43,8 @@ class Routines : public ::testing::Test {
         b.addCompany(3, "Sem Logo", "", "", "isto não é imagem");
         b.addBranch({1, 2, 7, true, true, false, std::nullopt});
         db.DatabaseName = QStringLiteral("Data_Base");
-        db.SetHandle(reinterpret_cast<std::uintptr_t>(conn.get()));
+        engine = std::make_unique<db::SqliteConnection>(*conn);
+        db.SetHandle(reinterpret_cast<std::uintptr_t>(engine.get()));
     }
 
     void setCompany(double code) {
@@ -87,6 +89,7 @@ class Routines : public ::testing::Test {
     }
 
     std::unique_ptr<server::Connection> conn;
+    std::unique_ptr<db::SqliteConnection> engine;  // the handle the module adopts
     TDatabase db;
 };
 
@@ -231,9 +234,11 @@ TEST_F(Routines, SettingsStayPrivateToTheirConnection) {
     o.create = true;
     auto first = server::Connection::open(tmp.file("db.sqlite"), o);
     auto second = server::Connection::open(tmp.file("db.sqlite"));
+    std::unique_ptr<db::SqliteConnection> current;
     auto use = [&](server::Connection& c) {
         db.Close();
-        db.SetHandle(reinterpret_cast<std::uintptr_t>(&c));
+        current = std::make_unique<db::SqliteConnection>(c);
+        db.SetHandle(reinterpret_cast<std::uintptr_t>(current.get()));
     };
     use(*first);
     addSetting("*BDE*LANGUAGE", "3", 1);
@@ -241,7 +246,9 @@ TEST_F(Routines, SettingsStayPrivateToTheirConnection) {
     EXPECT_EQ(GetParametrosBDE(), QString());
     use(*first);
     EXPECT_EQ(GetParametrosBDE(), QStringLiteral("LANGUAGE=3\n"));
-    use(*conn);
+    db.Close();
+    engine = std::make_unique<db::SqliteConnection>(*conn);
+    db.SetHandle(reinterpret_cast<std::uintptr_t>(engine.get()));
 }
 
 }  // namespace
