@@ -117,7 +117,10 @@ TF_Print_Form5::TF_Print_Form5(QWidget* owner) : TForm(owner) {
     add(B_Sair, "hint", {"Fechar a janela", "Cierre la ventana", "Close the window"});
     if (sharedDispatcher()) siLang_F_Print_Form5->SetDispatcher(sharedDispatcher());
 
-    resize(481, 199);
+    // A small fixed window, centred on the screen.
+    SetBorderStyle(bsSingle);
+    SetClientSize(481, 199);
+    Position = poScreenCenter;
 }
 
 TF_Print_Form5::~TF_Print_Form5() { delete PrintDialog1; }

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
 
 TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report = nullptr;
@@ -210,6 +211,7 @@ class RowColourDelegate : public QStyledItemDelegate {
 TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : TForm(owner) {
     setObjectName(QStringLiteral("F_PesquisaGlobal5Report"));
     SetCaption(QStringLiteral("Pesquisa "));
+    setFont(MsSansSerif());
     SetClientSize(526, 380);
     move(209, 128);
 
