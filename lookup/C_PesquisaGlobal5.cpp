@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
 
 TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
@@ -26,6 +27,7 @@ using namespace lookup;
 TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner) : TForm(owner) {
     setObjectName(QStringLiteral("F_PesquisaGlobal5"));
     SetCaption(QStringLiteral("Pesquisa "));
+    setFont(MsSansSerif());
     SetClientSize(540, 438);
     move(209, 128);
 
@@ -71,9 +73,7 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner) : TForm(owner) {
     RadioMinuscula = cases.minuscula;
     RadioIdentico = cases.identico;
     for (QRadioButton* radio : {RadioMaiuscula, RadioMinuscula, RadioIdentico}) {
-        QFont font(QStringLiteral("Tahoma"));
-        font.setBold(true);
-        font.setPointSize(7);
+        const QFont font = ScreenFont(QStringLiteral("Tahoma"), 9, true);
         radio->setFont(font);
         radios->addWidget(radio);
     }

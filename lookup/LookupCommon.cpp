@@ -123,6 +123,7 @@ TDBGrid* NewResultGrid(QWidget* parent, TDataSource* source, std::function<void(
     grid->setObjectName(QStringLiteral("DBGrid1"));
     grid->SetDataSource(source);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setTabKeyNavigation(true);  // Tab and Shift+Tab move between the cells
     QFont titleFont = grid->horizontalHeader()->font();
     titleFont.setBold(true);
     grid->horizontalHeader()->setFont(titleFont);

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -394,3 +397,72 @@ TEST_F(Spine, ExceptionsOfWindowHandlersReachTheInstalledHandlerButSilentAbortsN
 }
 
 }  // namespace
+
+namespace {
+
+struct LanguageCase {
+    int language;
+    const char* caption;  // of a confirmation box
+    const char* yes;
+    const char* no;
+    const char* save;   // the accept button of Qt's file dialog in save mode
+    const char* title;  // and its title
+};
+
+// What a real message box and a real Qt file dialog show: the caption and button texts.
+struct BoxSeen {
+    QString caption;
+    QStringList buttons;
+};
+
+std::pair<QString, QString> fileDialogTexts() {
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    QAbstractButton* save = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
+    return {save ? save->text() : QString(), dialog.windowTitle()};
+}
+
+class Languages : public Spine, public ::testing::WithParamInterface<LanguageCase> {};
+
+}  // namespace
+
+TEST_P(Languages, MessageBoxesAndQtDialogsFollowTheLanguageUntilTheModuleGoes) {
+    const LanguageCase c = GetParam();
+    addSetting(*host, QStringLiteral("*BDE*LANGUAGE"), QString::number(c.language), 1);
+    DBSync(0, handle(), 0);
+    ASSERT_EQ(language(), c.language);
+
+    DialogSeam::SetMessageResponder(nullptr);
+    BoxSeen seen;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen.caption = box->windowTitle();
+        for (QAbstractButton* b : box->buttons()) seen.buttons << b->text();
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == QString::fromUtf8(c.no)) b->click();
+    });
+    const int answer =
+        MessageDlg(QStringLiteral("Deseja continuar?"), mtConfirmation, mbYes | mbNo);
+    EXPECT_EQ(answer, mrNo);
+    EXPECT_EQ(seen.caption, QString::fromUtf8(c.caption));
+    EXPECT_EQ(seen.buttons, (QStringList{QString::fromUtf8(c.yes), QString::fromUtf8(c.no)}));
+
+    const auto [save, title] = fileDialogTexts();
+    EXPECT_EQ(save, QString::fromUtf8(c.save));
+    EXPECT_EQ(title, QString::fromUtf8(c.title));
+
+    // Released by the host: Qt's own English and the Portuguese boxes come back.
+    LibExit(0, 0, 0);
+    EXPECT_EQ(fileDialogTexts(),
+              std::make_pair(QStringLiteral("&Save"), QStringLiteral("Save As")));
+    EXPECT_EQ(MessageDialogLanguage(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Module, Languages,
+    ::testing::Values(LanguageCase{1, "Confirmação", "Sim", "Não", "&Salvar", "Salvar como"},
+                      LanguageCase{2, "Confirmar", "&Sí", "&No", "&Guardar", "Guardar como"},
+                      LanguageCase{3, "Confirm", "Yes", "No", "&Save", "Save As"}));
