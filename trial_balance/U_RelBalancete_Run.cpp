@@ -11,6 +11,7 @@
 
 void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
     TF_Print_Form5::B_VisualizaClick(Sender);
+    VerificaPeriodo();
 
     PaginaFinal = 0;
     const bool impressao = Q_Impressao.Active() && !Q_Impressao.IsEmpty();
