@@ -216,17 +216,16 @@ TrialBalanceReport::TrialBalanceReport(TDataSet* relatorio, TDataSet* empresa)
 TrialBalanceReport::~TrialBalanceReport() = default;
 
 void TrialBalanceReport::SetHeaderLayout(bool tall) {
-    // A warning longer than its box (two lines of 7 points) pushes the line and the
-    // column headings below it down by what its wrapped lines need, so it never runs
-    // over them; the designed box stays the least.
+    // A warning longer than the two lines its box holds pushes the line and the column
+    // headings below it down by a line height per further line, so it never runs over
+    // them and keeps the designed gap above the line.
     constexpr double kWarningBox = 6.88;
     double extra = 0;
     if (tall && !ppLabel25->Caption.isEmpty()) {
         TextMeasurer measure;
         const DrawFont font = ToDrawFont(ppLabel25->Font);
-        const double needed = measure.Wrap(font, ppLabel25->Caption, ppLabel25->Width).size() *
-                              measure.LineHeight(font);
-        extra = std::max(0.0, needed - kWarningBox);
+        const auto lines = measure.Wrap(font, ppLabel25->Caption, ppLabel25->Width).size();
+        extra = std::max<double>(0, static_cast<double>(lines) - 2) * measure.LineHeight(font);
     }
     ppLabel25->Height = kWarningBox + extra;
     TppBand* h = ppRelatorio->HeaderBand();
