@@ -289,9 +289,7 @@ void TF_RelBalancete::DBLookupComboBox1CloseUp() {
                               : 0;
     Q_Impressao.Close();
     Q_Impressao.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(codigo);
-    m_impressaoData = firstDayOfMonth();
-    Q_Impressao.ParamByName(QStringLiteral("DATA")).SetAsDateTime(m_impressaoData);
-    m_impressaoEmpresa = codigo;
+    Q_Impressao.ParamByName(QStringLiteral("DATA")).SetAsDateTime(firstDayOfMonth());
     Q_Impressao.Open();
     AtualizaNumeracaoLivro();
 

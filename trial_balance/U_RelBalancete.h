@@ -105,6 +105,4 @@ class TF_RelBalancete : public TF_Print_Form5 {
     void VerificaPeriodo();
     void writeLastPage();
     TDateTime firstDayOfMonth() const;
-    QVariant m_impressaoEmpresa;  // company and date Q_Impressao was last opened with
-    TDateTime m_impressaoData = 0;
 };

@@ -30,7 +30,8 @@ QStringList EmpresaSql();
 // Default branches of a company (parameter CODIGO_EMPRESA) plus the head office row,
 // ordered by CODIGO_FILIAL.
 QStringList FilialSql();
-// Fiscal-year configuration of a company (EMPRESA) covering a date (DATA).
+// Fiscal-year configuration of a company (EMPRESA) covering a date (DATA); DATA_INICIO
+// with CODIGO_EMPRESA is the key of the row, for writing its last page back.
 QStringList ImpressaoSql();
 // One row when the company (codigo_empresa) is an affiliated company of a group.
 QStringList ColigadaSql();
