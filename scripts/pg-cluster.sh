@@ -12,7 +12,8 @@
 # It writes into STATE_DIR:
 #   url    postgresql://velor@127.0.0.1:PORT/postgres  (the admin connection)
 #   dir    the cluster's temporary folder
-# Tests create their own database from a template (CREATE DATABASE x TEMPLATE velor_modelo).
+# Tests create their own database from a template (CREATE DATABASE x TEMPLATE velor_modelo);
+# the templates take no connections, so any number of tests may clone them at once.
 # stop: stops the server and removes its folder and STATE_DIR's files; safe to repeat.
 set -euo pipefail
 
@@ -93,14 +94,14 @@ case "$cmd" in
     for f in "$here"/server/pg/[0-9]*.sql; do
       psql_ "$modelo" -f "$f" >/dev/null
     done
-    psql_ "$admin" -c "ALTER DATABASE velor_modelo WITH IS_TEMPLATE true"
+    psql_ "$admin" -c "ALTER DATABASE velor_modelo WITH IS_TEMPLATE true ALLOW_CONNECTIONS false"
     if [ -n "${3:-}" ]; then
       psql_ "$admin" -c "CREATE DATABASE velor_demo"
       "$3" seed "postgresql://velor@127.0.0.1:$port/velor_demo" >"$dir/seed.log" 2>&1 || {
         cat "$dir/seed.log" >&2
         exit 1
       }
-      psql_ "$admin" -c "ALTER DATABASE velor_demo WITH IS_TEMPLATE true"
+      psql_ "$admin" -c "ALTER DATABASE velor_demo WITH IS_TEMPLATE true ALLOW_CONNECTIONS false"
     fi
     echo "$admin" >"$state/url"
     echo "PostgreSQL em $admin (pasta $dir)"

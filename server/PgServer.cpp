@@ -415,22 +415,31 @@ void copyTables(Connection& from, PgConnection& to) {
 }
 
 SeedCounts seed(const std::string& conninfo, const SeedOptions& options, bool replace) {
-    PgConnection pg(conninfo);
-    if (hasSchema(pg) && !replace)
-        throw DbError("O banco de dados \"" + pg.where() +
-                      "\" já tem o esquema do sistema (use --force para substituí-lo)");
+    {
+        PgConnection pg(conninfo);  // a wrong server or a taken database fails before generating
+        if (hasSchema(pg) && !replace)
+            throw DbError("O banco de dados \"" + pg.where() +
+                          "\" já tem o esquema do sistema (use --force para substituí-lo)");
+    }
     // The same generator as the embedded demo, into memory, then copied.
     OpenOptions o;
     o.create = true;
     auto generated = Connection::open(":memory:", o);
     server::seed(*generated, options);
+    return copyDemo(*generated, conninfo, replace);
+}
 
+SeedCounts copyDemo(Connection& demo, const std::string& conninfo, bool replace) {
+    PgConnection pg(conninfo);
+    if (hasSchema(pg) && !replace)
+        throw DbError("O banco de dados \"" + pg.where() +
+                      "\" já tem o esquema do sistema (use --force para substituí-lo)");
     pg.exec("SET client_min_messages = warning");
     pg.exec("BEGIN");
     try {
         if (replace) pg.exec("DROP SCHEMA IF EXISTS velor, velor_fis CASCADE");
         createSchema(pg);
-        copyTables(*generated, pg);
+        copyTables(demo, pg);
         // The login that seeds may use the demo as its user VELOR does.
         pg.exec(
             "INSERT INTO velor.usuario(usuario, nome) SELECT upper(session_user), "

@@ -85,6 +85,9 @@ void copyTables(Connection& from, PgConnection& to);
 // password when the deployment setting gives one. Counts are read back from the server.
 SeedCounts seed(const std::string& conninfo, const SeedOptions& options = {}, bool replace = false);
 
+// Copies an embedded demo database (made by server::seed) into CONNINFO the same way.
+SeedCounts copyDemo(Connection& demo, const std::string& conninfo, bool replace = false);
+
 // Posts an entry through velor_fis.pkg_contabilizacao_contabiliza (outside any transaction
 // block) and returns its id; throws DbError "ORA-20100: CTB_ONLINE ..." when refused.
 std::int64_t post(PgConnection& c, const JournalEntry& entry);
