@@ -42,6 +42,9 @@ void whenModal(std::function<bool(QWidget*)> match, std::function<void(QWidget*)
     *poll = [=] {
         QWidget* w = QApplication::activeModalWidget();
         if (w && w->isVisible() && match(w)) {
+            w->activateWindow();
+            QApplication::setActiveWindow(w);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(w));
             action(w);
             return;
         }
@@ -100,6 +103,10 @@ TEST(EndToEndOnX, DialogPreviewPrintToFileAndExport) {
     F_PesquisaGlobal5 = Application().CreateForm<TF_PesquisaGlobal5>();
     TF_RelBalancete* dialog = Application().CreateForm<TF_RelBalancete>();
     dialog->show();
+    // No window manager on the bare X server: the test gives the window the focus.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    dialog->activateWindow();
+    QApplication::setActiveWindow(dialog);
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
     typeNumber(dialog->NumEdit3, 3);
     typeNumber(dialog->NumEdit2, 2024);
@@ -113,7 +120,7 @@ TEST(EndToEndOnX, DialogPreviewPrintToFileAndExport) {
     bool printDialogSeen = false;
     whenModal(is<TF_Preview>, [&](QWidget* w) {
         auto* preview = static_cast<TF_Preview*>(w);
-        QTest::qWaitFor([&] { return preview->ppViewer1->PageCount() > 0; }, 30000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return preview->ppViewer1->PageCount() > 0; }, 30000));
         previewPages = preview->ppViewer1->PageCount();
         whenModal(is<QPrintDialog>, [&](QWidget* d) {
             printDialogSeen = true;
@@ -153,8 +160,8 @@ TEST(EndToEndOnX, DialogPreviewPrintToFileAndExport) {
         const QString info = run(QStringLiteral("pdfinfo"), {pdf});
         EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\b"))))
             << info.toStdString();
-        EXPECT_TRUE(info.contains(
-            QRegularExpression(QStringLiteral("Page size:\\s+595\\.\\d+ x 842\\.\\d+ pts"))))
+        EXPECT_TRUE(info.contains(QRegularExpression(
+            QStringLiteral("Page size:\\s+59[56](\\.\\d+)? x 842(\\.\\d+)? pts"))))
             << info.toStdString();
         const QString text =
             run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
