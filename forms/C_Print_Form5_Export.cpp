@@ -27,54 +27,7 @@
 
 int MessageBoxCaption(const QString& text, const QString& caption, TMsgDlgType type,
                       TMsgDlgButtons buttons) {
-    const ShownMessage shown{text, type, buttons};
-    DialogSeam::Record(shown);
-    if (DialogSeam::messageResponder()) return DialogSeam::messageResponder()(shown);
-
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    switch (type) {
-        case mtWarning:
-            icon = QMessageBox::Warning;
-            break;
-        case mtError:
-            icon = QMessageBox::Critical;
-            break;
-        case mtInformation:
-            icon = QMessageBox::Information;
-            break;
-        case mtConfirmation:
-            icon = QMessageBox::Question;
-            break;
-        case mtCustom:
-            break;
-    }
-    QWidget* parent = QApplication::activeModalWidget();
-    if (!parent) parent = QApplication::activeWindow();
-    if (!parent) parent = Application().MainWindow();
-    QMessageBox box(icon, caption, text, QMessageBox::NoButton, parent);
-    std::vector<std::pair<QAbstractButton*, int>> results;
-    QAbstractButton* escape = nullptr;
-    auto add = [&](TMsgDlgBtn bit, const char* label, QMessageBox::ButtonRole role, int result) {
-        if (!(buttons & bit)) return;
-        QPushButton* b = box.addButton(QString::fromUtf8(label), role);
-        if (results.empty()) box.setDefaultButton(b);
-        results.emplace_back(b, result);
-        if (bit == mbNo || bit == mbOK || bit == mbCancel) escape = b;
-    };
-    add(mbYes, "Sim", QMessageBox::YesRole, mrYes);
-    add(mbNo, "Não", QMessageBox::NoRole, mrNo);
-    add(mbOK, "OK", QMessageBox::AcceptRole, mrOk);
-    add(mbCancel, "Cancelar", QMessageBox::RejectRole, mrCancel);
-    if (results.empty()) {
-        QPushButton* b = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-        results.emplace_back(b, mrOk);
-        escape = b;
-    }
-    box.setEscapeButton(escape);
-    box.exec();
-    for (const auto& [b, result] : results)
-        if (b == box.clickedButton()) return result;
-    return mrNone;
+    return MessageDlgCaption(text, caption, type, buttons);
 }
 
 // ---------------------------------------------------------------------------------------

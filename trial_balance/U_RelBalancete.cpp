@@ -33,16 +33,19 @@ W* at(W* widget, const char* name, int left, int top, int width = -1, int height
     return widget;
 }
 
-// A label right-aligned against its field: RIGHT is the label's right edge.
+// A label right-aligned against its field, at LEFT and as wide as its caption.
 QLabel* rightLabel(QWidget* parent, const char* name, const QString& caption, int left, int top) {
     auto* l = new QLabel(caption, parent);
-    at(l, name, left, top);
+    const QFontMetrics fm(l->font());
+    at(l, name, left, top, fm.horizontalAdvance(caption), fm.height() + 1);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
 }
 
-QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption, int left, int top) {
-    return at(new QCheckBox(caption, parent), name, left, top);
+// A check box at LEFT, TOP; WIDTH where a field stands beside it, else as wide as it needs.
+QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption, int left, int top,
+                    int width = -1) {
+    return at(new QCheckBox(caption, parent), name, left, top, width);
 }
 
 QRadioButton* radio(QWidget* parent, const char* name, const QString& caption, int left, int top) {
@@ -114,10 +117,10 @@ TF_RelBalancete::TF_RelBalancete(QWidget* owner)
     QWidget* g = GroupBox1;
     QFont plain = bold;
     plain.setBold(false);
-    CheckBox8 = checkBox(g, "CheckBox8", QStringLiteral("Filtrar Classificação"), 24, 21);
+    CheckBox8 = checkBox(g, "CheckBox8", QStringLiteral("Filtrar Classificação"), 24, 21, 112);
     Edit2 = at(new QLineEdit(g), "Edit2", 137, 18, 95, 21);
     Edit2->setVisible(false);
-    CheckBox4 = checkBox(g, "CheckBox4", QStringLiteral("Imprimir até o nível"), 24, 44);
+    CheckBox4 = checkBox(g, "CheckBox4", QStringLiteral("Imprimir até o nível"), 24, 44, 113);
     NumEdit1 = numEdit(g, "NumEdit1", 138, 41, 25, 1, 9, 1);
     NumEdit1->SetValue(1);
     NumEdit1->setVisible(false);
@@ -165,7 +168,7 @@ TF_RelBalancete::TF_RelBalancete(QWidget* owner)
         "SALDOS INICIAIS EM 00/00/0000 QUE TRANSFERIMOS DO EXERCÍCIO CONTÁBL ANTERIOR PARA "
         "O EXERCÍCIO ORA INICIADO"));
     QFont small = plain;
-    small.setPointSizeF(plain.pointSizeF() > 1 ? plain.pointSizeF() - 1 : 7);
+    small.setPixelSize(10);
     Edit1->setFont(small);
     // The date to edit is at the start: the box shows its beginning, not its end.
     Edit1->setCursorPosition(0);
@@ -176,6 +179,9 @@ TF_RelBalancete::TF_RelBalancete(QWidget* owner)
     for (QWidget* w : GroupBox2->findChildren<QWidget*>())
         if (w != Edit1) w->setFont(plain);
     GroupBox2->setFont(plain);
+    // The numbering captions were measured in the group's bold font: as wide as their plain text.
+    for (QLabel* caption : {Label6, Label7})
+        caption->resize(QFontMetrics(plain).horizontalAdvance(caption->text()), caption->height());
     for (QWidget* w : std::initializer_list<QWidget*>{RadioButton3, RadioButton4, Edit1})
         w->setEnabled(false);
 
