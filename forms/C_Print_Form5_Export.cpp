@@ -5,10 +5,14 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -290,16 +294,43 @@ bool askOverwrite(const QString& caminho) {
                mtWarning, mbYes | mbNo) == mrYes;
 }
 
-// Starts COMMAND with the file as its last argument, without a shell; throws when the
-// command is empty or its program cannot start.
-void startOpener(const QStringList& command, const QString& arquivo) {
+// Runs COMMAND with the file as its last argument, without a shell of the user's making,
+// and waits up to WAITMS for its result: an exit code other than 0 (xdg-open's 3 when no
+// desktop can open the file, a missing program's 127) throws, as does a program that
+// cannot start or an empty command. A program still running after WAITMS has started
+// and is left running, detached from the module.
+void startOpener(const QStringList& command, const QString& arquivo, int waitMs) {
     if (command.isEmpty() || command.first().isEmpty())
         throw Exception(QStringLiteral("Nenhum programa configurado para abrir a planilha"));
-    QStringList arguments = command.mid(1);
-    // An absolute path, so that a name beginning with "-" never reads as an option.
-    arguments << QFileInfo(arquivo).absoluteFilePath();
-    if (!QProcess::startDetached(command.first(), arguments))
+    QTemporaryDir statusDir;
+    if (!statusDir.isValid())
         throw Exception(QStringLiteral("Não foi possível iniciar %1").arg(command.first()));
+    const QString status = statusDir.filePath(QStringLiteral("status"));
+    // The command and the file arrive as positional arguments, never as script text; an
+    // absolute path, so that a name beginning with "-" never reads as an option.
+    QProcess process;
+    process.setProgram(QStringLiteral("/bin/sh"));
+    process.setArguments(QStringList{QStringLiteral("-c"),
+                                     QStringLiteral("\"$@\"; s=$?; { echo \"$s\" > \"$0.part\" "
+                                                    "&& mv \"$0.part\" \"$0\"; } 2>/dev/null"),
+                                     status} +
+                         command + QStringList{QFileInfo(arquivo).absoluteFilePath()});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    if (!process.startDetached())
+        throw Exception(QStringLiteral("Não foi possível iniciar %1").arg(command.first()));
+    QDeadlineTimer deadline(waitMs);
+    while (!QFileInfo::exists(status) && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        QThread::msleep(20);
+    }
+    QFile file(status);
+    if (!file.open(QIODevice::ReadOnly)) return;  // still running: it started
+    const int code = QString::fromLatin1(file.readAll()).trimmed().toInt();
+    if (code != 0)
+        throw Exception(
+            QStringLiteral("%1 terminou com o código %2").arg(command.first()).arg(code));
 }
 
 // Sets the wait cursor for its lifetime when there is a GUI application.
@@ -452,9 +483,9 @@ void TPrintExportEngines::abrir_planilha(const QString& arquivo) {
 }
 
 void TPrintExportEngines::abrir_excel(const QString& arquivo) {
-    startOpener(Openers.Excel, arquivo);
+    startOpener(Openers.Excel, arquivo, Openers.WaitMs);
 }
 
 void TPrintExportEngines::abrir_openoffice(const QString& arquivo) {
-    startOpener(Openers.OpenOffice, arquivo);
+    startOpener(Openers.OpenOffice, arquivo, Openers.WaitMs);
 }

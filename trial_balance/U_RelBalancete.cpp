@@ -10,6 +10,7 @@
 #include "lookup/C_PesquisaGlobal5.h"
 #include "platform/core/Exception.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
 #include "plugin/U_VELOR.h"
 
 namespace {
@@ -169,6 +170,8 @@ TF_RelBalancete::TF_RelBalancete(QWidget* owner)
     QFont small = plain;
     small.setPixelSize(10);
     Edit1->setFont(small);
+    // The date to edit is at the start: the box shows its beginning, not its end.
+    Edit1->setCursorPosition(0);
     for (QWidget* w : GroupBox1->findChildren<QWidget*>()) {
         if (w != Label5 && w != Label8 && w != CheckBox3 && w->parentWidget() == GroupBox1)
             w->setFont(plain);
@@ -235,6 +238,7 @@ void TF_RelBalancete::FormShow() {
     NumEdit2->SetValue(today.year());
     for (QWidget* w : std::initializer_list<QWidget*>{RadioButton3, RadioButton4, Edit1})
         w->setEnabled(false);
+    Edit1->setCursorPosition(0);
     empresa = 0;
 
     TQuery q;
@@ -256,9 +260,33 @@ void TF_RelBalancete::FormDestroy() {
 }
 
 TDateTime TF_RelBalancete::firstDayOfMonth() const {
-    return StrToDate(QStringLiteral("01/%1/%2")
-                         .arg(static_cast<long long>(NumEdit3->Value()))
-                         .arg(static_cast<long long>(NumEdit2->Value())));
+    return trial_balance::PrimeiroDiaDoMes(static_cast<int>(NumEdit3->Value()),
+                                           static_cast<int>(NumEdit2->Value()));
+}
+
+void TF_RelBalancete::VerificaPeriodo() {
+    struct Box {
+        TNumEdit* edit;
+        QString field;
+    } const boxes[] = {{NumEdit3, QStringLiteral("Mês")}, {NumEdit2, QStringLiteral("Ano")}};
+    for (const Box& b : boxes) {
+        const QString typed = b.edit->text().trimmed();
+        const double value = b.edit->Value();
+        if (!typed.isEmpty() && value >= b.edit->MinValue() && value <= b.edit->MaxValue())
+            continue;
+        const QString limits = QStringLiteral("informe um número de %1 a %2.")
+                                   .arg(static_cast<long long>(b.edit->MinValue()))
+                                   .arg(static_cast<long long>(b.edit->MaxValue()));
+        MessageDlg(
+            typed.isEmpty()
+                ? QStringLiteral("O campo \"%1\" não foi preenchido: %2").arg(b.field, limits)
+                : QStringLiteral("O valor %1 do campo \"%2\" não é válido: %3")
+                      .arg(typed, b.field, limits),
+            mtError, mbOK);
+        b.edit->setFocus();
+        b.edit->selectAll();
+        Abort();
+    }
 }
 
 void TF_RelBalancete::DBLookupComboBox1CloseUp() {
@@ -267,9 +295,7 @@ void TF_RelBalancete::DBLookupComboBox1CloseUp() {
                               : 0;
     Q_Impressao.Close();
     Q_Impressao.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(codigo);
-    m_impressaoData = firstDayOfMonth();
-    Q_Impressao.ParamByName(QStringLiteral("DATA")).SetAsDateTime(m_impressaoData);
-    m_impressaoEmpresa = codigo;
+    Q_Impressao.ParamByName(QStringLiteral("DATA")).SetAsDateTime(firstDayOfMonth());
     Q_Impressao.Open();
     AtualizaNumeracaoLivro();
 

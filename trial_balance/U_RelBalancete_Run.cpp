@@ -59,7 +59,7 @@ void TrialBalanceOutput::Run(const trial_balance::TrialBalanceRequest& request, 
     Q_Impressao.Close();
     Q_Impressao.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(request.empresa);
     Q_Impressao.ParamByName(QStringLiteral("DATA"))
-        .SetAsDateTime(StrToDate(QStringLiteral("01/%1/%2").arg(request.mes).arg(request.ano)));
+        .SetAsDateTime(trial_balance::PrimeiroDiaDoMes(request.mes, request.ano));
     Q_Impressao.Open();
     Result = RunTrialBalanceReport(
         Statements, Layout, Q_Impressao, request,
@@ -69,6 +69,7 @@ void TrialBalanceOutput::Run(const trial_balance::TrialBalanceRequest& request, 
 
 void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
     TF_Print_Form5::B_VisualizaClick(Sender);
+    VerificaPeriodo();
 
     const TrialBalanceRunOptions options{DBLookupComboBox1->currentText(), CheckBox1->isChecked(),
                                          CheckBox2->isChecked()};
@@ -83,13 +84,22 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
                 } else if (Sender == B_Imprime) {
                     report.DeviceType = dtDevice::Printer;
                     report.Print();
+                    // The pages are laid out before the print dialog shows: only what really
+                    // went to the printer counts (nothing when cancelled, the end of a range).
+                    Layout.PaginaFinal =
+                        report.LastPageOutput > 0 ? report.LastPageOutput + Layout.PaginaBase : 0;
                 } else {
+                    report.LastPageOutput = 0;
                     // The workbook of this run: outlined rows and the sheet with the check.
                     WorkbookExtras = [request, result](TSpreadsheetWriter& xls, TQuery& rows) {
                         trial_balance::DecorateTrialBalanceWorkbook(xls, rows, request, result,
                                                                     QDateTime::currentDateTime());
                     };
                     exportar_relatorio(&Q_Relatorio, &report, 9);
+                    // Pages count when a PDF file was written; a workbook or a cancelled
+                    // dialog none.
+                    Layout.PaginaFinal =
+                        report.LastPageOutput > 0 ? report.LastPageOutput + Layout.PaginaBase : 0;
                 }
             });
     } catch (const trial_balance::ETrialBalanceInput& e) {
@@ -102,18 +112,20 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
 }
 
 void TF_RelBalancete::writeLastPage() {
-    // The configuration row Q_Impressao was last opened on: that company, that date.
+    // Exactly the configuration row Q_Impressao holds: its key, company and first day.
     if (!Q_Impressao.Active() || Q_Impressao.IsEmpty()) return;
     TQuery update;
     update.SQL.Assign(QStringList{
         QStringLiteral(
             "UPDATE VELOR_FIS.CONFIGURACAO_EXERCICIO SET ULTIMA_PAGINA = :ULTIMA_PAGINA"),
         QStringLiteral(" WHERE CODIGO_EMPRESA = :EMPRESA"),
-        QStringLiteral("   AND :DATA BETWEEN DATA_INICIO AND DATA_FINAL"),
+        QStringLiteral("   AND DATA_INICIO = :DATA_INICIO"),
     });
     update.ParamByName(QStringLiteral("ULTIMA_PAGINA")).SetAsFloat(Layout.PaginaFinal);
-    update.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(m_impressaoEmpresa.toDouble());
-    update.ParamByName(QStringLiteral("DATA")).SetAsDateTime(m_impressaoData);
+    update.ParamByName(QStringLiteral("EMPRESA"))
+        .SetAsFloat(Q_Impressao.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
+    update.ParamByName(QStringLiteral("DATA_INICIO"))
+        .SetAsDateTime(Q_Impressao.FieldByName(QStringLiteral("DATA_INICIO")).AsDateTime());
     update.ExecSQL();
     // The row held in memory follows, so the next run continues from this page.
     Q_Impressao.FieldByName(QStringLiteral("ULTIMA_PAGINA")).SetValue(Layout.PaginaFinal);

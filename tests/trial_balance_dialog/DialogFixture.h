@@ -216,7 +216,7 @@ class DialogTest : public ::testing::Test {
     std::function<void(TF_RelatorioExportar&)> onExport;
     std::function<void(TF_PesquisaGlobal5&)> onLookup;
 
-  private:
+    // Answers the window the test script expects; any other window is a failure.
     void respond(QWidget* window) {
         QApplication::setActiveWindow(window);
         EXPECT_TRUE(QTest::qWaitForWindowActive(window));
