@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QSaveFile>
 #include <QTextStream>
 
 #include "cli/Command.h"
@@ -45,7 +46,10 @@ void writePages(const TppReport& report, const QString& dir) {
         }
         const QString file =
             QDir(dir).filePath(QStringLiteral("page-%1.png").arg(page, 3, 10, QLatin1Char('0')));
-        if (!image.save(file)) throw Exception(QStringLiteral("Não foi possível gravar ") + file);
+        // Beside the target, renamed over it when complete.
+        QSaveFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG") || !out.commit())
+            throw EWriteError(file, out.errorString());
     }
 }
 

@@ -29,9 +29,6 @@ std::string br(const std::string& iso) {
     return parseIsoDay(iso, y, m, d) ? brDay(y, m, d) : iso;
 }
 
-// Largest amount of one item: keeps every sum of an entry far from int64 overflow.
-constexpr std::int64_t kMaxCents = 100'000'000'000'000'00LL;
-
 }  // namespace
 
 std::int64_t post(Connection& connection, const JournalEntry& e) {
@@ -69,14 +66,19 @@ std::int64_t post(Connection& connection, const JournalEntry& e) {
     if (e.items.empty()) problem(std::nullopt, e.history, "Lançamento sem itens");
 
     std::int64_t debits = 0, credits = 0;
+    std::map<std::int64_t, std::string> classification;  // of each account of the entry
     for (size_t i = 0; i < e.items.size(); ++i) {
         const PostingItem& it = e.items[i];
         const std::int64_t key = static_cast<std::int64_t>(i + 1);
         const std::string doc = "Conta " + std::to_string(it.account);
         if (it.side != 'D' && it.side != 'C')
             problem(key, doc, std::string("Tipo do item inválido: '") + it.side + "' (use D ou C)");
-        if (it.cents <= 0 || it.cents > kMaxCents) {
+        if (it.cents <= 0) {
             problem(key, doc, "Valor do item inválido: " + money(it.cents));
+        } else if (it.cents > kMaxAmountCents) {
+            problem(key, doc,
+                    "Valor do item acima do limite de " + money(kMaxAmountCents) + ": " +
+                        money(it.cents));
         } else if (it.side == 'D') {
             debits += it.cents;
         } else if (it.side == 'C') {
@@ -94,6 +96,7 @@ std::int64_t post(Connection& connection, const JournalEntry& e) {
             problem(key, doc, "Conta contábil " + std::to_string(it.account) + " inexistente");
         } else {
             const std::string cls = acc.text(2);
+            classification[it.account] = cls;
             if (acc.int64(0) != e.company)
                 problem(key, doc,
                         "Conta contábil " + cls + " não pertence à empresa " +
@@ -138,6 +141,13 @@ std::int64_t post(Connection& connection, const JournalEntry& e) {
         (it.side == 'D' ? t.first : t.second) += it.cents;
     }
 
+    std::vector<Inconsistency> overLimit;  // totals or balances the entry would push too far
+    auto dayOverLimit = [&](std::int64_t account) {
+        overLimit.push_back({e.company, day, std::nullopt, "LANCAMENTO",
+                             "Conta " + std::to_string(account),
+                             "Total do dia da conta contábil " + classification[account] +
+                                 " acima do limite de " + money(kMaxAmountCents)});
+    };
     impl.cached("SAVEPOINT velor_posting").run();
     try {
         Stmt& head = impl.cached(
@@ -174,6 +184,7 @@ std::int64_t post(Connection& connection, const JournalEntry& e) {
                 const std::int64_t deb = std::llround(sel.real(1) * 100.0) + t.first;
                 const std::int64_t cre = std::llround(sel.real(2) * 100.0) + t.second;
                 sel.reset();
+                if (deb > kMaxAmountCents || cre > kMaxAmountCents) dayOverLimit(k.account);
                 Stmt& upd = impl.cached(
                     "UPDATE VELOR_FIS_SALDO_CONTA SET TOTAL_DEBITO = ?, TOTAL_CREDITO = ? WHERE "
                     "rowid = ?");
@@ -183,6 +194,8 @@ std::int64_t post(Connection& connection, const JournalEntry& e) {
                     .run();
             } else {
                 sel.reset();
+                if (t.first > kMaxAmountCents || t.second > kMaxAmountCents)
+                    dayOverLimit(k.account);
                 Stmt& ins = impl.cached(
                     "INSERT INTO VELOR_FIS_SALDO_CONTA(CODIGO_CONTA_CONTABIL, ID_FILIAL, DATA, "
                     "TOTAL_DEBITO, "
@@ -228,6 +241,22 @@ std::int64_t post(Connection& connection, const JournalEntry& e) {
                 "UPDATE VELOR_FIS_SALDO_ACUMULADO SET SALDO_CENTAVOS = SALDO_CENTAVOS + ? "
                 "WHERE CODIGO_CONTA_CONTABIL = ? AND FILIAL = ? AND DIA >= ?");
             add.bind(1, delta).bind(2, k.account).bind(3, arg).bind(4, dayNumber).run();
+            Stmt& peak = impl.cached(
+                "SELECT MAX(ABS(SALDO_CENTAVOS)) FROM VELOR_FIS_SALDO_ACUMULADO WHERE "
+                "CODIGO_CONTA_CONTABIL = ? AND FILIAL = ? AND DIA >= ?");
+            peak.bind(1, k.account).bind(2, arg).bind(3, dayNumber);
+            const std::int64_t largest = peak.step() ? peak.int64(0) : 0;
+            peak.reset();
+            if (largest > kMaxAmountCents)
+                overLimit.push_back({e.company, day, std::nullopt, "LANCAMENTO",
+                                     "Conta " + std::to_string(k.account),
+                                     "Saldo da conta contábil " + classification[k.account] +
+                                         " acima do limite de " + money(kMaxAmountCents)});
+        }
+        if (!overLimit.empty()) {
+            // Nothing of the entry is kept; the catch below undoes it.
+            impl.pending = std::move(overLimit);
+            throw DbError(kCtbOnlineError);
         }
         impl.cached("RELEASE velor_posting").run();
         return id;

@@ -17,7 +17,7 @@
 namespace {
 
 QString sqliteError(sqlite3* db) {
-    return oracle::oracleErrorText(QString::fromUtf8(sqlite3_errmsg(db)));
+    return oracle::oracleErrorText(QString::fromUtf8(server::engineErrorText(db)));
 }
 
 // An owned prepared statement; finalized with the last reference.

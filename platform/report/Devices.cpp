@@ -11,6 +11,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRawFont>
+#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include "platform/core/Exception.h"
@@ -154,21 +155,28 @@ void TppReport::paintPage(int page, QPainter& painter) const {
 
 void TppReport::WritePDF(const QString& fileName) const {
     if (fileName.isEmpty()) throw Exception(QStringLiteral("Nome do arquivo PDF não informado."));
-    QPdfWriter writer(fileName);
-    writer.setResolution(static_cast<int>(PaintResolution));
-    writer.setPageLayout(pageLayout(PrinterSetup));
-    writer.setTitle(PrinterSetup.DocumentName);
-    writer.setCreator(QStringLiteral("Velor"));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw Exception(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(fileName));
-    const int pages = Document().PageCount();
-    for (int p = 1; p <= pages; ++p) {
-        if (p > 1) writer.newPage();
-        paintPage(p, painter);
+    // Written beside the target and renamed over it when complete: a failure or a kill
+    // leaves the old file as it was.
+    QSaveFile file(fileName);
+    auto cannotWrite = [&](const QString& reason) { return EWriteError(fileName, reason); };
+    if (!file.open(QIODevice::WriteOnly)) throw cannotWrite(file.errorString());
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(static_cast<int>(PaintResolution));
+        writer.setPageLayout(pageLayout(PrinterSetup));
+        writer.setTitle(PrinterSetup.DocumentName);
+        writer.setCreator(QStringLiteral("Velor"));
+        QPainter painter;
+        if (!painter.begin(&writer)) throw cannotWrite(file.errorString());
+        const int pages = Document().PageCount();
+        for (int p = 1; p <= pages; ++p) {
+            if (p > 1) writer.newPage();
+            paintPage(p, painter);
+        }
+        if (!painter.end()) throw cannotWrite(file.errorString());
     }
-    if (!painter.end())
-        throw Exception(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(fileName));
+    if (file.error() != QFileDevice::NoError) throw cannotWrite(file.errorString());
+    if (!file.commit()) throw cannotWrite(file.errorString());
 }
 
 namespace {

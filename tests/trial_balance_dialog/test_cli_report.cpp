@@ -1,9 +1,14 @@
 // `balancete report` on a copy of the demo database: the same report as the dialog's,
 // written as PDF, workbook or PNG pages, and the input messages with nothing written.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
 
 #include "DialogFixture.h"
 
@@ -83,5 +88,53 @@ TEST_F(CliReport, InputErrorsWriteNothing) {
         EXPECT_TRUE(err.contains(c.message)) << err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(path("x.pdf")));
         EXPECT_FALSE(QFileInfo::exists(path("x.xlsx")));
+    }
+}
+
+// A writer that runs out of room (a file size limit, as a full disk would) leaves the good
+// file it was to replace as it was, names the file and the reason, and leaves nothing else.
+TEST_F(CliReport, AtomicExportKeepsTheOldFileWhenWritingFails) {
+    struct Case {
+        QString option;
+        QString target;  // the file the run writes
+        QString given;   // what the option names
+    };
+    QDir().mkpath(path("pages"));
+    const Case cases[] = {
+        {"--pdf", path("b.pdf"), path("b.pdf")},
+        {"--xlsx", path("b.xlsx"), path("b.xlsx")},
+        {"--png", QDir(path("pages")).filePath("page-001.png"), path("pages")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option.toStdString());
+        QString err;
+        ASSERT_EQ(run({"--filiais", "0,1", c.option, c.given}, &err), 0) << err.toStdString();
+        QFile good(c.target);
+        ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+        const QByteArray bytes = good.readAll();
+        good.close();
+        ASSERT_GT(bytes.size(), 4096);
+        const QDir folder = QFileInfo(c.target).dir();
+        const QStringList files = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+
+        QProcess p;
+        p.setChildProcessModifier([] {
+            ::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails with EFBIG instead
+            const rlimit limit{4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        p.start(QStringLiteral(BALANCETE_CLI),
+                QStringList{"report", "--db", path("db.sqlite"), "--empresa", "1", "--mes", "3",
+                            "--ano", "2024", "--filiais", "0,1", c.option, c.given});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+        EXPECT_TRUE(
+            err.contains(QStringLiteral("Não foi possível gravar o arquivo \"%1\"").arg(c.target)))
+            << err.toStdString();
+        EXPECT_TRUE(err.contains(QString::fromUtf8(std::strerror(EFBIG)))) << err.toStdString();
+        ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(good.readAll() == bytes) << "the old file changed";
+        EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
     }
 }
