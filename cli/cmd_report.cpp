@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <QTextStream>
+#include <cerrno>
+#include <cstring>
 
 #include "cli/Command.h"
 #include "cli/RequestOptions.h"
@@ -48,8 +50,13 @@ void writePages(const TppReport& report, const QString& dir) {
             QDir(dir).filePath(QStringLiteral("page-%1.png").arg(page, 3, 10, QLatin1Char('0')));
         // Beside the target, renamed over it when complete.
         QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG") || !out.commit())
-            throw EWriteError(file, out.errorString());
+        errno = 0;
+        if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG") || !out.commit()) {
+            QString reason = out.errorString();
+            if (errno != 0 && (reason.isEmpty() || reason == QLatin1String("Unknown error")))
+                reason = QString::fromLocal8Bit(std::strerror(errno));
+            throw EWriteError(file, reason);
+        }
     }
 }
 

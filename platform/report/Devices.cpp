@@ -13,6 +13,8 @@
 #include <QRawFont>
 #include <QSaveFile>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/core/Exception.h"
 #include "platform/report/Layout.h"
@@ -158,8 +160,15 @@ void TppReport::WritePDF(const QString& fileName) const {
     // Written beside the target and renamed over it when complete: a failure or a kill
     // leaves the old file as it was.
     QSaveFile file(fileName);
-    auto cannotWrite = [&](const QString& reason) { return EWriteError(fileName, reason); };
-    if (!file.open(QIODevice::WriteOnly)) throw cannotWrite(file.errorString());
+    // The reason of a failed write: the system's, when the device kept none of its own.
+    auto cannotWrite = [&](int err) {
+        QString reason = file.errorString();
+        if (err != 0 && (reason.isEmpty() || reason == QLatin1String("Unknown error")))
+            reason = QString::fromLocal8Bit(std::strerror(err));
+        return EWriteError(fileName, reason);
+    };
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly)) throw cannotWrite(errno);
     {
         QPdfWriter writer(&file);
         writer.setResolution(static_cast<int>(PaintResolution));
@@ -167,16 +176,19 @@ void TppReport::WritePDF(const QString& fileName) const {
         writer.setTitle(PrinterSetup.DocumentName);
         writer.setCreator(QStringLiteral("Velor"));
         QPainter painter;
-        if (!painter.begin(&writer)) throw cannotWrite(file.errorString());
+        if (!painter.begin(&writer)) throw cannotWrite(errno);
         const int pages = Document().PageCount();
         for (int p = 1; p <= pages; ++p) {
             if (p > 1) writer.newPage();
             paintPage(p, painter);
         }
-        if (!painter.end()) throw cannotWrite(file.errorString());
+        errno = 0;
+        if (!painter.end()) throw cannotWrite(errno);
     }
-    if (file.error() != QFileDevice::NoError) throw cannotWrite(file.errorString());
-    if (!file.commit()) throw cannotWrite(file.errorString());
+    const int err = errno;
+    if (file.error() != QFileDevice::NoError) throw cannotWrite(err);
+    errno = 0;
+    if (!file.commit()) throw cannotWrite(errno ? errno : err);
 }
 
 namespace {

@@ -424,10 +424,10 @@ TEST_F(ExportTest, ExcelCellTypesFollowTheFieldTypes) {
                                           {"SALDO", TFieldType::ftFloat},
                                           {"QTDE", TFieldType::ftInteger}},
         std::vector<std::vector<QVariant>>{
-            {"00123", "15/01/2026", at(2026, 1, 15, 0, 0, 0), 1234.5, 7},
+            {"00123", "15/01/2026", at(2026, 1, 15, 0, 0, 0), 1234.5, 7.0},
             {"1.10", "1.234", QVariant(), -0.3, QVariant()},
-            {"1.1", "1.1.01", at(2026, 1, 31, 13, 45, 30), 0.0, -2},
-            {"12,5", "31/02/2026", QVariant(), 1e9, 0}});
+            {"1.1", "1.1.01", at(2026, 1, 31, 13, 45, 30), 0.0, -2.0},
+            {"12,5", "31/02/2026", QVariant(), 1e9, 0.0}});
     q->Open();
     for (int columns : {4, 0}) {
         SCOPED_TRACE(columns);
