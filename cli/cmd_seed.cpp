@@ -1,21 +1,28 @@
-// `balancete seed FILE [--scale N] [--force]`: makes the demo database.
+// `balancete seed FILE|CONNECTION [--scale N] [--force]`: makes the demo database, as a
+// SQLite file or on a PostgreSQL server (postgresql://... or a libpq keyword string).
 #include <QTextStream>
 #include <chrono>
 
 #include "cli/Command.h"
+#include "server/PgServer.h"
 #include "server/Seed.h"
 
 namespace {
 
+cli::OptionSpecs seedOptions() {
+    return {{"scale", "N", "multiplica o volume de dados (benchmarks)"},
+            {"force", nullptr, "substitui um arquivo existente"}};
+}
+
 int runSeed(const QStringList& args) {
     QTextStream out(stdout), err(stderr);
-    const cli::Options opts(args, {QStringLiteral("force")});
+    const cli::Options opts(args, seedOptions());
     if (!opts.error().isEmpty()) {
         err << "balancete seed: " << opts.error() << "\n";
         return 2;
     }
     if (opts.positional().size() != 1) {
-        err << "uso: balancete seed ARQUIVO [--scale N] [--force]\n";
+        err << "uso: balancete seed ARQUIVO|postgresql://... [--scale N] [--force]\n";
         return 2;
     }
     bool ok = true;
@@ -28,16 +35,21 @@ int runSeed(const QStringList& args) {
     server::SeedOptions options;
     options.scale = scale;
     server::SeedCounts n;
+    const std::string target = opts.positional()[0].toStdString();
     try {
-        n = server::seedFile(opts.positional()[0].toStdString(), options,
-                             opts.has(QStringLiteral("force")));
+        const bool force = opts.has(QStringLiteral("force"));
+        n = server::pg::isConnectionString(target) ? server::pg::seed(target, options, force)
+                                                   : server::seedFile(target, options, force);
     } catch (const server::DbError& e) {
         err << "balancete seed: " << QString::fromUtf8(e.what()) << "\n";
         return 1;
     }
     const double secs =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    out << "Banco de demonstração criado: " << opts.positional()[0] << " (escala " << scale << ", "
+    const QString where = server::pg::isConnectionString(target)
+                              ? QString::fromStdString(server::pg::describe(target))
+                              : opts.positional()[0];
+    out << "Banco de demonstração criado: " << where << " (escala " << scale << ", "
         << QString::number(secs, 'f', 1) << " s)\n"
         << "  empresas:             " << n.companies << "\n"
         << "  filiais:              " << n.branches << "\n"
@@ -51,5 +63,6 @@ int runSeed(const QStringList& args) {
 
 }  // namespace
 
-REGISTER_COMMAND(seed, "seed", "ARQUIVO [--scale N] [--force]   cria o banco de demonstração",
-                 runSeed);
+REGISTER_CONSOLE_COMMAND(
+    seed, "seed", "ARQUIVO|postgresql://... [--scale N] [--force]   cria o banco de demonstração",
+    seedOptions(), runSeed);

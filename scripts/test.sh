@@ -7,4 +7,7 @@ cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 chmod 700 "$XDG_RUNTIME_DIR"
-cd build && ctest --output-on-failure -j"$(nproc)" --timeout 600
+# The tests start their own PostgreSQL cluster (CTest fixture pg_cluster) and stop it at the
+# end; this stops it also when ctest itself is interrupted.
+trap './scripts/pg-cluster.sh stop build/pg-cluster >/dev/null 2>&1 || true' EXIT
+(cd build && ctest --output-on-failure -j"$(nproc)" --timeout 600)

@@ -1,0 +1,95 @@
+// The suite's database on a PostgreSQL server: the schema script (server/pg/*.sql, built
+// into the library), the demo data loaded with COPY from the same generator as the
+// embedded database, and on-line posting through the server's posting procedure.
+//
+// Session contract, for every client of such a database: right after connecting, run
+//   SELECT velor.abre_sessao()
+// once. It refuses a login whose upper-cased name is not a row of velor.usuario
+// (ORA-01017), sets the session's search path (public, oracle: orafce's functions and DUAL)
+// and date style (ISO, DMY), and creates the session-private objects as temporary tables:
+// VELOR.VELOR_SESSION is pg_temp.velor_session, VELOR.CLAUSULA_IN pg_temp.clausula_in,
+// VELOR_FIS.INCONSISTENCIA_CONTABILIZACAO pg_temp.inconsistencia_contabilizacao and
+// VELOR.EMPRESAS_PERMITIDAS the view pg_temp.empresas_permitidas. Every other Oracle name
+// SCHEMA.TABLE is the table schema.table; a stored routine SCHEMA.PACKAGE.NAME is the
+// function schema.package_name (called with SELECT; the procedures return void), SCHEMA.NAME
+// is schema.name. Oracle's USER is upper(session_user). SET ROLE VELOR_USER IDENTIFIED BY p
+// is SELECT velor.set_role('VELOR_USER', p).
+// Exported: server::pg::PgConnection, isConnectionString, createSchema, hasSchema, seed,
+// copyTables, post, schemaScript.
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/Connection.h"
+#include "server/Posting.h"
+#include "server/Seed.h"
+
+namespace server::pg {
+
+// True for a PostgreSQL connection string: a postgresql:// or postgres:// URI, or a libpq
+// keyword string ("host=... dbname=...").
+bool isConnectionString(std::string_view text);
+// "host:port/database" of a connection string, for messages (never the password).
+std::string describe(const std::string& conninfo);
+
+// One libpq connection, closed on destruction. Errors are DbError with the server's text.
+class PgConnection {
+  public:
+    // Connects; throws DbError "Não foi possível conectar ao servidor PostgreSQL ..." naming
+    // the server (host, port and database, never the password).
+    explicit PgConnection(const std::string& conninfo);
+    ~PgConnection();
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    PGconn* get() const { return m_conn; }
+    // "host:port/database" of the connection.
+    std::string where() const;
+    // Runs statements without parameters; throws DbError.
+    void exec(const std::string& sql);
+    // Runs one statement with text parameters (nullptr = NULL); returns the rows as text,
+    // a NULL as "NULL".
+    std::vector<std::vector<std::string>> query(const std::string& sql,
+                                                const std::vector<const char*>& params = {});
+    // The first column of the first row ("" when there is no row).
+    std::string scalar(const std::string& sql, const std::vector<const char*>& params = {});
+
+  private:
+    PGconn* m_conn = nullptr;
+};
+
+// The primary text of a failed result's error (the Oracle-style message the routines raise).
+std::string errorText(const PGresult* result, PGconn* conn);
+
+// The schema and server functions, as one script.
+const std::string& schemaScript();
+
+// True when the database holds this system's schemas (velor or velor_fis).
+bool hasSchema(PgConnection& c);
+// Runs the schema script (the caller chooses the transaction).
+void createSchema(PgConnection& c);
+
+// Copies the rows of every table of an embedded database into the same tables on the
+// server (which must be empty), with COPY; sets the identity sequences past the copied ids.
+void copyTables(Connection& from, PgConnection& to);
+
+// Loads the demo data into the database CONNINFO: made by the same generator as the
+// embedded demo, then copied in one transaction with the schema. Refuses a database that
+// holds the schema unless REPLACE (which drops it first). Stores the hash of the role
+// password when the deployment setting gives one. Counts are read back from the server.
+SeedCounts seed(const std::string& conninfo, const SeedOptions& options = {}, bool replace = false);
+
+// Copies an embedded demo database (made by server::seed) into CONNINFO the same way.
+SeedCounts copyDemo(Connection& demo, const std::string& conninfo, bool replace = false);
+
+// Posts an entry through velor_fis.pkg_contabilizacao_contabiliza (outside any transaction
+// block) and returns its id; throws DbError "ORA-20100: CTB_ONLINE ..." when refused.
+std::int64_t post(PgConnection& c, const JournalEntry& entry);
+
+}  // namespace server::pg

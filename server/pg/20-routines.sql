@@ -1,0 +1,453 @@
+-- The suite's stored routines as server functions. An Oracle routine SCHEMA.PACKAGE.NAME
+-- is the function schema.package_name (VELOR_FIS.PKG_CONTA_CONTABIL.NIVEL is
+-- velor_fis.pkg_conta_contabil_nivel); SCHEMA.NAME is schema.name. Procedures are
+-- functions returning void, except on-line posting, a procedure that ends its own
+-- transaction. Errors carry Oracle texts ("ORA-20100: CTB_ONLINE ...").
+--
+-- Session contract: a client calls SELECT velor.abre_sessao() once, right after it
+-- connects. It checks the user, sets the session's search path and date style and
+-- creates the session-private objects as temporary tables, so two connections never see
+-- each other's rows:
+--   VELOR.VELOR_SESSION                     pg_temp.velor_session
+--   VELOR.CLAUSULA_IN                       pg_temp.clausula_in
+--   VELOR_FIS.INCONSISTENCIA_CONTABILIZACAO pg_temp.inconsistencia_contabilizacao
+--   VELOR.EMPRESAS_PERMITIDAS               pg_temp.empresas_permitidas (a view)
+-- Oracle's USER is upper(session_user); the current company of PKG_VELOR is the
+-- session setting velor.empresa.
+
+-- --- session ---
+
+-- Whether the login is a user of the system, and the companies it may see; they read the
+-- user tables for logins that have no grant on them.
+CREATE FUNCTION velor.usuario_registrado() RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+  SELECT EXISTS (SELECT 1 FROM velor.usuario WHERE usuario = upper(session_user))
+$$;
+CREATE FUNCTION velor.empresas_do_usuario() RETURNS SETOF bigint
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+  SELECT codigo_empresa FROM velor.usuario_empresa WHERE usuario = upper(session_user)
+$$;
+
+CREATE FUNCTION velor.abre_sessao() RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+  IF NOT velor.usuario_registrado() THEN
+    RAISE EXCEPTION 'ORA-01017: nome de usuário/senha inválido; logon negado (%)',
+      upper(session_user);
+  END IF;
+  PERFORM set_config('search_path', 'public, oracle', false);
+  PERFORM set_config('datestyle', 'ISO, DMY', false);
+  CREATE TEMP TABLE IF NOT EXISTS velor_session(
+    name varchar COLLATE "C",
+    c_value varchar COLLATE "C",
+    n_value numeric);
+  CREATE TEMP TABLE IF NOT EXISTS clausula_in(
+    chave integer,
+    numero numeric,
+    data timestamp(0),
+    caracter varchar COLLATE "C");
+  CREATE INDEX IF NOT EXISTS clausula_in_chave ON pg_temp.clausula_in(chave, numero);
+  CREATE TEMP TABLE IF NOT EXISTS inconsistencia_contabilizacao(
+    codigo_empresa numeric,
+    data timestamp(0),
+    chave numeric,
+    especie varchar COLLATE "C",
+    documento varchar COLLATE "C",
+    descricao_erro varchar COLLATE "C");
+  -- Left by the last refused posting, for grava_inconsistencia.
+  CREATE TEMP TABLE IF NOT EXISTS inconsistencia_pendente(
+    ordem integer,
+    codigo_empresa numeric,
+    data timestamp(0),
+    chave numeric,
+    especie varchar COLLATE "C",
+    documento varchar COLLATE "C",
+    descricao_erro varchar COLLATE "C");
+  CREATE OR REPLACE TEMP VIEW empresas_permitidas AS
+    SELECT e AS codigo_empresa FROM velor.empresas_do_usuario() e;
+  -- The session may switch to VELOR_USER (velor.set_role) and keeps its own tables.
+  GRANT SELECT, INSERT, UPDATE, DELETE ON pg_temp.velor_session, pg_temp.clausula_in,
+    pg_temp.inconsistencia_contabilizacao, pg_temp.inconsistencia_pendente TO velor_user;
+  GRANT SELECT ON pg_temp.empresas_permitidas TO velor_user;
+END
+$$;
+
+-- --- role ---
+
+CREATE FUNCTION velor.confere_senha_funcao(p_funcao text, p_senha text) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public AS $$
+  SELECT coalesce((SELECT s.senha_hash = public.crypt(p_senha, s.senha_hash)
+                     FROM velor.senha_funcao s
+                    WHERE s.funcao = upper(p_funcao) AND p_senha IS NOT NULL), false)
+$$;
+
+-- Stores the password of a role (owner only): a bcrypt hash, never the text.
+CREATE FUNCTION velor.define_senha_funcao(p_funcao text, p_senha text) RETURNS void
+LANGUAGE sql SET search_path = pg_catalog, public AS $$
+  INSERT INTO velor.senha_funcao(funcao, senha_hash)
+  VALUES (upper(p_funcao), public.crypt(p_senha, public.gen_salt('bf', 8)))
+  ON CONFLICT (funcao) DO UPDATE SET senha_hash = excluded.senha_hash
+$$;
+REVOKE ALL ON FUNCTION velor.define_senha_funcao(text, text) FROM PUBLIC;
+
+-- SET ROLE VELOR_USER IDENTIFIED BY password.
+CREATE FUNCTION velor.set_role(p_funcao text, p_senha text) RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+  IF upper(p_funcao) <> 'VELOR_USER'
+     OR NOT pg_has_role(session_user, 'velor_user', 'MEMBER') THEN
+    RAISE EXCEPTION 'ORA-01924: a função ''%'' não foi concedida ou não existe', upper(p_funcao);
+  END IF;
+  IF NOT velor.confere_senha_funcao('VELOR_USER', p_senha) THEN
+    RAISE EXCEPTION 'ORA-01979: senha ausente ou inválida para a função ''VELOR_USER''';
+  END IF;
+  SET ROLE velor_user;
+END
+$$;
+
+-- --- VELOR.PKG_VELOR, VELOR.SET_NLS_PARAMETERS ---
+
+CREATE FUNCTION velor.pkg_velor_get_empresa() RETURNS numeric
+LANGUAGE sql STABLE AS $$
+  SELECT nullif(current_setting('velor.empresa', true), '')::numeric
+$$;
+
+CREATE FUNCTION velor.pkg_velor_set_empresa(p_empresa numeric) RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+  IF p_empresa IS NOT NULL AND p_empresa <> trunc(p_empresa) THEN
+    RAISE EXCEPTION 'ORA-20100: código de empresa inválido';
+  END IF;
+  PERFORM set_config('velor.empresa', coalesce(trunc(p_empresa)::text, ''), false);
+END
+$$;
+
+-- The same from a text, read as the session's NLS does (decimal comma or point).
+CREATE FUNCTION velor.pkg_velor_set_empresa(p_empresa text) RETURNS void
+LANGUAGE plpgsql AS $$
+DECLARE
+  v text := btrim(p_empresa);
+BEGIN
+  IF v IS NULL OR v = '' THEN
+    PERFORM velor.pkg_velor_set_empresa(NULL::numeric);
+  ELSIF v !~ '^[+-]?([0-9]+([.,][0-9]*)?|[.,][0-9]+)$' THEN
+    RAISE EXCEPTION 'ORA-01722: número inválido (''%'')', p_empresa;
+  ELSE
+    PERFORM velor.pkg_velor_set_empresa(replace(v, ',', '.')::numeric);
+  END IF;
+END
+$$;
+
+CREATE FUNCTION velor.set_nls_parameters() RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM set_config('velor.nls', 'S', false);
+  PERFORM set_config('datestyle', 'ISO, DMY', false);
+END
+$$;
+
+-- --- VELOR.PKG_ERRO ---
+
+-- The message of the most specific matching row (code and key words over either alone),
+-- the lowest id among equals; NULL when none matches. Matching ignores ASCII case.
+CREATE FUNCTION velor.pkg_erro_mensagem_erro(p_mensagem text) RETURNS varchar
+LANGUAGE sql STABLE AS $$
+  SELECT m.mensagem
+    FROM velor.mensagem_erro m,
+         LATERAL (SELECT upper(btrim(coalesce(m.codigo_erro, ''), E' \t\r\n\f\v')) AS codigo,
+                         upper(btrim(coalesce(m.palavra_chave, ''), E' \t\r\n\f\v')) AS chave) k
+   WHERE p_mensagem IS NOT NULL
+     AND (k.codigo <> '' OR k.chave <> '')
+     AND (k.codigo = '' OR strpos(upper(p_mensagem COLLATE "C"), k.codigo) > 0)
+     AND (k.chave = '' OR strpos(upper(p_mensagem COLLATE "C"), k.chave) > 0)
+   ORDER BY (k.codigo <> '')::int + (k.chave <> '')::int DESC, m.id_mensagem
+   LIMIT 1
+$$;
+
+-- --- VELOR_FIS.PKG_CONTA_CONTABIL ---
+
+-- Level of a classification: 1 at the top, one more per dot.
+CREATE FUNCTION velor_fis.pkg_conta_contabil_nivel(p_classificacao text) RETURNS integer
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT CASE WHEN p_classificacao = '' THEN NULL
+              ELSE length(p_classificacao) - length(replace(p_classificacao, '.', '')) + 1 END
+$$;
+
+-- Characters of the alphabetical sort prefix: up to and including the last dot.
+CREATE FUNCTION velor_fis.pkg_conta_contabil_classificacao(p_classificacao text) RETURNS integer
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT CASE WHEN strpos(p_classificacao, '.') = 0 THEN 0
+              ELSE length(p_classificacao) - strpos(reverse(p_classificacao), '.') + 1 END
+$$;
+
+-- 1 when the account has sub-accounts (classification followed by a dot, same company).
+CREATE FUNCTION velor_fis.pkg_conta_contabil_possui_filhos(p_conta numeric) RETURNS integer
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
+  SELECT CASE WHEN p_conta IS NULL THEN NULL
+              ELSE coalesce((SELECT 1
+                               FROM velor_fis.conta_contabil c
+                              WHERE c.codigo_conta_contabil = p_conta
+                                AND EXISTS (SELECT 1
+                                              FROM velor_fis.conta_contabil f
+                                             WHERE f.codigo_empresa = c.codigo_empresa
+                                               AND f.classificacao > c.classificacao || '.'
+                                               AND f.classificacao < c.classificacao || '/')), 0)
+         END
+$$;
+
+-- SALDO_ANTERIOR(account, first day, branch id + 1, NULL, NULL, NULL): the account's own
+-- balance (debit positive) for that branch over all days before the first day. One seek
+-- on the running balances: the last day with movement before the first day.
+CREATE FUNCTION velor_fis.pkg_conta_contabil_saldo_anterior(
+    p_conta numeric, p_data timestamp, p_filial numeric,
+    p_4 text DEFAULT NULL, p_5 text DEFAULT NULL, p_6 text DEFAULT NULL) RETURNS numeric
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
+  SELECT CASE WHEN p_conta IS NULL OR p_data IS NULL OR p_filial IS NULL THEN NULL
+              ELSE coalesce((SELECT s.saldo
+                               FROM velor_fis.saldo_acumulado s
+                              WHERE s.codigo_conta_contabil = p_conta::bigint
+                                AND s.filial = p_filial::bigint
+                                AND s.dia < p_data::date
+                              ORDER BY s.dia DESC
+                              LIMIT 1), 0.00)
+         END
+$$;
+
+-- --- VELOR_FIS.PKG_CONTABILIZACAO ---
+
+-- NULL, or the days ("dd/mm/yyyy, dd/mm/yyyy") of the company's closing releases on or
+-- before the last day of the month of the given day that were not reprocessed yet.
+CREATE FUNCTION velor_fis.pkg_contabilizacao_verifica_liberacao(p_empresa numeric, p_data timestamp)
+RETURNS varchar
+LANGUAGE sql STABLE AS $$
+  SELECT string_agg(to_char(d.dia, 'DD/MM/YYYY'), ', ' ORDER BY d.dia)
+    FROM (SELECT DISTINCT l.data::date AS dia
+            FROM velor_fis.liberacao_fechamento l
+           WHERE l.codigo_empresa = p_empresa
+             AND l.data_reprocessamento IS NULL
+             AND l.data::date <= (date_trunc('month', p_data) + interval '1 month - 1 day')::date) d
+$$;
+
+-- Money as the posting messages write it: "-1234,56".
+CREATE FUNCTION velor_fis.valor_texto(p_valor numeric) RETURNS text
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN p_valor < 0 THEN '-' ELSE '' END
+         || trunc(abs(p_valor))::text || ','
+         || lpad((trunc(abs(p_valor) * 100) % 100)::bigint::text, 2, '0')
+$$;
+
+-- On-line posting of one journal entry: CALL it outside a transaction block; it is its own
+-- transaction. The entry's items are the arrays, one element per item (branch NULL or 0 =
+-- head office, type 'D' or 'C', amount > 0 with at most two decimals). The entry goes into
+-- the journal, and the day totals (SALDO_CONTA) and running balances follow. The accounts
+-- of the entry are locked (in code order, so concurrent postings never deadlock) before
+-- any total is read, so sessions posting to the same account and day add up exactly.
+-- An inconsistent entry keeps nothing and raises "ORA-20100: CTB_ONLINE - Lançamento
+-- contábil inconsistente"; its problems stay for grava_inconsistencia until the next
+-- refused entry or zera_inconsistencia.
+CREATE PROCEDURE velor_fis.pkg_contabilizacao_contabiliza(
+    p_empresa bigint, p_data text, p_origem bigint, p_historico text,
+    p_contas bigint[], p_filiais bigint[], p_tipos text[], p_valores numeric[],
+    INOUT p_id_lancamento bigint DEFAULT NULL)
+LANGUAGE plpgsql AS $$
+DECLARE
+  v_dia date;
+  v_y int; v_m int; v_d int;
+  v_n int := coalesce(cardinality(p_contas), 0);
+  v_problemas text[] := '{}';  -- descriptions
+  v_chaves int[] := '{}';      -- item number, NULL for the whole entry
+  v_docs text[] := '{}';
+  v_debitos numeric := 0;
+  v_creditos numeric := 0;
+  v_fechamento timestamp;
+  v_conta record;
+  v_tipo text;
+  v_valor numeric;
+  v_filial bigint;
+  v_doc text;
+  v_total record;
+  v_dia_fmt text;
+BEGIN
+  IF p_data ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}( [0-9]{2}:[0-9]{2}:[0-9]{2})?$' THEN
+    v_y := substr(p_data, 1, 4)::int;
+    v_m := substr(p_data, 6, 2)::int;
+    v_d := substr(p_data, 9, 2)::int;
+    IF v_m BETWEEN 1 AND 12 AND v_d >= 1
+       AND v_d <= extract(day FROM make_date(v_y, v_m, 1) + interval '1 month - 1 day')
+       AND (length(p_data) = 10 OR (substr(p_data, 12, 2)::int <= 23
+            AND substr(p_data, 15, 2)::int <= 59 AND substr(p_data, 18, 2)::int <= 59)) THEN
+      v_dia := make_date(v_y, v_m, v_d);
+    END IF;
+  END IF;
+  IF v_dia IS NULL THEN
+    v_problemas := v_problemas || ('Data do lançamento inválida: "' || coalesce(p_data, '') || '"');
+    v_chaves := v_chaves || NULL::int;
+    v_docs := v_docs || p_historico;
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM velor_fis.empresa WHERE codigo_empresa = p_empresa) THEN
+    v_problemas := v_problemas || ('Empresa ' || coalesce(p_empresa::text, '') || ' inexistente');
+    v_chaves := v_chaves || NULL::int;
+    v_docs := v_docs || p_historico;
+  END IF;
+  IF v_dia IS NOT NULL THEN
+    SELECT data_fechamento INTO v_fechamento
+      FROM velor_fis.fechamento_contabil WHERE codigo_empresa = p_empresa;
+    IF v_fechamento IS NOT NULL AND v_fechamento >= v_dia THEN
+      v_problemas := v_problemas || ('Data ' || to_char(v_dia, 'DD/MM/YYYY')
+        || ' em período encerrado (encerrado até ' || to_char(v_fechamento, 'DD/MM/YYYY') || ')');
+      v_chaves := v_chaves || NULL::int;
+      v_docs := v_docs || p_historico;
+    END IF;
+  END IF;
+  IF v_n = 0 THEN
+    v_problemas := v_problemas || 'Lançamento sem itens'::text;
+    v_chaves := v_chaves || NULL::int;
+    v_docs := v_docs || p_historico;
+  END IF;
+
+  FOR i IN 1 .. v_n LOOP
+    v_doc := 'Conta ' || coalesce(p_contas[i]::text, '');
+    v_tipo := p_tipos[i];
+    v_valor := p_valores[i];
+    v_filial := p_filiais[i];
+    IF v_tipo IS NULL OR v_tipo NOT IN ('D', 'C') THEN
+      v_problemas := v_problemas || ('Tipo do item inválido: ''' || coalesce(v_tipo, '')
+                                     || ''' (use D ou C)');
+      v_chaves := v_chaves || i;
+      v_docs := v_docs || v_doc;
+    END IF;
+    IF v_valor IS NULL OR v_valor <= 0 OR v_valor > 100000000000000 OR v_valor <> round(v_valor, 2) THEN
+      v_problemas := v_problemas || ('Valor do item inválido: '
+                                     || velor_fis.valor_texto(coalesce(v_valor, 0)));
+      v_chaves := v_chaves || i;
+      v_docs := v_docs || v_doc;
+    ELSIF v_tipo = 'D' THEN
+      v_debitos := v_debitos + v_valor;
+    ELSIF v_tipo = 'C' THEN
+      v_creditos := v_creditos + v_valor;
+    END IF;
+    SELECT c.codigo_empresa, c.ativa, c.classificacao,
+           EXISTS (SELECT 1 FROM velor_fis.conta_contabil f
+                    WHERE f.codigo_empresa = c.codigo_empresa
+                      AND f.classificacao > c.classificacao || '.'
+                      AND f.classificacao < c.classificacao || '/') AS filhos
+      INTO v_conta
+      FROM velor_fis.conta_contabil c WHERE c.codigo_conta_contabil = p_contas[i];
+    IF NOT FOUND THEN
+      v_problemas := v_problemas || ('Conta contábil ' || coalesce(p_contas[i]::text, '')
+                                     || ' inexistente');
+      v_chaves := v_chaves || i;
+      v_docs := v_docs || v_doc;
+    ELSE
+      IF v_conta.codigo_empresa IS DISTINCT FROM p_empresa THEN
+        v_problemas := v_problemas || ('Conta contábil ' || v_conta.classificacao
+                                       || ' não pertence à empresa ' || coalesce(p_empresa::text, ''));
+        v_chaves := v_chaves || i;
+        v_docs := v_docs || v_doc;
+      END IF;
+      IF v_conta.ativa <> 1 THEN
+        v_problemas := v_problemas || ('Conta contábil ' || v_conta.classificacao || ' inativa');
+        v_chaves := v_chaves || i;
+        v_docs := v_docs || v_doc;
+      END IF;
+      IF v_conta.filhos THEN
+        v_problemas := v_problemas || ('Conta contábil ' || v_conta.classificacao
+                                       || ' possui contas subordinadas');
+        v_chaves := v_chaves || i;
+        v_docs := v_docs || v_doc;
+      END IF;
+    END IF;
+    IF v_filial IS NOT NULL AND v_filial <> 0
+       AND NOT EXISTS (SELECT 1 FROM velor_fis.filial
+                        WHERE id_filial = v_filial AND codigo_empresa = p_empresa) THEN
+      v_problemas := v_problemas || ('Filial ' || v_filial || ' inexistente na empresa '
+                                     || coalesce(p_empresa::text, ''));
+      v_chaves := v_chaves || i;
+      v_docs := v_docs || v_doc;
+    END IF;
+  END LOOP;
+  IF v_n > 0 AND v_debitos <> v_creditos THEN
+    v_problemas := v_problemas || ('Total de débitos (' || velor_fis.valor_texto(v_debitos)
+      || ') diferente do total de créditos (' || velor_fis.valor_texto(v_creditos) || ')');
+    v_chaves := v_chaves || NULL::int;
+    v_docs := v_docs || p_historico;
+  END IF;
+
+  IF cardinality(v_problemas) > 0 THEN
+    -- Keep the problems past the error: commit them alone, then raise.
+    DELETE FROM pg_temp.inconsistencia_pendente;
+    INSERT INTO pg_temp.inconsistencia_pendente(ordem, codigo_empresa, data, chave, especie,
+                                                documento, descricao_erro)
+    SELECT t.ordem, p_empresa, v_dia, t.chave, 'LANCAMENTO', t.doc, t.problema
+      FROM unnest(v_problemas, v_chaves, v_docs) WITH ORDINALITY AS t(problema, chave, doc, ordem);
+    COMMIT;
+    RAISE EXCEPTION 'ORA-20100: CTB_ONLINE - Lançamento contábil inconsistente';
+  END IF;
+
+  -- Lock the entry's accounts, in code order, before reading any total.
+  PERFORM 1 FROM velor_fis.conta_contabil
+    WHERE codigo_conta_contabil = ANY (p_contas)
+    ORDER BY codigo_conta_contabil
+    FOR NO KEY UPDATE;
+
+  INSERT INTO velor_fis.lancamento_contabil(codigo_empresa, data, origem, historico)
+  VALUES (p_empresa, v_dia, p_origem, p_historico)
+  RETURNING id_lancamento_contabil INTO p_id_lancamento;
+  INSERT INTO velor_fis.item_lancamento_contabil(id_lancamento_contabil, codigo_conta_contabil,
+                                                 id_filial, tipo, valor)
+  SELECT p_id_lancamento, t.conta, t.filial, t.tipo, t.valor
+    FROM unnest(p_contas, p_filiais, p_tipos, p_valores) WITH ORDINALITY
+         AS t(conta, filial, tipo, valor, n)
+   ORDER BY t.n;
+
+  FOR v_total IN
+    SELECT t.conta, coalesce(t.filial, 0) AS filial,
+           sum(CASE WHEN t.tipo = 'D' THEN t.valor ELSE 0 END) AS debito,
+           sum(CASE WHEN t.tipo = 'C' THEN t.valor ELSE 0 END) AS credito
+      FROM unnest(p_contas, p_filiais, p_tipos, p_valores) AS t(conta, filial, tipo, valor)
+     GROUP BY t.conta, coalesce(t.filial, 0)
+     ORDER BY 1, 2
+  LOOP
+    INSERT INTO velor_fis.saldo_conta AS s(codigo_conta_contabil, id_filial, data,
+                                           total_debito, total_credito)
+    VALUES (v_total.conta, nullif(v_total.filial, 0), v_dia, v_total.debito, v_total.credito)
+    ON CONFLICT (codigo_conta_contabil, id_filial, data) DO UPDATE
+      SET total_debito = s.total_debito + excluded.total_debito,
+          total_credito = s.total_credito + excluded.total_credito;
+    CONTINUE WHEN v_total.debito = v_total.credito;
+    -- Running balance: the day gets a row carrying the balance before it, then the
+    -- movement goes into that day and every later one.
+    INSERT INTO velor_fis.saldo_acumulado(codigo_conta_contabil, filial, dia, saldo)
+    SELECT v_total.conta, v_total.filial + 1, v_dia,
+           coalesce((SELECT a.saldo FROM velor_fis.saldo_acumulado a
+                      WHERE a.codigo_conta_contabil = v_total.conta
+                        AND a.filial = v_total.filial + 1 AND a.dia < v_dia
+                      ORDER BY a.dia DESC LIMIT 1), 0)
+    ON CONFLICT DO NOTHING;
+    UPDATE velor_fis.saldo_acumulado
+       SET saldo = saldo + (v_total.debito - v_total.credito)
+     WHERE codigo_conta_contabil = v_total.conta AND filial = v_total.filial + 1
+       AND dia >= v_dia;
+  END LOOP;
+END
+$$;
+
+-- --- VELOR_FIS.PKG_INCONSISTENCIA_CONTABIL ---
+
+-- Copies the problems of the last refused posting into INCONSISTENCIA_CONTABILIZACAO.
+CREATE FUNCTION velor_fis.pkg_inconsistencia_contabil_grava_inconsistencia() RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+  INSERT INTO pg_temp.inconsistencia_contabilizacao(codigo_empresa, data, chave, especie,
+                                                    documento, descricao_erro)
+  SELECT codigo_empresa, data, chave, especie, documento, descricao_erro
+    FROM pg_temp.inconsistencia_pendente ORDER BY ordem;
+END
+$$;
+
+CREATE FUNCTION velor_fis.pkg_inconsistencia_contabil_zera_inconsistencia() RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+  DELETE FROM pg_temp.inconsistencia_pendente;
+END
+$$;

@@ -1,0 +1,166 @@
+// The server functions on PostgreSQL give what the embedded engine's functions give on the
+// same fixture: level, sort prefix, sub-accounts, previous balances after the same
+// postings, closing releases, error messages and the current company.
+#include "tests/server_pg/BothEngines.h"
+
+using pgtest::BothEngines;
+using server::JournalEntry;
+
+namespace {
+
+class PgRoutines : public BothEngines {
+  protected:
+    // Cents that cancel (0.10 + 0.20 - 0.30), a head-office branch given as 0 and an entry
+    // dated before days that already have movement.
+    void postEntries() {
+        const std::vector<JournalEntry> entries = {
+            {1, "2024-01-10", 3, "abertura", {{caixa, {}, 'D', 10000}, {banco, {}, 'C', 10000}}},
+            {1, "2024-01-10", 1, "e2", {{caixa, 5, 'D', 10}, {clientes, 5, 'C', 10}}},
+            {1, "2024-02-05", 1, "e3", {{caixa, 5, 'D', 20}, {clientes, 5, 'C', 20}}},
+            {1, "2024-02-05", 1, "e4", {{clientes, 5, 'D', 30}, {caixa, 5, 'C', 30}}},
+            {1, "2024-03-15", 2, "e5", {{banco, 0, 'D', 5000}, {fornecedores, 0, 'C', 5000}}},
+            {1, "2024-01-20", 3, "e6", {{caixa, {}, 'D', 777}, {banco, {}, 'C', 777}}},
+            {1,
+             "2024-03-15",
+             std::nullopt,
+             "e7",
+             {{extensao, {}, 'D', 123}, {caixa, 5, 'C', 23}, {caixa, {}, 'C', 100}}},
+        };
+        for (const auto& e : entries) ASSERT_EQ(postBoth(e), "") << e.history;
+    }
+};
+
+}  // namespace
+
+TEST_F(PgRoutines, ChartFunctionsAgreeForEveryAccount) {
+    const auto rows = pg->query(
+        "SELECT codigo_conta_contabil, classificacao FROM velor_fis.conta_contabil ORDER BY 1");
+    ASSERT_EQ(rows.size(), 11u);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row[1]);
+        const std::string cls = "'" + row[1] + "'";
+        EXPECT_EQ(onPg("velor_fis.pkg_conta_contabil_nivel", cls),
+                  onLite("VELOR_FIS_PKG_CONTA_CONTABIL_NIVEL", cls));
+        EXPECT_EQ(onPg("velor_fis.pkg_conta_contabil_classificacao", cls),
+                  onLite("VELOR_FIS_PKG_CONTA_CONTABIL_CLASSIFICACAO", cls));
+        EXPECT_EQ(onPg("velor_fis.pkg_conta_contabil_possui_filhos", row[0]),
+                  onLite("VELOR_FIS_PKG_CONTA_CONTABIL_POSSUI_FILHOS", row[0]));
+    }
+    // By hand: "1.1" has children, "1.20" does not make "1.2"'s children, nor does another
+    // company's "1.1.01" make children of company 1's accounts.
+    EXPECT_EQ(onPg("velor_fis.pkg_conta_contabil_possui_filhos", std::to_string(circulante)),
+              "1.00");
+    EXPECT_EQ(onPg("velor_fis.pkg_conta_contabil_possui_filhos", std::to_string(clientes)), "0.00");
+    EXPECT_EQ(onPg("velor_fis.pkg_conta_contabil_possui_filhos", std::to_string(extensao)), "0.00");
+    EXPECT_EQ(onPg("velor_fis.pkg_conta_contabil_possui_filhos", "424242"), "0.00");
+    EXPECT_EQ(onPg("velor_fis.pkg_conta_contabil_nivel", "'1.1.1.01.0001'"), "5.00");
+    EXPECT_EQ(onPg("velor_fis.pkg_conta_contabil_classificacao", "'1.1.1.01.0001'"), "9.00");
+    for (const char* arg : {"NULL", "''"}) {
+        EXPECT_EQ(onPg("velor_fis.pkg_conta_contabil_nivel", arg),
+                  onLite("VELOR_FIS_PKG_CONTA_CONTABIL_NIVEL", arg));
+    }
+}
+
+TEST_F(PgRoutines, PreviousBalancesAgreeAfterTheSamePostings) {
+    postEntries();
+    const std::vector<std::int64_t> accounts = {caixa,        banco,      clientes, extensao,
+                                                fornecedores, circulante, inativa};
+    const std::vector<const char*> days = {"2023-12-31", "2024-01-10", "2024-01-11", "2024-01-20",
+                                           "2024-02-01", "2024-02-05", "2024-02-06", "2024-03-15",
+                                           "2024-03-16", "2030-01-01"};
+    for (std::int64_t account : accounts) {
+        for (int arg : {1, 6, 2, 99}) {
+            for (const char* day : days) {
+                const std::string args = std::to_string(account) + ", '" + day + " 00:00:00', " +
+                                         std::to_string(arg) + ", NULL, NULL, NULL";
+                EXPECT_EQ(onPg("velor_fis.pkg_conta_contabil_saldo_anterior", args),
+                          onLite("VELOR_FIS_PKG_CONTA_CONTABIL_SALDO_ANTERIOR", args))
+                    << args;
+            }
+        }
+    }
+    // By hand: cash of the head office before February is 100.00 + 7.77; of branch 5 before
+    // March the cents cancel; the bank after March 15 is -100.00 - 7.77 + 50.00.
+    auto saldo = [&](std::int64_t account, const char* day, int arg) {
+        return onPg("velor_fis.pkg_conta_contabil_saldo_anterior",
+                    std::to_string(account) + ", '" + day + "', " + std::to_string(arg) +
+                        ", NULL, NULL, NULL");
+    };
+    EXPECT_EQ(saldo(caixa, "2024-02-01", 1), "107.77");
+    EXPECT_EQ(saldo(caixa, "2024-02-01", 6), "0.10");
+    EXPECT_EQ(saldo(caixa, "2024-03-01", 6), "0.00");
+    EXPECT_EQ(saldo(caixa, "2024-03-16", 6), "-0.23");
+    EXPECT_EQ(saldo(banco, "2024-04-01", 1), "-57.77");
+    EXPECT_EQ(saldo(fornecedores, "2024-03-15", 1), "0.00");
+    EXPECT_EQ(saldo(fornecedores, "2024-03-16", 1), "-50.00");
+    EXPECT_EQ(saldo(caixa, "2024-03-16 15:30:00", 1), "106.77");
+
+    // The day totals are the same rows on both engines.
+    const std::string embedded = servertest::scalar(
+        *lite,
+        "SELECT group_concat(r, ' | ') FROM (SELECT CODIGO_CONTA_CONTABIL || ',' || "
+        "IFNULL(ID_FILIAL, '-') || ',' || substr(DATA, 1, 10) || ',' || printf('%.2f', "
+        "TOTAL_DEBITO) || ',' || printf('%.2f', TOTAL_CREDITO) r FROM VELOR_FIS_SALDO_CONTA "
+        "ORDER BY CODIGO_CONTA_CONTABIL, IFNULL(ID_FILIAL, -1), DATA)");
+    const std::string server = pg->scalar(
+        "SELECT string_agg(codigo_conta_contabil || ',' || coalesce(id_filial::text, '-') || "
+        "',' || to_char(data, 'YYYY-MM-DD') || ',' || total_debito || ',' || total_credito, "
+        "' | ' ORDER BY codigo_conta_contabil, coalesce(id_filial, -1), data) FROM "
+        "velor_fis.saldo_conta");
+    EXPECT_EQ(server, embedded);
+    EXPECT_NE(server.find(std::to_string(caixa) + ",5,2024-02-05,0.20,0.30"), std::string::npos);
+}
+
+TEST_F(PgRoutines, ClosingReleasesAgree) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"1, '2024-02-01 00:00:00'", "NULL"},
+        {"1, '2024-03-01 00:00:00'", "15/03/2024, 20/03/2024"},
+        {"1, '2024-04-10 00:00:00'", "15/03/2024, 20/03/2024, 02/04/2024"},
+        {"2, '2024-04-01 00:00:00'", "NULL"},
+        {"1, NULL", "NULL"},
+    };
+    for (const auto& [args, expected] : cases) {
+        EXPECT_EQ(onPg("velor_fis.pkg_contabilizacao_verifica_liberacao", args), expected) << args;
+        EXPECT_EQ(onLite("VELOR_FIS_PKG_CONTABILIZACAO_VERIFICA_LIBERACAO", args), expected)
+            << args;
+    }
+}
+
+TEST_F(PgRoutines, ErrorMessagesAgree) {
+    const std::vector<std::string> raws = {
+        "'ORA-00001: restrição exclusiva violada'",
+        "'ORA-20100: CTB_ONLINE - Lançamento contábil inconsistente'",
+        "'erro ctb_online no lote'",
+        "'ERROR: DEADLOCK detected'",
+        "'ORA-01722: número inválido'",
+        "'ORA-00942: a tabela ou view não existe'",
+        "'nada a ver'",
+        "NULL",
+    };
+    for (const std::string& raw : raws)
+        EXPECT_EQ(onPg("velor.pkg_erro_mensagem_erro", raw),
+                  onLite("VELOR_PKG_ERRO_MENSAGEM_ERRO", raw))
+            << raw;
+    // The row with both the code and the key words wins over the one with the key words.
+    EXPECT_EQ(onPg("velor.pkg_erro_mensagem_erro", raws[1]),
+              "Lançamento inconsistente (específica).");
+    EXPECT_EQ(onPg("velor.pkg_erro_mensagem_erro", raws[2]), "Lançamento inconsistente.");
+    EXPECT_EQ(onPg("velor.pkg_erro_mensagem_erro", raws[3]), "Tente de novo.");
+}
+
+TEST_F(PgRoutines, CurrentCompanyIsNullUntilSetAndChecksItsArgument) {
+    EXPECT_EQ(pg->scalar("SELECT velor.pkg_velor_get_empresa()"), "NULL");
+    pg->exec("SELECT velor.pkg_velor_set_empresa('3')");
+    EXPECT_EQ(pg->scalar("SELECT velor.pkg_velor_get_empresa()"), "3");
+    pg->exec("SELECT velor.pkg_velor_set_empresa(4.0)");
+    EXPECT_EQ(pg->scalar("SELECT velor.pkg_velor_get_empresa()"), "4");
+    pg->exec("SELECT velor.pkg_velor_set_empresa(' 5,0 ')");
+    EXPECT_EQ(pg->scalar("SELECT velor.pkg_velor_get_empresa()"), "5");
+    EXPECT_EQ(pgtest::errorOf(*pg, "SELECT velor.pkg_velor_set_empresa(2.5)"),
+              "ORA-20100: código de empresa inválido");
+    EXPECT_EQ(pgtest::errorOf(*pg, "SELECT velor.pkg_velor_set_empresa('x1')"),
+              "ORA-01722: número inválido ('x1')");
+    EXPECT_EQ(pg->scalar("SELECT velor.pkg_velor_get_empresa()"), "5");
+    pg->exec("SELECT velor.pkg_velor_set_empresa(NULL::numeric)");
+    EXPECT_EQ(pg->scalar("SELECT velor.pkg_velor_get_empresa()"), "NULL");
+}
