@@ -1,6 +1,6 @@
 // `balancete snapshot`: pictures for the documentation, made from the real windows and
-// the real report: the trial balance dialog as it opens on a company, and the preview of
-// that company's trial balance for March 2024.
+// the real report: the trial balance dialog on a company with March 2024 chosen, and the
+// preview of that company's trial balance for March 2024.
 #include <QApplication>
 #include <QDir>
 #include <QTest>
@@ -10,9 +10,9 @@
 #include "forms/U_Preview.h"
 #include "lookup/C_PesquisaGlobal5.h"
 #include "platform/db/DB.h"
+#include "platform/db/Engine.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
-#include "server/Connection.h"
 #include "trial_balance/U_RelBalancete.h"
 
 namespace {
@@ -41,8 +41,7 @@ int runSnapshot(const QStringList& args) {
         err << "balancete snapshot: não foi possível criar a pasta " << dir << "\n";
         return 1;
     }
-    auto conn =
-        server::Connection::open(QFile::encodeName(o.value(QStringLiteral("db"))).toStdString());
+    auto conn = db::connect(o.value(QStringLiteral("db")));
     TDatabase db;
     db.DatabaseName = QStringLiteral("Data_Base");
     db.SetHandle(reinterpret_cast<std::uintptr_t>(conn.get()));
@@ -64,6 +63,10 @@ int runSnapshot(const QStringList& args) {
     auto* dialog = Application().CreateForm<TF_RelBalancete>();
     dialog->show();
     if (!QTest::qWaitForWindowExposed(dialog)) err << "balancete snapshot: a janela não apareceu\n";
+    // March 2024, the period the pictures show, as a user types it and leaves the company box.
+    dialog->NumEdit3->SetValue(3);
+    dialog->NumEdit2->SetValue(2024);
+    dialog->DBLookupComboBox1CloseUp();
     QApplication::processEvents();
     const QString file = QDir(dir).filePath(QStringLiteral("dialog.png"));
     bool saved = dialog->grab().save(file);
@@ -79,8 +82,6 @@ int runSnapshot(const QStringList& args) {
         }
         window->close();
     });
-    dialog->NumEdit3->SetValue(3);
-    dialog->NumEdit2->SetValue(2024);
     dialog->B_VisualizaClick(dialog->B_Visualiza);
     DialogSeam::SetModalResponder(nullptr);
     saved = saved && previewSaved;

@@ -1,9 +1,13 @@
 // The `balancete` command line: demo database and trial balances without a window.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "cli/Command.h"
 
@@ -75,6 +79,14 @@ int main(int argc, char** argv) {
     // the others start without the window system, which saves its set-up.
     const auto named =
         argc > 1 ? cli::commands().find(QString::fromLocal8Bit(argv[1])) : cli::commands().end();
+    // Qt asks for the session's runtime folder; started without a session (a plain shell,
+    // cron, CI) the command gets a private one for its run instead of a warning per use.
+    std::optional<QTemporaryDir> runtimeDir;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        runtimeDir.emplace(QDir::tempPath() + QStringLiteral("/balancete-runtime-XXXXXX"));
+        if (runtimeDir->isValid())
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir->path()));
+    }
     std::unique_ptr<QCoreApplication> app;
     if (named != cli::commands().end() && !named->second.windowSystem) {
         app = std::make_unique<QCoreApplication>(argc, argv);

@@ -117,7 +117,10 @@ TF_Print_Form5::TF_Print_Form5(QWidget* owner) : TForm(owner) {
     add(B_Sair, "hint", {"Fechar a janela", "Cierre la ventana", "Close the window"});
     if (sharedDispatcher()) siLang_F_Print_Form5->SetDispatcher(sharedDispatcher());
 
-    resize(481, 199);
+    // A small fixed window, centred on the screen.
+    SetBorderStyle(bsSingle);
+    SetClientSize(481, 199);
+    Position = poScreenCenter;
 }
 
 TF_Print_Form5::~TF_Print_Form5() { delete PrintDialog1; }
@@ -183,28 +186,4 @@ void TF_Print_Form5::Preview(QObject*, TppReport* Report) {
         }
     } release;
     F_Preview->Execute(Report);
-}
-
-QString TF_Print_Form5::MessageDialogText(const QString& english, int language) {
-    if (language != 2) return english;
-    static const std::pair<const char*, const char*> spanish[] = {
-        {"Warning", "Advertencia"},
-        {"Error", "Error"},
-        {"Information", "Información"},
-        {"Confirm", "Confirmar"},
-        {"Yes", "&Sí"},
-        {"No", "&No"},
-        {"OK", "OK"},
-        {"Cancel", "Cancelar"},
-        {"&Abort", "&Abortar"},
-        {"&Retry", "&Reintentar"},
-        {"&Ignore", "&Ignorar"},
-        {"&All", "&Todos"},
-        {"N&o to All", "N&o a todos"},
-        {"Yes to &All", "Sí a &todos"},
-        {"&Help", "A&yuda"},
-    };
-    for (const auto& [en, es] : spanish)
-        if (english == QLatin1String(en)) return QString::fromUtf8(es);
-    return english;
 }

@@ -78,10 +78,6 @@ class TF_Print_Form5 : public TForm, public TPrintExportEngines {
     static void SetSharedDispatcher(TsiLangDispatcher* dispatcher);
     static TsiLangDispatcher* SharedDispatcher();
 
-    // Texts of the standard message dialogs in a language ("Warning", "Confirm", ...):
-    // translated for Spanish only.
-    static QString MessageDialogText(const QString& english, int language);
-
   private:
     void guarded(const TNotifyEvent& handler, QObject* Sender);
 };

@@ -8,11 +8,14 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -30,54 +33,7 @@
 
 int MessageBoxCaption(const QString& text, const QString& caption, TMsgDlgType type,
                       TMsgDlgButtons buttons) {
-    const ShownMessage shown{text, type, buttons};
-    DialogSeam::Record(shown);
-    if (DialogSeam::messageResponder()) return DialogSeam::messageResponder()(shown);
-
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    switch (type) {
-        case mtWarning:
-            icon = QMessageBox::Warning;
-            break;
-        case mtError:
-            icon = QMessageBox::Critical;
-            break;
-        case mtInformation:
-            icon = QMessageBox::Information;
-            break;
-        case mtConfirmation:
-            icon = QMessageBox::Question;
-            break;
-        case mtCustom:
-            break;
-    }
-    QWidget* parent = QApplication::activeModalWidget();
-    if (!parent) parent = QApplication::activeWindow();
-    if (!parent) parent = Application().MainWindow();
-    QMessageBox box(icon, caption, text, QMessageBox::NoButton, parent);
-    std::vector<std::pair<QAbstractButton*, int>> results;
-    QAbstractButton* escape = nullptr;
-    auto add = [&](TMsgDlgBtn bit, const char* label, QMessageBox::ButtonRole role, int result) {
-        if (!(buttons & bit)) return;
-        QPushButton* b = box.addButton(QString::fromUtf8(label), role);
-        if (results.empty()) box.setDefaultButton(b);
-        results.emplace_back(b, result);
-        if (bit == mbNo || bit == mbOK || bit == mbCancel) escape = b;
-    };
-    add(mbYes, "Sim", QMessageBox::YesRole, mrYes);
-    add(mbNo, "Não", QMessageBox::NoRole, mrNo);
-    add(mbOK, "OK", QMessageBox::AcceptRole, mrOk);
-    add(mbCancel, "Cancelar", QMessageBox::RejectRole, mrCancel);
-    if (results.empty()) {
-        QPushButton* b = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-        results.emplace_back(b, mrOk);
-        escape = b;
-    }
-    box.setEscapeButton(escape);
-    box.exec();
-    for (const auto& [b, result] : results)
-        if (b == box.clickedButton()) return result;
-    return mrNone;
+    return MessageDlgCaption(text, caption, type, buttons);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -404,16 +360,43 @@ bool askOverwrite(const QString& caminho) {
                mtWarning, mbYes | mbNo) == mrYes;
 }
 
-// Starts COMMAND with the file as its last argument, without a shell; throws when the
-// command is empty or its program cannot start.
-void startOpener(const QStringList& command, const QString& arquivo) {
+// Runs COMMAND with the file as its last argument, without a shell of the user's making,
+// and waits up to WAITMS for its result: an exit code other than 0 (xdg-open's 3 when no
+// desktop can open the file, a missing program's 127) throws, as does a program that
+// cannot start or an empty command. A program still running after WAITMS has started
+// and is left running, detached from the module.
+void startOpener(const QStringList& command, const QString& arquivo, int waitMs) {
     if (command.isEmpty() || command.first().isEmpty())
         throw Exception(QStringLiteral("Nenhum programa configurado para abrir a planilha"));
-    QStringList arguments = command.mid(1);
-    // An absolute path, so that a name beginning with "-" never reads as an option.
-    arguments << QFileInfo(arquivo).absoluteFilePath();
-    if (!QProcess::startDetached(command.first(), arguments))
+    QTemporaryDir statusDir;
+    if (!statusDir.isValid())
         throw Exception(QStringLiteral("Não foi possível iniciar %1").arg(command.first()));
+    const QString status = statusDir.filePath(QStringLiteral("status"));
+    // The command and the file arrive as positional arguments, never as script text; an
+    // absolute path, so that a name beginning with "-" never reads as an option.
+    QProcess process;
+    process.setProgram(QStringLiteral("/bin/sh"));
+    process.setArguments(QStringList{QStringLiteral("-c"),
+                                     QStringLiteral("\"$@\"; s=$?; { echo \"$s\" > \"$0.part\" "
+                                                    "&& mv \"$0.part\" \"$0\"; } 2>/dev/null"),
+                                     status} +
+                         command + QStringList{QFileInfo(arquivo).absoluteFilePath()});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    if (!process.startDetached())
+        throw Exception(QStringLiteral("Não foi possível iniciar %1").arg(command.first()));
+    QDeadlineTimer deadline(waitMs);
+    while (!QFileInfo::exists(status) && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        QThread::msleep(20);
+    }
+    QFile file(status);
+    if (!file.open(QIODevice::ReadOnly)) return;  // still running: it started
+    const int code = QString::fromLatin1(file.readAll()).trimmed().toInt();
+    if (code != 0)
+        throw Exception(
+            QStringLiteral("%1 terminou com o código %2").arg(command.first()).arg(code));
 }
 
 // Sets the wait cursor for its lifetime when there is a GUI application.
@@ -572,9 +555,9 @@ void TPrintExportEngines::abrir_planilha(const QString& arquivo) {
 }
 
 void TPrintExportEngines::abrir_excel(const QString& arquivo) {
-    startOpener(Openers.Excel, arquivo);
+    startOpener(Openers.Excel, arquivo, Openers.WaitMs);
 }
 
 void TPrintExportEngines::abrir_openoffice(const QString& arquivo) {
-    startOpener(Openers.OpenOffice, arquivo);
+    startOpener(Openers.OpenOffice, arquivo, Openers.WaitMs);
 }

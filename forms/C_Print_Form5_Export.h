@@ -90,11 +90,14 @@ class TSpreadsheetWriter {
 
 // The programs that open a finished workbook, each a program name followed by its
 // arguments; the file's path is appended as one more argument. An empty command is a
-// program that is not available. Tests replace them so that nothing real starts.
+// program that is not available; one that exits with a code other than 0 within WaitMs
+// failed; one still running then has started. Tests replace them so that nothing real
+// starts.
 struct TSpreadsheetOpeners {
     QStringList Excel{QStringLiteral("xdg-open")};  // the default program
     QStringList OpenOffice{QStringLiteral("libreoffice"),
                            QStringLiteral("--calc")};  // the fallback
+    int WaitMs = 5000;  // how long the result of an opener is awaited
 };
 
 class TPrintExportEngines {

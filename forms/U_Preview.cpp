@@ -187,6 +187,7 @@ void TF_Preview::Execute(TppReport* Report) {
 
 void TF_Preview::FormShow() {
     Executed = false;
+    m_generationFailed = false;
     const QSignalBlocker block(AdrockComboBox1);
     AdrockComboBox1->setCurrentIndex(0);
 }
@@ -210,6 +211,9 @@ bool TF_Preview::eventFilter(QObject* watched, QEvent* event) {
                 Guard([&] { NumEdit1KeyDown(NumEdit1, key->key(), key->modifiers()); });
                 break;  // not consumed: the box sees the key as well
             }
+            case QEvent::FocusIn:
+                m_pageBoxFocusReason = static_cast<QFocusEvent*>(event)->reason();
+                break;
             default:
                 break;
         }
@@ -219,14 +223,27 @@ bool TF_Preview::eventFilter(QObject* watched, QEvent* event) {
 
 void TF_Preview::NumEdit1Enter(QObject*) {
     if (Executed) return;
-    // Set first: a generation that fails is reported once, not again on every return of
-    // the focus to the page box (the error window itself takes and gives back the focus).
+    // A generation that failed is tried again when the user comes back to the page box,
+    // not when the focus merely returns with the window (as it does when the error window
+    // that reported the failure closes), which would report it again at once.
+    if (m_generationFailed && m_pageBoxFocusReason == Qt::ActiveWindowFocusReason) return;
+    TppReport* report = ppViewer1->Report();
+    if (!report) return;
     Executed = true;
-    if (TppReport* report = ppViewer1->Report()) report->PrintToDevices();
+    try {
+        report->PrintToDevices();
+    } catch (...) {
+        Executed = false;
+        m_generationFailed = true;
+        throw;
+    }
+    m_generationFailed = false;
 }
 
 void TF_Preview::NumEdit1Exit(QObject*) {
     ppViewer1->GotoPage(QString::number(static_cast<long long>(NumEdit1->Value())).toInt());
+    // A page beyond the last (or before the first) shows the page the viewer went to.
+    if (ppViewer1->PageCount() > 0) NumEdit1->SetValue(ppViewer1->AbsolutePageNo());
 }
 
 void TF_Preview::NumEdit1KeyDown(QObject* Sender, int Key, Qt::KeyboardModifiers Shift) {

@@ -69,6 +69,10 @@ class TF_Preview : public TForm {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    bool m_generationFailed = false;  // the last generation of this showing raised
+    Qt::FocusReason m_pageBoxFocusReason = Qt::OtherFocusReason;  // of the last entry
 };
 
 // The preview window of the current Preview call; nullptr between calls.

@@ -5,6 +5,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Localizer.h"
 
 TF_RelatorioExportar* F_RelatorioExportar = nullptr;
 
@@ -27,6 +28,8 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget* owner) : TF_Consult_Form5(ow
     cxComboFormaExportar->setObjectName(QStringLiteral("cxComboFormaExportar"));
     cxComboFormaExportar->addItems({QStringLiteral("Excel"), QStringLiteral("PDF")});
     cxComboFormaExportar->setGeometry(75, 74, 219, 21);
+    // An empty list shows the combo box's built-in "no items" text (translatable).
+    cxComboFormaExportar->setPlaceholderText(BuiltInText(TBuiltInText::ComboBoxNoItemsText));
 
     Label11 = new QLabel(QStringLiteral("Caminho"), this);
     Label11->setObjectName(QStringLiteral("Label11"));

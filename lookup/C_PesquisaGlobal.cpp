@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
 
 TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
@@ -24,7 +25,9 @@ using namespace lookup;
 TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : TForm(owner) {
     setObjectName(QStringLiteral("F_PesquisaGlobal"));
     SetCaption(QStringLiteral("Pesquisa "));
+    setFont(MsSansSerif());
     SetClientSize(426, 336);
+    Position = poScreenCenter;
 
     Query = std::make_unique<TQuery>();
     DataSource1 = std::make_unique<TDataSource>(Query.get());
@@ -58,7 +61,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : TForm(owner) {
     RadioButton2 = new QRadioButton(QStringLiteral("Iniciado por"), Panel1);
     RadioButton3 = new QRadioButton(QStringLiteral("Finalizado por"), Panel1);
     RadioButton1->setChecked(true);
-    QFont italic(QStringLiteral("Times New Roman"));
+    QFont italic = ScreenFont(QStringLiteral("Times New Roman"), 11);
     italic.setItalic(true);
     for (QWidget* w :
          std::initializer_list<QWidget*>{Label1, RadioButton1, RadioButton2, RadioButton3}) {

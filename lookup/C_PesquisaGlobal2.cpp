@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
 
 TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
@@ -23,7 +24,9 @@ using namespace lookup;
 TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner) : TForm(owner) {
     setObjectName(QStringLiteral("F_PesquisaGlobal2"));
     SetCaption(QStringLiteral("Pesquisa "));
+    setFont(MsSansSerif());
     SetClientSize(705, 440);
+    Position = poScreenCenter;
 
     Query = std::make_unique<TQuery>();
     DataSource1 = std::make_unique<TDataSource>(Query.get());

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
 
 TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
@@ -128,6 +129,7 @@ TDBGrid* NewResultGrid(QWidget* parent, TDataSource* source, std::function<void(
     grid->setObjectName(QStringLiteral("DBGrid1"));
     grid->SetDataSource(source);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setTabKeyNavigation(true);  // Tab and Shift+Tab move between the cells
     QFont titleFont = grid->horizontalHeader()->font();
     titleFont.setBold(true);
     grid->horizontalHeader()->setFont(titleFont);
@@ -259,6 +261,7 @@ using namespace lookup;
 TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner) : TForm(owner) {
     setObjectName(QStringLiteral("F_PesquisaGlobal5"));
     SetCaption(QStringLiteral("Pesquisa "));
+    setFont(MsSansSerif());
     SetClientSize(540, 438);
     move(209, 128);
 
@@ -311,9 +314,7 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner) : TForm(owner) {
     RadioIdentico = new QRadioButton(QStringLiteral("&Idêntico"), Panel1);
     RadioMaiuscula->setChecked(true);
     for (QRadioButton* radio : {RadioMaiuscula, RadioMinuscula, RadioIdentico}) {
-        QFont font(QStringLiteral("Tahoma"));
-        font.setBold(true);
-        font.setPointSize(7);
+        const QFont font = ScreenFont(QStringLiteral("Tahoma"), 9, true);
         radio->setFont(font);
         radios->addWidget(radio);
     }

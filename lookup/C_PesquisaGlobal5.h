@@ -73,7 +73,8 @@ void ReplaceOrder(TStrings& sql, const QString& column);
 bool HasSingleRow(TDataSet& dataSet);
 
 // The read-only result grid of a lookup dialog, named DBGrid1, on SOURCE, with bold
-// titles; the double click and the title click run through the guard.
+// titles, Tab moving between its cells; the double click and the title click run through
+// the guard.
 TDBGrid* NewResultGrid(QWidget* parent, TDataSource* source, std::function<void()> dblClick,
                        std::function<void(TColumn&)> titleClick);
 

@@ -12,6 +12,8 @@
 #include <memory>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Lang.h"
 #include "plugin/U_VELOR.h"
 #include "server/Connection.h"
 
@@ -56,6 +58,9 @@ TDataModule_Library::TDataModule_Library(QObject* parent) : QObject(parent) {
 }
 
 TDataModule_Library::~TDataModule_Library() {
+    // The host's application goes back to its own texts when the module is released.
+    RemoveQtTranslations();
+    SetMessageDialogLanguage(1);
     // Releases an adopted handle without closing the host's connection.
     Database1.CloseDataSets();
     Database1.Close();
@@ -103,7 +108,17 @@ int TDataModule_Library::AttachToHost(std::uintptr_t handle) {
     Database1.SetHandle(handle);
     const int language = IntegerParam(Database1.Params, QStringLiteral("LANGUAGE"), 1);
     siLangDispatcher_Main.SetActiveLanguage(language);
+    ApplyLanguage(siLangDispatcher_Main.ActiveLanguage());
     return language;
+}
+
+void TDataModule_Library::ApplyLanguage(int language) {
+    SetMessageDialogLanguage(language);
+    InstallQtTranslations(language);
+    if (!cxLocalizer.FileName().isEmpty()) {
+        const int index = cxLocalizer.IndexOfLanguage(language);
+        cxLocalizer.SetLanguageIndex(index >= 0 ? index : 1);
+    }
 }
 
 void TDataModule_Library::SetEmpresa(double empresa) { execSetEmpresa(empresa); }

@@ -30,10 +30,17 @@ class TDataModule_Library : public QObject {
     // for it: closes its datasets, drops any connection, adopts the handle, reads and
     // consumes the settings rows, drops the handle, replaces the parameter list with
     // them, adopts the handle again and makes the LANGUAGE setting (1 when missing or not
-    // a number) the dispatcher's active language, which it returns. Errors (settings
+    // a number) the dispatcher's active language, which it returns, and applies it
+    // (ApplyLanguage). Errors (settings
     // unreadable, handle of another session) propagate; the parameter list and the
     // language then stay as they were.
     int AttachToHost(std::uintptr_t handle);
+
+    // Puts the module's own texts in LANGUAGE (1 Portuguese, 2 Spanish, 3 English): the
+    // message boxes, Qt's dialogs (Qt's translation on the host's application, removed when
+    // the data module goes) and the grid and combo texts of the translation file, whose
+    // language of that name is chosen when it has one (else its second, as at creation).
+    void ApplyLanguage(int language);
 
     // Makes COMPANY the current company of the connection.
     void SetEmpresa(double empresa);

@@ -172,11 +172,10 @@ void TF_Erro::Translate(QObject*, const std::exception& E) {
         return;
     }
     try {
-        if (message.contains(QLatin1String("CTB_ONLINE"), Qt::CaseSensitive)) {
-            inconsistenciaPath();
-        } else {
+        // A posting error with nothing recorded to list is shown as any other error.
+        if (!message.contains(QLatin1String("CTB_ONLINE"), Qt::CaseSensitive) ||
+            !inconsistenciaPath())
             mensagemPath(message);
-        }
     } catch (...) {
         showPending();
         throw;
@@ -189,11 +188,9 @@ void TF_Erro::showPending() {
         const QString message = m_pending.front();
         m_pending.pop_front();
         try {
-            if (message.contains(QLatin1String("CTB_ONLINE"), Qt::CaseSensitive)) {
-                inconsistenciaPath();
-            } else {
+            if (!message.contains(QLatin1String("CTB_ONLINE"), Qt::CaseSensitive) ||
+                !inconsistenciaPath())
                 mensagemPath(message);
-            }
         } catch (const std::exception& e) {
             try {
                 mensagemPath(ExceptionMessage(e));
@@ -236,18 +233,20 @@ void TF_Erro::mensagemPath(const QString& message) {
     showModalCounted(this);
 }
 
-void TF_Erro::inconsistenciaPath() {
+bool TF_Erro::inconsistenciaPath() {
     executeBlock(QStringLiteral("BEGIN") +
                  QStringLiteral("  VELOR_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;") +
                  QStringLiteral("END;"));
 
     QPointer<TF_ProcessarContabilizacaoInconsistencia> window;
     std::exception_ptr failure;
+    bool listed = false;
     try {
         window = Application().CreateForm<TF_ProcessarContabilizacaoInconsistencia>();
         window->Q_Inconsistencia.Close();
         window->Q_Inconsistencia.Open();
-        if (!window->Q_Inconsistencia.IsEmpty()) showModalCounted(window);
+        listed = !window->Q_Inconsistencia.IsEmpty();
+        if (listed) showModalCounted(window);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -266,4 +265,5 @@ void TF_Erro::inconsistenciaPath() {
         if (!failure) throw;
     }
     if (failure) std::rethrow_exception(failure);
+    return listed;
 }

@@ -2,7 +2,8 @@
 // Translate shows the user-facing text the database gives for an error's raw message (the
 // raw message stays available as technical information for the clipboard), or, for an
 // error of the server's on-line posting routines ("CTB_ONLINE" in the message), has the
-// server record the posting inconsistencies, lists them and has the server clear them.
+// server record the posting inconsistencies, lists them and has the server clear them
+// (with nothing recorded, the error is shown as any other: every error shows words).
 // Errors that arrive while one of these windows is showing wait and are shown after it.
 // Exported: TF_Erro, F_Erro.
 #pragma once
@@ -48,7 +49,8 @@ class TF_Erro : public TForm {
 
   private:
     void mensagemPath(const QString& message);
-    void inconsistenciaPath();
+    // Lists the recorded inconsistencies; returns false when there were none to list.
+    bool inconsistenciaPath();
     int showModalCounted(TForm* window);
     void showPending();
 

@@ -90,6 +90,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     cxGrid1 = new TDBGrid(ClientArea);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     cxGrid1->SetDataSource(&DS_Inconsistencia);
+    ShowNoDataText(cxGrid1);
     cxGrid1->AddColumn(QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("Empresa"), 76);
     cxGrid1->AddColumn(QStringLiteral("DATA"), QStringLiteral("Data"), 74);
     cxGrid1->AddColumn(QStringLiteral("CHAVE"), QStringLiteral("Chave"), 69);

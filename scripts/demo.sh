@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-./scripts/build.sh
+# Only what the main job needs: the command line, the host and the module it loads.
+./scripts/build.sh balancete_cli velor-host balancete_module
 mkdir -p out
 rm -f out/demo.db
 ./build/bin/balancete seed out/demo.db

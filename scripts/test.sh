@@ -3,10 +3,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-./scripts/build.sh -DVELOR_WERROR=ON
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 chmod 700 "$XDG_RUNTIME_DIR"
+# The build adds the tests and benchmarks to what the demo built with the same flags.
+./scripts/build.sh
 # The tests start their own PostgreSQL cluster (CTest fixture pg_cluster) and stop it at the
 # end; this stops it also when ctest itself is interrupted.
 trap './scripts/pg-cluster.sh stop build/pg-cluster >/dev/null 2>&1 || true' EXIT

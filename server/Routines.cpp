@@ -223,39 +223,91 @@ void fnSetNls(sqlite3_context* ctx, int, sqlite3_value**) {
 }
 
 // --- VELOR.PKG_ERRO.MENSAGEM_ERRO ---
+//
+// The user-facing text of a raw error message; never NULL, so the error window always
+// shows words. The rule, kept the same on every engine:
+//  1. A row of VELOR_MENSAGEM_ERRO matches when the raw message contains its CODIGO_ERRO
+//     and its PALAVRA_CHAVE (each only when set; ASCII letters without regard to case).
+//     The best row has the most of the two set, then the longest CODIGO_ERRO plus
+//     PALAVRA_CHAVE, then the lowest ID_MENSAGEM. So a row with the code 'ORA-' alone is a
+//     pattern for every Oracle-style error that no longer code names.
+//  2. In the row's MENSAGEM, "{codigo}" becomes the message's first code (ORA-nnnnn or
+//     PLS-nnnnn, empty without one) and "{detalhe}" the message without that code when it
+//     leads it ("ORA-00942: a tabela..." gives "a tabela..."), trimmed.
+//  3. No row matches: "Erro do banco de dados ({codigo}): {detalhe}" when the message
+//     carries a code, else the message itself, trimmed (the module's own texts are
+//     Portuguese already).
+//  4. A NULL or blank message: "Erro sem descrição.".
 
 std::string upperAscii(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
-// The message of the most specific matching row (code and key words over either alone),
-// the lowest id among equals; NULL when none matches.
+// Position of the first "ORA-nnnnn" or "PLS-nnnnn" in S, npos when none.
+size_t findErrorCode(const std::string& s) {
+    for (size_t p = 0; p + 9 <= s.size(); ++p) {
+        const std::string prefix = upperAscii(s.substr(p, 4));
+        if (prefix != "ORA-" && prefix != "PLS-") continue;
+        bool digits = true;
+        for (size_t i = p + 4; i < p + 9; ++i)
+            digits = digits && std::isdigit(static_cast<unsigned char>(s[i]));
+        if (digits) return p;
+    }
+    return std::string::npos;
+}
+
+std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
+    for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+        s.replace(p, from.size(), to);
+    return s;
+}
+
 void fnMensagemErro(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (argc != 1) return fail(ctx, "ORA-06550: PKG_ERRO.MENSAGEM_ERRO espera um argumento");
-    if (isNull(argv[0])) return sqlite3_result_null(ctx);
-    const std::string raw = upperAscii(textOf(argv[0]));
+    const std::string message = isNull(argv[0]) ? std::string() : trim(textOf(argv[0]));
+    auto result = [ctx](const std::string& text) {
+        sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    };
+    if (message.empty()) return result("Erro sem descrição.");
+
+    const size_t at = findErrorCode(message);
+    const std::string code = at == std::string::npos ? std::string() : message.substr(at, 9);
+    std::string detail = message;
+    if (at == 0) {
+        size_t p = 9;
+        if (p < message.size() && message[p] == ':') ++p;
+        detail = trim(message.substr(p));
+    }
+
+    const std::string raw = upperAscii(message);
     auto& impl = implOf(ctx);
     try {
         Stmt& st = impl.cached(
             "SELECT CODIGO_ERRO, PALAVRA_CHAVE, MENSAGEM FROM VELOR_MENSAGEM_ERRO ORDER BY "
             "ID_MENSAGEM");
         std::string best;
-        int bestScore = 0;
+        int bestFields = 0;
+        size_t bestLength = 0;
         while (st.step()) {
-            const std::string code = upperAscii(trim(st.text(0)));
+            const std::string rowCode = upperAscii(trim(st.text(0)));
             const std::string key = upperAscii(trim(st.text(1)));
-            if (code.empty() && key.empty()) continue;
-            if (!code.empty() && raw.find(code) == std::string::npos) continue;
+            if (rowCode.empty() && key.empty()) continue;
+            if (!rowCode.empty() && raw.find(rowCode) == std::string::npos) continue;
             if (!key.empty() && raw.find(key) == std::string::npos) continue;
-            const int score = (code.empty() ? 0 : 1) + (key.empty() ? 0 : 1);
-            if (score > bestScore) bestScore = score, best = st.text(2);
+            const int fields = (rowCode.empty() ? 0 : 1) + (key.empty() ? 0 : 1);
+            const size_t length = rowCode.size() + key.size();
+            if (fields > bestFields || (fields == bestFields && length > bestLength)) {
+                bestFields = fields;
+                bestLength = length;
+                best = st.text(2);
+            }
         }
         st.reset();
-        if (bestScore == 0)
-            sqlite3_result_null(ctx);
-        else
-            sqlite3_result_text(ctx, best.data(), static_cast<int>(best.size()), SQLITE_TRANSIENT);
+        if (bestFields == 0)
+            best = code.empty() ? std::string("{detalhe}")
+                                : std::string("Erro do banco de dados ({codigo}): {detalhe}");
+        result(replaceAll(replaceAll(best, "{codigo}", code), "{detalhe}", detail));
     } catch (const std::exception& e) {
         fail(ctx, e.what());
     }
@@ -357,20 +409,12 @@ void fnSaldoAnterior(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
                 std::make_unique<Stmt>(impl.db,
                                        "SELECT SALDO_CENTAVOS FROM VELOR_FIS_SALDO_ACUMULADO "
                                        "WHERE CODIGO_CONTA_CONTABIL = ?1 AND FILIAL = ?2 AND DIA < "
-                                       "?3 ORDER BY DIA DESC LIMIT 1");
-        sqlite3_stmt* st = impl.previousBalance->get();
-        sqlite3_reset(st);
-        sqlite3_bind_int64(st, 1, code);
-        sqlite3_bind_int64(st, 2, branchArg);
-        sqlite3_bind_int64(st, 3, dayNumber);
-        const int rc = sqlite3_step(st);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            const std::string msg = sqlite3_errmsg(impl.db);
-            sqlite3_reset(st);
-            return fail(ctx, msg);
-        }
-        const std::int64_t cents = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
-        sqlite3_reset(st);
+                                       "?3 ORDER BY DIA DESC LIMIT 1",
+                                       true);
+        Stmt& st = impl.previousBalance->reset();
+        st.bind(1, code).bind(2, branchArg).bind(3, dayNumber);
+        const std::int64_t cents = st.step() ? st.int64(0) : 0;
+        sqlite3_reset(st.get());
         sqlite3_result_double(ctx, static_cast<double>(cents) / 100.0);
     } catch (const std::exception& e) {
         fail(ctx, e.what());

@@ -596,7 +596,7 @@ SeedCounts seed(Connection& c, const SeedOptions& options) {
         b.addMessage("ORA-00054", "",
                      "Registro em uso por outro usuário. Tente novamente em instantes.");
         b.addMessage("", "CTB_ONLINE",
-                     "Lançamento contábil inconsistente. Verifique a lista de inconsistências.");
+                     "Lançamento contábil inconsistente: o lançamento não foi gravado.");
 
         // Charts and movement.
         Chart main = buildChart(b, 1, scale, rnd);

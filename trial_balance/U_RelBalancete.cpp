@@ -10,6 +10,7 @@
 #include "lookup/C_PesquisaGlobal5.h"
 #include "platform/core/Exception.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
 #include "plugin/U_VELOR.h"
 
 namespace {
@@ -32,16 +33,19 @@ W* at(W* widget, const char* name, int left, int top, int width = -1, int height
     return widget;
 }
 
-// A label right-aligned against its field: RIGHT is the label's right edge.
+// A label right-aligned against its field, at LEFT and as wide as its caption.
 QLabel* rightLabel(QWidget* parent, const char* name, const QString& caption, int left, int top) {
     auto* l = new QLabel(caption, parent);
-    at(l, name, left, top);
+    const QFontMetrics fm(l->font());
+    at(l, name, left, top, fm.horizontalAdvance(caption), fm.height() + 1);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
 }
 
-QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption, int left, int top) {
-    return at(new QCheckBox(caption, parent), name, left, top);
+// A check box at LEFT, TOP; WIDTH where a field stands beside it, else as wide as it needs.
+QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption, int left, int top,
+                    int width = -1) {
+    return at(new QCheckBox(caption, parent), name, left, top, width);
 }
 
 QRadioButton* radio(QWidget* parent, const char* name, const QString& caption, int left, int top) {
@@ -113,10 +117,10 @@ TF_RelBalancete::TF_RelBalancete(QWidget* owner)
     QWidget* g = GroupBox1;
     QFont plain = bold;
     plain.setBold(false);
-    CheckBox8 = checkBox(g, "CheckBox8", QStringLiteral("Filtrar Classificação"), 24, 21);
+    CheckBox8 = checkBox(g, "CheckBox8", QStringLiteral("Filtrar Classificação"), 24, 21, 112);
     Edit2 = at(new QLineEdit(g), "Edit2", 137, 18, 95, 21);
     Edit2->setVisible(false);
-    CheckBox4 = checkBox(g, "CheckBox4", QStringLiteral("Imprimir até o nível"), 24, 44);
+    CheckBox4 = checkBox(g, "CheckBox4", QStringLiteral("Imprimir até o nível"), 24, 44, 113);
     NumEdit1 = numEdit(g, "NumEdit1", 138, 41, 25, 1, 9, 1);
     NumEdit1->SetValue(1);
     NumEdit1->setVisible(false);
@@ -164,8 +168,10 @@ TF_RelBalancete::TF_RelBalancete(QWidget* owner)
         "SALDOS INICIAIS EM 00/00/0000 QUE TRANSFERIMOS DO EXERCÍCIO CONTÁBL ANTERIOR PARA "
         "O EXERCÍCIO ORA INICIADO"));
     QFont small = plain;
-    small.setPointSizeF(plain.pointSizeF() > 1 ? plain.pointSizeF() - 1 : 7);
+    small.setPixelSize(10);
     Edit1->setFont(small);
+    // The date to edit is at the start: the box shows its beginning, not its end.
+    Edit1->setCursorPosition(0);
     for (QWidget* w : GroupBox1->findChildren<QWidget*>()) {
         if (w != Label5 && w != Label8 && w != CheckBox3 && w->parentWidget() == GroupBox1)
             w->setFont(plain);
@@ -173,6 +179,9 @@ TF_RelBalancete::TF_RelBalancete(QWidget* owner)
     for (QWidget* w : GroupBox2->findChildren<QWidget*>())
         if (w != Edit1) w->setFont(plain);
     GroupBox2->setFont(plain);
+    // The numbering captions were measured in the group's bold font: as wide as their plain text.
+    for (QLabel* caption : {Label6, Label7})
+        caption->resize(QFontMetrics(plain).horizontalAdvance(caption->text()), caption->height());
     for (QWidget* w : std::initializer_list<QWidget*>{RadioButton3, RadioButton4, Edit1})
         w->setEnabled(false);
 
@@ -229,6 +238,7 @@ void TF_RelBalancete::FormShow() {
     NumEdit2->SetValue(today.year());
     for (QWidget* w : std::initializer_list<QWidget*>{RadioButton3, RadioButton4, Edit1})
         w->setEnabled(false);
+    Edit1->setCursorPosition(0);
     empresa = 0;
 
     TQuery q;
@@ -250,9 +260,33 @@ void TF_RelBalancete::FormDestroy() {
 }
 
 TDateTime TF_RelBalancete::firstDayOfMonth() const {
-    return StrToDate(QStringLiteral("01/%1/%2")
-                         .arg(static_cast<long long>(NumEdit3->Value()))
-                         .arg(static_cast<long long>(NumEdit2->Value())));
+    return trial_balance::PrimeiroDiaDoMes(static_cast<int>(NumEdit3->Value()),
+                                           static_cast<int>(NumEdit2->Value()));
+}
+
+void TF_RelBalancete::VerificaPeriodo() {
+    struct Box {
+        TNumEdit* edit;
+        QString field;
+    } const boxes[] = {{NumEdit3, QStringLiteral("Mês")}, {NumEdit2, QStringLiteral("Ano")}};
+    for (const Box& b : boxes) {
+        const QString typed = b.edit->text().trimmed();
+        const double value = b.edit->Value();
+        if (!typed.isEmpty() && value >= b.edit->MinValue() && value <= b.edit->MaxValue())
+            continue;
+        const QString limits = QStringLiteral("informe um número de %1 a %2.")
+                                   .arg(static_cast<long long>(b.edit->MinValue()))
+                                   .arg(static_cast<long long>(b.edit->MaxValue()));
+        MessageDlg(
+            typed.isEmpty()
+                ? QStringLiteral("O campo \"%1\" não foi preenchido: %2").arg(b.field, limits)
+                : QStringLiteral("O valor %1 do campo \"%2\" não é válido: %3")
+                      .arg(typed, b.field, limits),
+            mtError, mbOK);
+        b.edit->setFocus();
+        b.edit->selectAll();
+        Abort();
+    }
 }
 
 void TF_RelBalancete::DBLookupComboBox1CloseUp() {
@@ -261,9 +295,7 @@ void TF_RelBalancete::DBLookupComboBox1CloseUp() {
                               : 0;
     Q_Impressao.Close();
     Q_Impressao.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(codigo);
-    m_impressaoData = firstDayOfMonth();
-    Q_Impressao.ParamByName(QStringLiteral("DATA")).SetAsDateTime(m_impressaoData);
-    m_impressaoEmpresa = codigo;
+    Q_Impressao.ParamByName(QStringLiteral("DATA")).SetAsDateTime(firstDayOfMonth());
     Q_Impressao.Open();
     AtualizaNumeracaoLivro();
 

@@ -100,8 +100,9 @@ class TF_RelBalancete : public TF_Print_Form5 {
 
   private:
     void AtualizaNumeracaoLivro();
+    // Month and year checked as their boxes check them on leaving: outside the limits (or
+    // empty) a message names the field, the focus goes to it and the run aborts silently.
+    void VerificaPeriodo();
     void writeLastPage();
     TDateTime firstDayOfMonth() const;
-    QVariant m_impressaoEmpresa;  // company and date Q_Impressao was last opened with
-    TDateTime m_impressaoData = 0;
 };

@@ -2,8 +2,11 @@
 // handlers. Places are millimetres inside the 6.35 mm margins of an A4 portrait page.
 #include "trial_balance/U_RelBalancete_Layout.h"
 
+#include <algorithm>
+
 #include "platform/core/Exception.h"
 #include "platform/db/DB.h"
+#include "platform/report/Layout.h"
 #include "plugin/U_VELOR.h"
 
 double PaginaBase = 0;
@@ -213,12 +216,24 @@ TrialBalanceReport::TrialBalanceReport(TDataSet* relatorio, TDataSet* empresa)
 TrialBalanceReport::~TrialBalanceReport() = default;
 
 void TrialBalanceReport::SetHeaderLayout(bool tall) {
+    // A warning longer than the two lines its box holds pushes the line and the column
+    // headings below it down by a line height per further line, so it never runs over
+    // them and keeps the designed gap above the line.
+    constexpr double kWarningBox = 6.88;
+    double extra = 0;
+    if (tall && !ppLabel25->Caption.isEmpty()) {
+        TextMeasurer measure;
+        const DrawFont font = ToDrawFont(ppLabel25->Font);
+        const auto lines = measure.Wrap(font, ppLabel25->Caption, ppLabel25->Width).size();
+        extra = std::max<double>(0, static_cast<double>(lines) - 2) * measure.LineHeight(font);
+    }
+    ppLabel25->Height = kWarningBox + extra;
     TppBand* h = ppRelatorio->HeaderBand();
-    h->Height = InchesToMM(tall ? 1.4375 : 1.1875);
-    ppLine1->Top = InchesToMM(tall ? 1.2604 : 0.9896);
+    h->Height = InchesToMM(tall ? 1.4375 : 1.1875) + extra;
+    ppLine1->Top = InchesToMM(tall ? 1.2604 : 0.9896) + extra;
     for (TppLabel* heading : {ppLabel1, ppLabel2, ppLabel3, ppLabel4, ppLabel6, ppLabel7})
-        heading->Top = InchesToMM(tall ? 1.2604 : 1.0208);
-    ppLine2->Top = InchesToMM(tall ? 1.4271 : 1.1563);
+        heading->Top = InchesToMM(tall ? 1.2604 : 1.0208) + extra;
+    ppLine2->Top = InchesToMM(tall ? 1.4271 : 1.1563) + extra;
     ppLabel25->Visible = tall;
     if (!tall) ppLabel25->Caption.clear();
 }
@@ -242,8 +257,8 @@ void TrialBalanceReport::Prepare(const trial_balance::TrialBalanceResult& result
         ppLabel12->Caption = assinaturas->diretorCpf;
     }
     const QString aviso = result.avisoLiberacao();
-    SetHeaderLayout(!aviso.isEmpty());
     if (!aviso.isEmpty()) ppLabel25->Caption = aviso;
+    SetHeaderLayout(!aviso.isEmpty());
 }
 
 void TrialBalanceReport::ppRelatorioBeforePrint() {
@@ -316,7 +331,7 @@ void TrialBalanceOutput::Run(const trial_balance::TrialBalanceRequest& request, 
     Q_Impressao.Close();
     Q_Impressao.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(request.empresa);
     Q_Impressao.ParamByName(QStringLiteral("DATA"))
-        .SetAsDateTime(StrToDate(QStringLiteral("01/%1/%2").arg(request.mes).arg(request.ano)));
+        .SetAsDateTime(trial_balance::PrimeiroDiaDoMes(request.mes, request.ano));
     Q_Impressao.Open();
     const bool row = !Q_Impressao.IsEmpty();
     PaginaFinal = 0;

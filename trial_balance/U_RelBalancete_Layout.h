@@ -51,7 +51,9 @@ class TrialBalanceReport {
     // header layout it needs.
     void Prepare(const trial_balance::TrialBalanceResult& result, const QString& empresaTexto,
                  bool abertura, const TrialBalanceSignatures* assinaturas);
-    // Tall header (warning shown) or short header (warning hidden, caption emptied).
+    // Tall header (warning shown) or short header (warning hidden, caption emptied). The
+    // tall header grows by what a warning longer than two lines needs (set the caption
+    // first), moving the line and the column headings below it down.
     void SetHeaderLayout(bool tall);
 
     TppReport* ppRelatorio;

@@ -12,6 +12,7 @@
 
 void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
     TF_Print_Form5::B_VisualizaClick(Sender);
+    VerificaPeriodo();
 
     PaginaFinal = 0;
     const bool impressao = Q_Impressao.Active() && !Q_Impressao.IsEmpty();
@@ -47,7 +48,12 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
     } else if (Sender == B_Imprime) {
         ppRelatorio->DeviceType = dtDevice::Printer;
         ppRelatorio->Print();
+        // The pages are laid out before the print dialog shows: only what really went to
+        // the printer counts (nothing when cancelled, the end of a page range).
+        PaginaFinal =
+            ppRelatorio->LastPageOutput > 0 ? ppRelatorio->LastPageOutput + PaginaBase : 0;
     } else {
+        ppRelatorio->LastPageOutput = 0;
         // The workbook of this run: outlined rows and the sheet with the check.
         const trial_balance::TrialBalanceRequest request = Request();
         WorkbookExtras = [request, result](TSpreadsheetWriter& xls, TQuery& rows) {
@@ -55,24 +61,29 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
                                                         QDateTime::currentDateTime());
         };
         exportar_relatorio(&Q_Relatorio, ppRelatorio, 9);
+        // Pages count when a PDF file was written; a workbook or a cancelled dialog none.
+        PaginaFinal =
+            ppRelatorio->LastPageOutput > 0 ? ppRelatorio->LastPageOutput + PaginaBase : 0;
     }
 
     if (CheckBox2->isChecked() && CheckBox3->isChecked() && PaginaFinal > 0) writeLastPage();
 }
 
 void TF_RelBalancete::writeLastPage() {
-    // The configuration row Q_Impressao was last opened on: that company, that date.
+    // Exactly the configuration row Q_Impressao holds: its key, company and first day.
     if (!Q_Impressao.Active() || Q_Impressao.IsEmpty()) return;
     TQuery update;
     update.SQL.Assign(QStringList{
         QStringLiteral(
             "UPDATE VELOR_FIS.CONFIGURACAO_EXERCICIO SET ULTIMA_PAGINA = :ULTIMA_PAGINA"),
         QStringLiteral(" WHERE CODIGO_EMPRESA = :EMPRESA"),
-        QStringLiteral("   AND :DATA BETWEEN DATA_INICIO AND DATA_FINAL"),
+        QStringLiteral("   AND DATA_INICIO = :DATA_INICIO"),
     });
     update.ParamByName(QStringLiteral("ULTIMA_PAGINA")).SetAsFloat(PaginaFinal);
-    update.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(m_impressaoEmpresa.toDouble());
-    update.ParamByName(QStringLiteral("DATA")).SetAsDateTime(m_impressaoData);
+    update.ParamByName(QStringLiteral("EMPRESA"))
+        .SetAsFloat(Q_Impressao.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
+    update.ParamByName(QStringLiteral("DATA_INICIO"))
+        .SetAsDateTime(Q_Impressao.FieldByName(QStringLiteral("DATA_INICIO")).AsDateTime());
     update.ExecSQL();
     // The row held in memory follows, so the next run continues from this page.
     Q_Impressao.FieldByName(QStringLiteral("ULTIMA_PAGINA")).SetValue(PaginaFinal);

@@ -81,7 +81,8 @@ QStringList ImpressaoSql() {
         "       C.CONTADOR_NOME,",
         "       C.CONTADOR_CRC,",
         "       C.DIRETOR_NOME,",
-        "       C.DIRETOR_CPF",
+        "       C.DIRETOR_CPF,",
+        "       C.DATA_INICIO",
         "  FROM VELOR_FIS.CONFIGURACAO_EXERCICIO C",
         " WHERE C.CODIGO_EMPRESA = :EMPRESA",
         "   AND :DATA BETWEEN C.DATA_INICIO AND C.DATA_FINAL",
@@ -303,6 +304,24 @@ QString TrialBalanceResult::avisoLiberacao() const {
            liberacao.toString() + QStringLiteral(" que ainda não foram reprocessadas.");
 }
 
+TDateTime PrimeiroDiaDoMes(int mes, int ano) {
+    if (mes < 1 || mes > 12)
+        throw Exception(QStringLiteral("Mês informado inválido (%1): o campo \"Mês\" aceita "
+                                       "um número de 1 a 12.")
+                            .arg(mes));
+    if (ano < 1980 || ano > 9999)
+        throw Exception(QStringLiteral("Ano informado inválido (%1): o campo \"Ano\" aceita "
+                                       "um número de 1980 a 9999.")
+                            .arg(ano));
+    TDateTime date = 0;
+    const QString text = QStringLiteral("01/%1/%2").arg(mes).arg(ano);
+    if (!TryStrToDate(text, date))
+        throw Exception(
+            QStringLiteral("A data %1, formada pelos campos \"Mês\" e \"Ano\", não é válida.")
+                .arg(text));
+    return date;
+}
+
 TrialBalanceResult RunTrialBalance(TrialBalanceStatements& st, const TrialBalanceRequest& request) {
     TrialBalanceResult result;
 
@@ -347,8 +366,7 @@ TrialBalanceResult RunTrialBalance(TrialBalanceStatements& st, const TrialBalanc
 
     TQuery& q = st.Q_Relatorio;
     q.Close();
-    const TDateTime dataInicial =
-        StrToDate(QStringLiteral("01/%1/%2").arg(request.mes).arg(request.ano));
+    const TDateTime dataInicial = PrimeiroDiaDoMes(request.mes, request.ano);
     q.ParamByName(QStringLiteral("P_DATA_INICIAL")).SetAsDateTime(dataInicial);
     q.ParamByName(QStringLiteral("P_CODIGO_EMPRESA")).SetAsFloat(request.empresa);
     q.ParamByName(QStringLiteral("P_CODIGO_EMPRESA_MATRIZ")).SetAsInteger(result.matriz);

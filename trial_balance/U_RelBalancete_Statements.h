@@ -8,7 +8,8 @@
 // The dialog, the command line and the tests all drive RunTrialBalance.
 //
 // Exported: the *Sql() text functions, TrialBalanceRequest, TrialBalanceResult,
-// ETrialBalanceInput, TrialBalanceStatements, RunTrialBalance, FormatTrialBalanceAmount.
+// ETrialBalanceInput, PrimeiroDiaDoMes, TrialBalanceStatements, RunTrialBalance,
+// FormatTrialBalanceAmount.
 #pragma once
 
 #include <QString>
@@ -29,7 +30,8 @@ QStringList EmpresaSql();
 // Default branches of a company (parameter CODIGO_EMPRESA) plus the head office row,
 // ordered by CODIGO_FILIAL.
 QStringList FilialSql();
-// Fiscal-year configuration of a company (EMPRESA) covering a date (DATA).
+// Fiscal-year configuration of a company (EMPRESA) covering a date (DATA); DATA_INICIO
+// with CODIGO_EMPRESA is the key of the row, for writing its last page back.
 QStringList ImpressaoSql();
 // One row when the company (codigo_empresa) is an affiliated company of a group.
 QStringList ColigadaSql();
@@ -85,6 +87,12 @@ class ETrialBalanceInput : public Exception {
     using Exception::Exception;
 };
 
+// The first day of the chosen month, built as the dialog builds it: the text "01/" + month
+// + "/" + year read as day/month/year. Throws Exception, with a message that names the
+// field ("Mês" or "Ano") and the value typed, when the month is not 1 to 12 or the year
+// not 1980 to 9999 (the limits of the dialog's boxes), so no other date is ever read.
+TDateTime PrimeiroDiaDoMes(int mes, int ano);
+
 // The dialog's three query components of the trial balance, with their statements set.
 class TrialBalanceStatements {
   public:
@@ -101,8 +109,8 @@ class TrialBalanceStatements {
 // Throws ETrialBalanceInput with "É necessário informar a filial!" when every line is
 // empty (nothing stored) and "Filial (<line>) não cadastrada para empresa informada!"
 // for an unknown branch (the lines above it stay stored); EDatabaseError for a database
-// error (a branch line that is not a number among them); Exception for a month that gives
-// no valid date.
+// error (a branch line that is not a number among them); Exception for a month or year
+// that gives no valid date (see PrimeiroDiaDoMes).
 TrialBalanceResult RunTrialBalance(TrialBalanceStatements& statements,
                                    const TrialBalanceRequest& request);
 

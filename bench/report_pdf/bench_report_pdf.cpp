@@ -15,6 +15,7 @@
 #include <ctime>
 
 #include "platform/db/DB.h"
+#include "platform/db/SqliteEngine.h"
 #include "platform/report/Report.h"
 #include "server/Connection.h"
 
@@ -167,9 +168,10 @@ int main(int argc, char** argv) {
     options.create = true;
     auto conn = server::Connection::open(":memory:", options);
     makeRows(*conn, rows);
+    db::SqliteConnection engine(*conn);
     TDatabase db;
     db.DatabaseName = "Data_Base";
-    db.SetHandle(reinterpret_cast<std::uintptr_t>(conn.get()));
+    db.SetHandle(reinterpret_cast<std::uintptr_t>(&engine));
     TQuery q;
     q.SQL.Add(
         "select CLASSIFICACAO, CONTA, DESCRICAO, NIVEL, SALDO_ANTERIOR, SIGLA_SALDO_ANTERIOR, "

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "platform/db/DB.h"
+#include "platform/db/SqliteEngine.h"
 #include "server/Connection.h"
 #include "server/Seed.h"
 #include "trial_balance/U_RelBalancete_Statements.h"
@@ -199,7 +200,8 @@ int main(int argc, char** argv) {
 
         TDatabase database;
         database.DatabaseName = QStringLiteral("Data_Base");
-        database.SetHandle(reinterpret_cast<std::uintptr_t>(conn.get()));
+        db::SqliteConnection engine(*conn);
+        database.SetHandle(reinterpret_cast<std::uintptr_t>(&engine));
 
         // Every active branch code of the company, and the head office.
         trial_balance::TrialBalanceRequest request;

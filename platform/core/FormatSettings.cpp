@@ -210,7 +210,7 @@ bool TryStrToDate(const QString& text, TDateTime& out) {
 TDateTime StrToDate(const QString& text) {
     TDateTime out = 0;
     if (!TryStrToDate(text, out))
-        throw Exception(QStringLiteral("'%1' is not a valid date").arg(text));
+        throw Exception(QStringLiteral("'%1' não é uma data válida").arg(text));
     return out;
 }
 
@@ -254,7 +254,7 @@ bool TryStrToFloat(const QString& text, double& out) {
 double StrToFloat(const QString& text) {
     double out = 0;
     if (!TryStrToFloat(text, out))
-        throw Exception(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        throw Exception(QStringLiteral("'%1' não é um número válido").arg(text));
     return out;
 }
 

@@ -198,45 +198,58 @@ TppReport::PrintDialogResponder& printDialogResponder() {
     return responder;
 }
 
-void printToPrinter(TppReport& report) {
+// Prints the last generation; returns the last page that went to the printer, 0 when
+// the user cancelled.
+int printToPrinter(TppReport& report) {
     QPrinter printer(QPrinter::HighResolution);
     if (!report.PrinterSetup.OutputFileName.isEmpty()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(report.PrinterSetup.OutputFileName);
     }
-    printer.setPageLayout(pageLayout(report.PrinterSetup));
+    const QPageLayout paper = pageLayout(report.PrinterSetup);
+    printer.setPageLayout(paper);
     printer.setFullPage(true);
     printer.setDocName(report.PrinterSetup.DocumentName);
     printer.setCopyCount(std::max(1, report.PrinterSetup.Copies));
     const int pages = report.Document().PageCount();
-    if (pages == 0) return;
+    if (pages == 0) return 0;
     int from = 1, to = pages;
     if (report.ShowPrintDialog) {
         if (printDialogResponder()) {
-            if (!printDialogResponder()(printer, pages)) return;
+            if (!printDialogResponder()(printer, pages)) return 0;
         } else {
             QPrintDialog dialog(&printer);
             dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
             dialog.setMinMax(1, pages);
-            if (dialog.exec() != QDialog::Accepted) return;  // the user cancelled
+            if (dialog.exec() != QDialog::Accepted) return 0;  // the user cancelled
         }
         if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
             from = std::max(1, printer.fromPage());
             to = std::min(pages, printer.toPage());
         }
+        // The dialog chose the printer, the pages and the copies; the paper stays the
+        // report's, which the pages were laid out for (a printer's own default, such as
+        // Letter, would cut the footer off).
+        printer.setPageLayout(paper);
+        printer.setFullPage(true);
     }
+    if (from > to) return 0;
     QPainter painter;
     if (!painter.begin(&printer))
         throw Exception(QStringLiteral("Não foi possível iniciar a impressão."));
     const double scale = printer.resolution() / TppReport::PaintResolution;
     for (int p = from; p <= to; ++p) {
-        if (p > from) printer.newPage();
+        if (p > from && !printer.newPage()) {
+            painter.end();
+            throw Exception(QStringLiteral("A impressão foi interrompida na página %1.").arg(p));
+        }
         painter.save();
         painter.scale(scale, scale);
         report.paintPage(p, painter);
         painter.restore();
     }
-    painter.end();
+    if (!painter.end()) throw Exception(QStringLiteral("Não foi possível concluir a impressão."));
+    return to;
 }
 
 void showOwnPreview(TppReport& report) {
@@ -260,17 +273,20 @@ void TppReport::SetPrintDialogResponder(PrintDialogResponder responder) {
 }
 
 void TppReport::Print() {
+    LastPageOutput = 0;
     if (DeviceType == dtDevice::Screen) {
         if (m_viewer)
             PrintToDevices();
         else
             showOwnPreview(*this);
+        LastPageOutput = Document().PageCount();
     } else if (DeviceType == dtDevice::Printer) {
         Generate();
-        printToPrinter(*this);
+        LastPageOutput = printToPrinter(*this);
     } else if (DeviceType == dtDevice::PDFFile) {
         Generate();
         WritePDF(TextFileName);
+        LastPageOutput = Document().PageCount();
     } else {
         throw Exception(
             QStringLiteral("Dispositivo de impressão desconhecido: %1").arg(DeviceType));

@@ -310,6 +310,11 @@ class TppReport {
     // No page is produced after this page number; 0: no limit. A limit set by an event
     // handler during an output lasts until that output ends.
     int PageLimit = 0;
+    // The last page (1-based) that the latest Print() really sent to its device: the end
+    // of the printed range for "Printer", the page count for "PDFFile" and "Screen"; 0
+    // when nothing went out (print dialog cancelled, no page, an error). Print() sets it;
+    // a caller may clear it to tell a later output from an earlier one.
+    int LastPageOutput = 0;
 
     TppHeaderBand* HeaderBand() const { return m_header.get(); }
     TppDetailBand* DetailBand() const { return m_detail.get(); }
@@ -341,7 +346,9 @@ class TppReport {
     static constexpr double PaintResolution = 1200.0;
 
     // Replaces the printer dialog of the "Printer" device when set (tests): receives the
-    // printer and the page count, may set its page range, returns false to cancel.
+    // printer and the page count, may set its page range or change the printer's page and
+    // output, returns false to cancel. Whatever it (or the dialog) chose as paper, the
+    // pages print on the report's paper (PrinterSetup), full page.
     using PrintDialogResponder = std::function<bool(QPrinter& printer, int pageCount)>;
     static void SetPrintDialogResponder(PrintDialogResponder responder);
 

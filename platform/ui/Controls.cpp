@@ -3,16 +3,28 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QPalette>
 
 #include "platform/ui/Application.h"
 
-QFont MsSansSerif(bool bold) {
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPointSize(8);
+QFont ScreenFont(const QString& family, int pixelHeight, bool bold) {
+    QFont f;
+    f.setPixelSize(pixelHeight);
     f.setBold(bold);
+    if (QFontDatabase::hasFamily(family)) {
+        f.setFamilies({family});
+        return f;
+    }
+    const bool serif = family.contains(QLatin1String("Times"), Qt::CaseInsensitive);
+    // The family stays first, so the real face wins wherever it is installed.
+    f.setFamilies(
+        {family, serif ? QStringLiteral("Liberation Serif") : QStringLiteral("Liberation Sans")});
+    if (!serif) f.setStretch(95);
     return f;
 }
+
+QFont MsSansSerif(bool bold) { return ScreenFont(QStringLiteral("MS Sans Serif"), 11, bold); }
 
 namespace {
 int g_beeps = 0;
@@ -28,7 +40,9 @@ int MessageBeepCount() { return g_beeps; }
 TSpeedButton::TSpeedButton(QWidget* parent, const QString& caption) : QToolButton(parent) {
     setAutoRaise(true);
     setFocusPolicy(Qt::NoFocus);
-    setFixedSize(65, 26);
+    // 65 x 26, the tool bar size, unless the window places it with a size of its own.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    resize(sizeHint());
     setFont(MsSansSerif(true));
     QPalette p = palette();
     p.setColor(QPalette::ButtonText, QColor(0, 0, 128));
@@ -38,6 +52,8 @@ TSpeedButton::TSpeedButton(QWidget* parent, const QString& caption) : QToolButto
     setText(caption);
     connect(this, &QToolButton::clicked, this, [this] { Guard([this] { Click(); }); });
 }
+
+QSize TSpeedButton::sizeHint() const { return {65, 26}; }
 
 void TSpeedButton::SetGlyph(const QIcon& glyph) {
     setIcon(glyph);
@@ -63,11 +79,14 @@ TToolBar::TToolBar(QWidget* parent) : QWidget(parent), m_layout(new QHBoxLayout(
     m_layout->addStretch(1);
 }
 
-void TToolBar::Add(QWidget* control) { m_layout->insertWidget(m_layout->count() - 1, control); }
+// Controls stand at the top of the bar, as a tool bar lines its buttons up.
+void TToolBar::Add(QWidget* control) {
+    m_layout->insertWidget(m_layout->count() - 1, control, 0, Qt::AlignTop);
+}
 
 void TToolBar::Insert(int index, QWidget* control) {
     index = std::clamp(index, 0, m_layout->count() - 1);
-    m_layout->insertWidget(index, control);
+    m_layout->insertWidget(index, control, 0, Qt::AlignTop);
 }
 
 int TToolBar::ControlCount() const { return m_layout->count() - 1; }
@@ -122,6 +141,8 @@ TMenuItem* TPopupMenu::Add(const QString& caption, const QKeySequence& shortcut,
                            const QString& name) {
     auto* item = new TMenuItem(this, caption);
     item->setObjectName(name);
+    // "-" is a separator line, as menus spell it, never a clickable item.
+    if (caption == QLatin1String("-")) item->setSeparator(true);
     item->setShortcut(shortcut);
     item->setShortcutContext(Qt::WindowShortcut);
     addAction(item);

@@ -16,6 +16,13 @@
 // An event handler with the object that raised it.
 using TNotifyEvent = std::function<void(QObject* Sender)>;
 
+// The screen fonts the windows are designed in, by family and pixel height at 96 dpi
+// (height -11 is 8 points). Where the family is not installed (Debian has no "MS Sans
+// Serif" nor "Tahoma") a metric stand-in takes its place: Liberation Sans narrowed to 95 %
+// for the sans-serif faces, which gives "MS Sans Serif" 8's caption widths, so that the
+// captions fit the boxes the windows were laid out for; Liberation Serif for "Times New
+// Roman".
+QFont ScreenFont(const QString& family, int pixelHeight, bool bold = false);
 // "MS Sans Serif", height -11 (8 pt), the module's window font.
 QFont MsSansSerif(bool bold = false);
 
@@ -24,7 +31,8 @@ void MessageBeep();
 int MessageBeepCount();
 
 // A flat speed button: never takes the focus; its caption's "&" letter clicks it with Alt;
-// caption in navy bold; the glyph, when there is one, stands above the caption.
+// caption in navy bold; the glyph, when there is one, stands above the caption. It is
+// 65 x 26 (a tool bar button) until the window gives it a place and size of its own.
 class TSpeedButton : public QToolButton {
     Q_OBJECT
   public:
@@ -40,6 +48,7 @@ class TSpeedButton : public QToolButton {
     TNotifyEvent OnClick;
     // Runs OnClick with this button as Sender (exceptions go to the caller).
     void Click();
+    QSize sizeHint() const override;  // the tool bar size
 
   protected:
     bool event(QEvent* e) override;
@@ -97,6 +106,7 @@ class TPopupMenu : public QMenu {
     Q_OBJECT
   public:
     explicit TPopupMenu(QWidget* window);
+    // An item; the caption "-" makes a separator.
     TMenuItem* Add(const QString& caption, const QKeySequence& shortcut = {},
                    const QString& name = {});
     int Count() const { return static_cast<int>(actions().size()); }

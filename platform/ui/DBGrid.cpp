@@ -6,10 +6,12 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTimer>
 #include <deque>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Localizer.h"
 
 // ---------------------------------------------------------------------------------------
 // TDataSetModel
@@ -165,6 +167,57 @@ void TDataSetModel::onDataEvent(TDataEvent event) {
         emit currentRowChanged(ds->RecNo() - 1);
     else
         emit currentRowChanged(-1);
+}
+
+// ---------------------------------------------------------------------------------------
+// The "no data" line
+
+namespace {
+
+// A label over the top of the viewport, shown while the model has no rows.
+class NoDataLine : public QLabel {
+  public:
+    explicit NoDataLine(QAbstractItemView* view) : QLabel(view->viewport()), m_view(view) {
+        setObjectName(QStringLiteral("NoDataText"));
+        setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setForegroundRole(QPalette::PlaceholderText);
+        view->viewport()->installEventFilter(this);
+        Update();
+    }
+    void Watch(QAbstractItemModel* model) {
+        if (!model) return;
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { Update(); });
+        connect(model, &QAbstractItemModel::layoutChanged, this, [this] { Update(); });
+        connect(model, &QAbstractItemModel::rowsInserted, this, [this] { Update(); });
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { Update(); });
+    }
+    void Update() {
+        QAbstractItemModel* model = m_view->model();
+        const bool empty = !model || model->rowCount() == 0;
+        if (empty) {
+            setText(BuiltInText(TBuiltInText::GridNoDataText));
+            setGeometry(0, 8, parentWidget()->width(), fontMetrics().height() + 2);
+        }
+        setVisible(empty);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) Update();
+        return QLabel::eventFilter(watched, event);
+    }
+
+  private:
+    QAbstractItemView* m_view;
+};
+
+}  // namespace
+
+void ShowNoDataText(QAbstractItemView* view) {
+    if (!view || view->viewport()->findChild<QLabel*>(QStringLiteral("NoDataText"))) return;
+    auto* line = new NoDataLine(view);
+    line->Watch(view->model());
 }
 
 // ---------------------------------------------------------------------------------------

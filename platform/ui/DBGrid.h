@@ -53,6 +53,12 @@ class TDataSetModel : public QAbstractTableModel {
 };
 
 class TDBGrid;
+class QAbstractItemView;
+
+// An empty view shows the grid's "no data" line (BuiltInText GridNoDataText: the
+// translation file's text when the localizer gives one) at the top of its viewport, as the
+// suite's grid controls do; the line goes away while the view has rows.
+void ShowNoDataText(QAbstractItemView* view);
 
 // A grid column: the field it shows and its title.
 struct TColumn {

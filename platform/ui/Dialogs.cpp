@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -17,20 +18,56 @@ std::vector<ShownMessage>& messages() {
     return list;
 }
 
-QString captionOf(TMsgDlgType type) {
+int g_language = 1;
+
+// Width a title bar takes besides its caption: the window icon, three buttons and margins.
+constexpr int kTitleBarRoom = 120;
+
+// Captions and buttons by their English names: Portuguese, Spanish.
+struct DialogText {
+    const char* english;
+    const char* portuguese;
+    const char* spanish;
+};
+
+const DialogText kDialogTexts[] = {
+    {"Warning", "Aviso", "Advertencia"},
+    {"Error", "Erro", "Error"},
+    {"Information", "Informação", "Información"},
+    {"Confirm", "Confirmação", "Confirmar"},
+    {"Yes", "Sim", "&Sí"},
+    {"No", "Não", "&No"},
+    {"OK", "OK", "OK"},
+    {"Cancel", "Cancelar", "Cancelar"},
+    {"&Abort", "Abortar", "&Abortar"},
+    {"&Retry", "Repetir", "&Reintentar"},
+    {"&Ignore", "Ignorar", "&Ignorar"},
+    {"&All", "Todos", "&Todos"},
+    {"N&o to All", "Não para todos", "N&o a todos"},
+    {"Yes to &All", "Sim para todos", "Sí a &todos"},
+    {"&Help", "Ajuda", "A&yuda"},
+};
+
+QString englishOf(TMsgDlgType type) {
     switch (type) {
         case mtWarning:
-            return QStringLiteral("Aviso");
+            return QStringLiteral("Warning");
         case mtError:
-            return QStringLiteral("Erro");
+            return QStringLiteral("Error");
         case mtInformation:
-            return QStringLiteral("Informação");
+            return QStringLiteral("Information");
         case mtConfirmation:
-            return QStringLiteral("Confirmação");
+            return QStringLiteral("Confirm");
         case mtCustom:
             break;
     }
-    return QCoreApplication::applicationName();
+    return {};
+}
+
+QString captionOf(TMsgDlgType type) {
+    const QString english = englishOf(type);
+    return english.isEmpty() ? QCoreApplication::applicationName()
+                             : MessageDialogText(english, g_language);
 }
 
 QMessageBox::Icon iconOf(TMsgDlgType type) {
@@ -52,19 +89,19 @@ QMessageBox::Icon iconOf(TMsgDlgType type) {
 struct ButtonSpec {
     TMsgDlgBtn bit;
     QMessageBox::ButtonRole role;
-    const char* text;
+    const char* english;
     int result;
 };
 
 // In the order the buttons stand in the box.
 const ButtonSpec kButtons[] = {
-    {mbYes, QMessageBox::YesRole, "Sim", mrYes},
-    {mbNo, QMessageBox::NoRole, "Não", mrNo},
+    {mbYes, QMessageBox::YesRole, "Yes", mrYes},
+    {mbNo, QMessageBox::NoRole, "No", mrNo},
     {mbOK, QMessageBox::AcceptRole, "OK", mrOk},
-    {mbCancel, QMessageBox::RejectRole, "Cancelar", mrCancel},
-    {mbAbort, QMessageBox::RejectRole, "Abortar", mrAbort},
-    {mbRetry, QMessageBox::AcceptRole, "Repetir", mrRetry},
-    {mbIgnore, QMessageBox::AcceptRole, "Ignorar", mrIgnore},
+    {mbCancel, QMessageBox::RejectRole, "Cancel", mrCancel},
+    {mbAbort, QMessageBox::RejectRole, "&Abort", mrAbort},
+    {mbRetry, QMessageBox::AcceptRole, "&Retry", mrRetry},
+    {mbIgnore, QMessageBox::AcceptRole, "&Ignore", mrIgnore},
 };
 
 QWidget* dialogParent() {
@@ -120,35 +157,62 @@ DialogSeam::ModalResponder& DialogSeam::modalResponder() {
     return r;
 }
 
-int MessageDlg(const QString& message, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext) {
-    Q_UNUSED(helpContext);
+QString MessageDialogText(const QString& english, int language) {
+    if (language == 3) return english;
+    for (const DialogText& t : kDialogTexts)
+        if (english == QLatin1String(t.english))
+            return QString::fromUtf8(language == 2 ? t.spanish : t.portuguese);
+    return english;
+}
+
+void SetMessageDialogLanguage(int language) { g_language = language; }
+int MessageDialogLanguage() { return g_language; }
+
+int MessageDlgCaption(const QString& message, const QString& caption, TMsgDlgType type,
+                      TMsgDlgButtons buttons) {
     const ShownMessage shown{message, type, buttons};
     DialogSeam::Record(shown);
     if (DialogSeam::messageResponder()) return DialogSeam::messageResponder()(shown);
 
-    QMessageBox box(iconOf(type), captionOf(type), message, QMessageBox::NoButton, dialogParent());
+    QMessageBox box(iconOf(type), caption, message, QMessageBox::NoButton, dialogParent());
     QAbstractButton* escape = nullptr;
     QAbstractButton* fallbackEscape = nullptr;
     std::vector<std::pair<QAbstractButton*, int>> results;
     for (const ButtonSpec& spec : kButtons) {
         if (!(buttons & spec.bit)) continue;
-        QPushButton* b = box.addButton(QString::fromUtf8(spec.text), spec.role);
+        QPushButton* b = box.addButton(
+            MessageDialogText(QString::fromLatin1(spec.english), g_language), spec.role);
         results.emplace_back(b, spec.result);
         if (spec.bit == mbCancel) escape = b;
         if ((spec.bit == mbNo || spec.bit == mbOK) && !fallbackEscape) fallbackEscape = b;
         if (results.size() == 1) box.setDefaultButton(b);
     }
     if (results.empty()) {
-        QPushButton* b = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        QPushButton* b = box.addButton(MessageDialogText(QStringLiteral("OK"), g_language),
+                                       QMessageBox::AcceptRole);
         results.emplace_back(b, mrOk);
         box.setDefaultButton(b);
     }
     box.setEscapeButton(escape ? escape : fallbackEscape);
+    // The title bar holds the caption, its icon and three buttons: the box is made at least
+    // that wide, so that the window manager never cuts the caption.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        QFont titleFont = box.font();
+        titleFont.setBold(true);
+        const int needed = QFontMetrics(titleFont).horizontalAdvance(caption) + kTitleBarRoom;
+        grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     for (const auto& [b, result] : results)
         if (b == clicked) return result;
     return escape ? mrCancel : mrNone;
+}
+
+int MessageDlg(const QString& message, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext) {
+    Q_UNUSED(helpContext);
+    return MessageDlgCaption(message, captionOf(type), type, buttons);
 }
 
 void ShowMessage(const QString& message) { MessageDlg(message, mtCustom, mbOK); }

@@ -30,10 +30,23 @@ enum TModalResult {
 };
 
 // Shows a message box with the type's icon and caption ("Aviso", "Erro", "Informação",
-// "Confirmação") and the buttons; returns the modal result of the button clicked.
+// "Confirmação") and the buttons; returns the modal result of the button clicked. The
+// caption and the buttons are in the module's language (MessageDialogLanguage).
 int MessageDlg(const QString& message, TMsgDlgType type, TMsgDlgButtons buttons,
                int helpContext = 0);
+// The same with a caption of its own; the box is wide enough to show the caption whole.
+int MessageDlgCaption(const QString& message, const QString& caption, TMsgDlgType type,
+                      TMsgDlgButtons buttons);
 void ShowMessage(const QString& message);
+
+// The language of the message boxes' captions and buttons: 1 Portuguese, 2 Spanish,
+// 3 English; by default (and for any other number) Portuguese.
+void SetMessageDialogLanguage(int language);
+int MessageDialogLanguage();
+// A caption or button of the message boxes, named by its English text ("Warning",
+// "Confirm", "Yes", "Cancel", ...), in a language; a name not in the tables comes back
+// unchanged.
+QString MessageDialogText(const QString& english, int language);
 
 // Shows a window modally and returns its modal result (QDialog::exec result, or the
 // value a form sets with SetModalResult).

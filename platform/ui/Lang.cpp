@@ -3,8 +3,11 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QWidget>
 #include <algorithm>
 
@@ -122,4 +125,37 @@ QString TsiLang::Text(QObject* target, const QString& property) {
         return {};
     }
     return target->property(property.toUtf8().constData()).toString();
+}
+
+namespace {
+
+QTranslator*& qtTranslator() {
+    static QTranslator* translator = nullptr;
+    return translator;
+}
+
+}  // namespace
+
+bool InstallQtTranslations(int language) {
+    RemoveQtTranslations();
+    QString name;
+    if (language == 1) name = QStringLiteral("qtbase_pt_BR");
+    if (language == 2) name = QStringLiteral("qtbase_es");
+    if (name.isEmpty() || !QCoreApplication::instance()) return false;
+    auto* translator = new QTranslator;
+    if (!translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    qtTranslator() = translator;
+    return true;
+}
+
+void RemoveQtTranslations() {
+    QTranslator* translator = qtTranslator();
+    qtTranslator() = nullptr;
+    if (!translator) return;
+    if (QCoreApplication::instance()) QCoreApplication::removeTranslator(translator);
+    delete translator;
 }

@@ -80,3 +80,12 @@ class TsiLang : public QObject {
     std::vector<Item> m_items;
     int m_active = 1;
 };
+
+// Qt's own texts (the file and print dialogs, the standard buttons) in one of the module's
+// languages: installs Qt's translation of that language (qtbase_pt_BR for 1, qtbase_es
+// for 2; English, 3, is Qt's own) on the host's application, replacing the one installed
+// before. Returns false when Qt has no translation for it (or no application exists);
+// Qt's English texts then stay.
+bool InstallQtTranslations(int language);
+// Removes the translation InstallQtTranslations installed, if any.
+void RemoveQtTranslations();

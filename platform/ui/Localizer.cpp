@@ -103,6 +103,18 @@ void TLocalizer::SetLanguageIndex(int index) {
     if (m_active) SetActive(true);
 }
 
+int TLocalizer::IndexOfLanguage(int language) const {
+    static const char* const kStarts[][3] = {
+        {"portug", "portuguê", nullptr}, {"span", "espa", nullptr}, {"engl", "ingl", nullptr}};
+    if (language < 1 || language > 3) return -1;
+    for (int i = 0; i < LanguageCount(); ++i) {
+        const QString name = m_languages[i].trimmed().toLower();
+        for (const char* start : kStarts[language - 1])
+            if (start && name.startsWith(QString::fromUtf8(start))) return i;
+    }
+    return -1;
+}
+
 QString TLocalizer::Language() const {
     return m_languageIndex < LanguageCount() ? m_languages[m_languageIndex] : QString();
 }

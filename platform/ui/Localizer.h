@@ -50,6 +50,10 @@ class TLocalizer {
     // last one when the index is beyond it, to 0 below it).
     void SetLanguageIndex(int index);
     int LanguageIndex() const { return m_languageIndex; }
+    // The index of the file's language for one of the module's languages (1 Portuguese,
+    // 2 Spanish, 3 English), known by its name in English, Portuguese or Spanish
+    // ("Português", "Español", "Inglês", ...); -1 when the file has none.
+    int IndexOfLanguage(int language) const;
     QString Language() const;
 
     // Activating reads the file again and applies the selected language's texts;

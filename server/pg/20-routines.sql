@@ -148,20 +148,56 @@ $$;
 
 -- --- VELOR.PKG_ERRO ---
 
--- The message of the most specific matching row (code and key words over either alone),
--- the lowest id among equals; NULL when none matches. Matching ignores ASCII case.
+-- The user-facing text of a raw error message; never NULL. The same rule as the embedded
+-- engine's (server/Routines.cpp):
+--  1. A row matches when the message contains its code and its key words (each when set;
+--     ASCII letters without regard to case). The best row has the most of the two set,
+--     then the longest code plus key words (in bytes), then the lowest id.
+--  2. In its text "{codigo}" becomes the message's first ORA-nnnnn or PLS-nnnnn (empty
+--     without one) and "{detalhe}" the message without that code when it leads it.
+--  3. No row: 'Erro do banco de dados ({codigo}): {detalhe}' with a code, else the
+--     message itself; both trimmed.
+--  4. A NULL or blank message: 'Erro sem descrição.'.
 CREATE FUNCTION velor.pkg_erro_mensagem_erro(p_mensagem text) RETURNS varchar
-LANGUAGE sql STABLE AS $$
-  SELECT m.mensagem
+LANGUAGE plpgsql STABLE AS $$
+DECLARE
+  v_ws constant text := E' \t\r\n\f\v';
+  v_msg text := btrim(coalesce(p_mensagem, ''), v_ws);
+  v_upper text;
+  v_code text;
+  v_detail text;
+  v_text text;
+BEGIN
+  IF v_msg = '' THEN
+    RETURN 'Erro sem descrição.';
+  END IF;
+  v_code := (regexp_match(v_msg, '(?:[Oo][Rr][Aa]|[Pp][Ll][Ss])-[0-9]{5}'))[1];
+  v_detail := v_msg;
+  IF v_code IS NOT NULL AND strpos(v_msg, v_code) = 1 THEN
+    v_detail := substr(v_msg, 10);
+    IF left(v_detail, 1) = ':' THEN
+      v_detail := substr(v_detail, 2);
+    END IF;
+    v_detail := btrim(v_detail, v_ws);
+  END IF;
+  v_upper := upper(v_msg COLLATE "C");
+  SELECT m.mensagem INTO v_text
     FROM velor.mensagem_erro m,
-         LATERAL (SELECT upper(btrim(coalesce(m.codigo_erro, ''), E' \t\r\n\f\v')) AS codigo,
-                         upper(btrim(coalesce(m.palavra_chave, ''), E' \t\r\n\f\v')) AS chave) k
-   WHERE p_mensagem IS NOT NULL
-     AND (k.codigo <> '' OR k.chave <> '')
-     AND (k.codigo = '' OR strpos(upper(p_mensagem COLLATE "C"), k.codigo) > 0)
-     AND (k.chave = '' OR strpos(upper(p_mensagem COLLATE "C"), k.chave) > 0)
-   ORDER BY (k.codigo <> '')::int + (k.chave <> '')::int DESC, m.id_mensagem
-   LIMIT 1
+         LATERAL (SELECT upper(btrim(coalesce(m.codigo_erro, ''), v_ws) COLLATE "C") AS codigo,
+                         upper(btrim(coalesce(m.palavra_chave, ''), v_ws) COLLATE "C") AS chave) k
+   WHERE (k.codigo <> '' OR k.chave <> '')
+     AND (k.codigo = '' OR strpos(v_upper, k.codigo) > 0)
+     AND (k.chave = '' OR strpos(v_upper, k.chave) > 0)
+   ORDER BY (k.codigo <> '')::int + (k.chave <> '')::int DESC,
+            octet_length(k.codigo) + octet_length(k.chave) DESC,
+            m.id_mensagem
+   LIMIT 1;
+  IF NOT FOUND THEN
+    v_text := CASE WHEN v_code IS NULL THEN '{detalhe}'
+                   ELSE 'Erro do banco de dados ({codigo}): {detalhe}' END;
+  END IF;
+  RETURN replace(replace(v_text, '{codigo}', coalesce(v_code, '')), '{detalhe}', v_detail);
+END
 $$;
 
 -- --- VELOR_FIS.PKG_CONTA_CONTABIL ---

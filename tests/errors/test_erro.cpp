@@ -54,7 +54,10 @@ TEST_F(Erro, MessagePathByRawMessage) {
         // look-up ignores case and finds the key words.
         {QStringLiteral("ORA-20100: ctb_online - falha"),
          QStringLiteral("Lançamento contábil com problemas.")},
-        {QStringLiteral("Erro sem texto cadastrado"), QString()},
+        // No row: the module's own text is shown as it is, never an empty window.
+        {QStringLiteral("Erro sem texto cadastrado"), QStringLiteral("Erro sem texto cadastrado")},
+        {QStringLiteral("ORA-00942: a tabela ou view não existe (X)"),
+         QStringLiteral("Erro do banco de dados (ORA-00942): a tabela ou view não existe (X)")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.raw.toStdString());
@@ -132,7 +135,7 @@ TEST_F(Erro, ErrorsArrivingWhileTheWindowShowsFollowIt) {
     };
     source->click([] { throw Exception(QStringLiteral("Primeiro erro")); });
     ASSERT_EQ(shown.size(), 3u);
-    EXPECT_EQ(shown[0].text, QString());
+    EXPECT_EQ(shown[0].text, QStringLiteral("Primeiro erro"));
     EXPECT_EQ(shown[1].text, QStringLiteral("Primeira linha\nSegunda linha"));
     EXPECT_EQ(shown[2].text, kNotANumber);
     for (const Shown& s : shown) EXPECT_EQ(s.depth, 1);

@@ -180,15 +180,22 @@ TEST_F(Inconsistencia, PostingErrorListsPrintsAndClears) {
     TppReport::SetPrintDialogResponder(nullptr);
 }
 
-TEST_F(Inconsistencia, NothingRecordedShowsNothingAndStillClears) {
+// Nothing to list: the list stays closed, the table is still cleared, and the error is
+// shown in words by the error window instead of vanishing.
+TEST_F(Inconsistencia, NothingRecordedShowsTheMessageAndStillClears) {
     handlerWindow.click([] { throw Exception(QString::fromUtf8(server::kCtbOnlineError)); });
-    EXPECT_TRUE(shown.empty());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].window, QStringLiteral("F_Erro"));
+    EXPECT_EQ(shown[0].text,
+              QStringLiteral("Lançamento contábil inconsistente: o lançamento não foi gravado."));
+    EXPECT_EQ(F_Erro->MensagemTecnica(), QString::fromUtf8(server::kCtbOnlineError));
     EXPECT_TRUE(DialogSeam::Messages().empty());
     const auto ran = takeStatements();
     const int grava = find(ran, "GRAVA_INCONSISTENCIA"), zera = find(ran, "ZERA_INCONSISTENCIA");
     EXPECT_GE(grava, 0);
     EXPECT_GT(zera, grava);
     EXPECT_GT(find(ran, "DELETE"), zera);
+    EXPECT_GT(find(ran, "MENSAGEM_ERRO"), zera);
     EXPECT_EQ(recorded(), 0);
 }
 

@@ -267,6 +267,42 @@ TEST_F(ExportTest, WithoutAnyOpenerOnlyTheWarningShowsAndTheFileStays) {
     }
 }
 
+// The opener's result is awaited: one that exits with an error (xdg-open's 3 when no
+// desktop can open the file) counts as failed, so the fallback runs or the warning shows;
+// one still running when the wait ends has started.
+TEST_F(ExportTest, YesWaitsForTheOpenersResult) {
+    const QStringList exits3{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                             QStringLiteral("exit 3")};
+    const QStringList keepsRunning{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                   QStringLiteral("sleep 5")};
+    const QString record = path("segundo.txt");
+    struct Case {
+        const char* name;
+        QStringList excel, openOffice;
+        QStringList messages;
+        bool fallbackRan;
+    } cases[] = {
+        {"first fails, fallback opens", exits3, RecordingOpener(record), {kQuestion}, true},
+        {"both fail", exits3, exits3, {kQuestion, kOpenWarning}, false},
+        {"first still running", keepsRunning, RecordingOpener(record), {kQuestion}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(record);
+        engine.Openers.Excel = c.excel;
+        engine.Openers.OpenOffice = c.openOffice;
+        engine.Openers.WaitMs = 1500;
+        auto q = oneColumn({{"Caixa"}});
+        ScriptedMessages messages(mrYes);
+        engine.exportar_excel2(q.get(), path("e.xlsx"));
+        EXPECT_EQ(messages.Texts(), c.messages);
+        if (c.fallbackRan)
+            EXPECT_EQ(WaitForLines(record), (QStringList{"1", path("e.xlsx")}));
+        else
+            EXPECT_FALSE(QFileInfo::exists(record));
+    }
+}
+
 TEST_F(ExportTest, NoOpensNothing) {
     // An attempt to open would show the warning, since no opener exists.
     auto q = oneColumn({{"Caixa"}});

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -14,6 +17,7 @@
 
 #include "forms/C_Print_Form5.h"
 #include "platform/db/DB.h"
+#include "platform/db/SqliteEngine.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Form.h"
@@ -52,6 +56,7 @@ class Spine : public ::testing::Test {
   protected:
     void SetUp() override {
         host = makeDatabase();
+        hostEngine = std::make_unique<db::SqliteConnection>(*host);
         host->exec("SELECT VELOR_PKG_VELOR_SET_EMPRESA(1)");
         DialogSeam::ClearMessages();
         DialogSeam::SetMessageResponder([](const ShownMessage&) { return static_cast<int>(mrOk); });
@@ -63,7 +68,7 @@ class Spine : public ::testing::Test {
         DialogSeam::SetMessageResponder(nullptr);
         DialogSeam::SetModalResponder(nullptr);
     }
-    std::uintptr_t handle() const { return reinterpret_cast<std::uintptr_t>(host.get()); }
+    std::uintptr_t handle() const { return reinterpret_cast<std::uintptr_t>(hostEngine.get()); }
     TDatabase& database() const { return DataModule_Library->Database1; }
     int language() const { return DataModule_Library->siLangDispatcher_Main.ActiveLanguage(); }
 
@@ -87,6 +92,8 @@ class Spine : public ::testing::Test {
     }
 
     std::unique_ptr<server::Connection> host;
+
+    std::unique_ptr<db::SqliteConnection> hostEngine;  // the handle DBSync takes
 };
 
 // 2026-03-10 12:00:00 as server-local seconds since the epoch.
@@ -125,7 +132,7 @@ TEST_F(Spine, DBSyncConsumesTheModulesSettingsRowsIntoTheParameterList) {
     EXPECT_EQ(translated.label.text(), QStringLiteral("Previous Balance"));
     EXPECT_EQ(settingNames(*host), QStringList{"OUTRO*BDE*LANGUAGE"});
     EXPECT_TRUE(database().Connected());
-    EXPECT_EQ(database().Connection(), host.get());
+    EXPECT_EQ(database().Connection(), hostEngine.get());
     EXPECT_TRUE(Application().HasMainWindow());
     EXPECT_TRUE(Application().HasOnException());
     // Adopting the host's connection runs no after-connect: the company stays the host's.
@@ -163,7 +170,8 @@ TEST_F(Spine, AFailedSyncLeavesTheParameterListAsItWas) {
 
     // A handle of another client session is refused.
     auto other = makeDatabase(":memory:", "Outra");
-    EXPECT_THROW(DBSync(0, reinterpret_cast<std::uintptr_t>(other.get()), 0), EDatabaseError);
+    db::SqliteConnection otherEngine(*other);
+    EXPECT_THROW(DBSync(0, reinterpret_cast<std::uintptr_t>(&otherEngine), 0), EDatabaseError);
     EXPECT_EQ(params(), QStringList{"LANGUAGE=3"});
     EXPECT_EQ(language(), 3);
 
@@ -173,7 +181,7 @@ TEST_F(Spine, AFailedSyncLeavesTheParameterListAsItWas) {
     EXPECT_EQ(params(), QStringList{"LANGUAGE=3"});
     EXPECT_EQ(language(), 3);
     EXPECT_TRUE(database().Connected());
-    EXPECT_EQ(database().Connection(), host.get());
+    EXPECT_EQ(database().Connection(), hostEngine.get());
 }
 
 TEST_F(Spine, LibExitFreesTheSharedObjectsAndLeavesTheHostsConnectionOpen) {
@@ -389,3 +397,72 @@ TEST_F(Spine, ExceptionsOfWindowHandlersReachTheInstalledHandlerButSilentAbortsN
 }
 
 }  // namespace
+
+namespace {
+
+struct LanguageCase {
+    int language;
+    const char* caption;  // of a confirmation box
+    const char* yes;
+    const char* no;
+    const char* save;   // the accept button of Qt's file dialog in save mode
+    const char* title;  // and its title
+};
+
+// What a real message box and a real Qt file dialog show: the caption and button texts.
+struct BoxSeen {
+    QString caption;
+    QStringList buttons;
+};
+
+std::pair<QString, QString> fileDialogTexts() {
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    QAbstractButton* save = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
+    return {save ? save->text() : QString(), dialog.windowTitle()};
+}
+
+class Languages : public Spine, public ::testing::WithParamInterface<LanguageCase> {};
+
+}  // namespace
+
+TEST_P(Languages, MessageBoxesAndQtDialogsFollowTheLanguageUntilTheModuleGoes) {
+    const LanguageCase c = GetParam();
+    addSetting(*host, QStringLiteral("*BDE*LANGUAGE"), QString::number(c.language), 1);
+    DBSync(0, handle(), 0);
+    ASSERT_EQ(language(), c.language);
+
+    DialogSeam::SetMessageResponder(nullptr);
+    BoxSeen seen;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen.caption = box->windowTitle();
+        for (QAbstractButton* b : box->buttons()) seen.buttons << b->text();
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == QString::fromUtf8(c.no)) b->click();
+    });
+    const int answer =
+        MessageDlg(QStringLiteral("Deseja continuar?"), mtConfirmation, mbYes | mbNo);
+    EXPECT_EQ(answer, mrNo);
+    EXPECT_EQ(seen.caption, QString::fromUtf8(c.caption));
+    EXPECT_EQ(seen.buttons, (QStringList{QString::fromUtf8(c.yes), QString::fromUtf8(c.no)}));
+
+    const auto [save, title] = fileDialogTexts();
+    EXPECT_EQ(save, QString::fromUtf8(c.save));
+    EXPECT_EQ(title, QString::fromUtf8(c.title));
+
+    // Released by the host: Qt's own English and the Portuguese boxes come back.
+    LibExit(0, 0, 0);
+    EXPECT_EQ(fileDialogTexts(),
+              std::make_pair(QStringLiteral("&Save"), QStringLiteral("Save As")));
+    EXPECT_EQ(MessageDialogLanguage(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Module, Languages,
+    ::testing::Values(LanguageCase{1, "Confirmação", "Sim", "Não", "&Salvar", "Salvar como"},
+                      LanguageCase{2, "Confirmar", "&Sí", "&No", "&Guardar", "Guardar como"},
+                      LanguageCase{3, "Confirm", "Yes", "No", "&Save", "Save As"}));

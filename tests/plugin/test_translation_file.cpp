@@ -5,7 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLabel>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
 
+#include "forms/U_RelatorioExportar.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/Localizer.h"
 #include "plugin/U_Datamodule_Library.h"
 
@@ -74,6 +80,40 @@ TEST_F(TranslationFile, AFileWithoutLanguagesChangesNothing) {
     write("; vazio\n");
     TDataModule_Library module;
     EXPECT_EQ(BuiltInText(TBuiltInText::GridNoDataText), QStringLiteral("<No data to display>"));
+}
+
+// The grids and the combo box read the texts: an empty grid shows the "no data" line of
+// the active language, and the line follows the module's language as DBSync sets it.
+TEST_F(TranslationFile, ControlsShowTheTextsOfTheModulesLanguage) {
+    write(kThreeLanguages);
+    TDataModule_Library module;
+    QStandardItemModel rows(0, 2);
+    QTableView grid;
+    grid.setModel(&rows);
+    ShowNoDataText(&grid);
+    grid.resize(300, 120);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    auto* line = grid.viewport()->findChild<QLabel*>(QStringLiteral("NoDataText"));
+    ASSERT_NE(line, nullptr);
+    struct Case {
+        int language;
+        const char* text;
+    } cases[] = {
+        {2, "<No hay datos>"}, {3, "<No data to display>"}, {1, "<Não há dados para exibir>"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        module.ApplyLanguage(c.language);
+        rows.appendRow({new QStandardItem(QStringLiteral("1")), new QStandardItem});
+        EXPECT_FALSE(line->isVisible()) << "a grid with rows shows them only";
+        rows.removeRows(0, rows.rowCount());
+        EXPECT_TRUE(line->isVisible());
+        EXPECT_EQ(line->text(), QString::fromUtf8(c.text));
+        EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(line->text()), line->width());
+    }
+    TF_RelatorioExportar exportar;
+    exportar.cxComboFormaExportar->clear();
+    EXPECT_EQ(exportar.cxComboFormaExportar->placeholderText(), QStringLiteral("<Nenhum item>"));
 }
 
 }  // namespace

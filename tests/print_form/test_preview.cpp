@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QMenu>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "forms/NumEdit.h"
 #include "forms/U_Preview.h"
+#include "platform/core/Exception.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
@@ -67,6 +70,16 @@ struct PreviewTest : ::testing::Test {
 void key(TF_Preview& p, Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QTest::keyClick(p.NumEdit1, k, mods);
 }
+
+// A real click at a point of the window, delivered to whatever is shown there.
+void clickAt(TF_Preview& p, QPoint windowPos, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mouseClick(p.windowHandle(), button, {}, windowPos);
+    QApplication::processEvents();
+}
+
+// The centre of a paging button as the window's design places it: the paging group
+// stands at left 138 of the tool bar, the buttons at top 20 in it, 25 x 25.
+QPoint pagingButton(int left) { return {138 + left + 12, 20 + 12}; }
 
 }  // namespace
 
@@ -150,17 +163,106 @@ TEST_F(PreviewTest, PagingKeysInThePageBox) {
         key(p, Qt::Key_Return);
         EXPECT_EQ(p.ppViewer1->AbsolutePageNo(), 3);
         EXPECT_EQ(p.NumEdit1->Value(), 3);
-        // The paging buttons.
-        QTest::mouseClick(p.SpeedButton3, Qt::LeftButton);
-        EXPECT_EQ(p.ppViewer1->AbsolutePageNo(), 1);
-        QTest::mouseClick(p.SpeedButton5, Qt::LeftButton);
-        EXPECT_EQ(p.ppViewer1->AbsolutePageNo(), 2);
-        QTest::mouseClick(p.SpeedButton6, Qt::LeftButton);
+        // Beyond the last page, or before the first, the box shows the page reached.
+        p.NumEdit1->selectAll();
+        QTest::keyClicks(p.NumEdit1, "7");
+        key(p, Qt::Key_Return);
         EXPECT_EQ(p.ppViewer1->AbsolutePageNo(), 3);
-        QTest::mouseClick(p.SpeedButton4, Qt::LeftButton);
+        EXPECT_EQ(p.NumEdit1->text(), "3");
+        p.NumEdit1->selectAll();
+        QTest::keyClicks(p.NumEdit1, "0");
+        key(p, Qt::Key_Return);
+        EXPECT_EQ(p.ppViewer1->AbsolutePageNo(), 1);
+        EXPECT_EQ(p.NumEdit1->text(), "1");
+    });
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(PreviewTest, PagingButtonsClickedWhereTheyAreShown) {
+    ThreePages pages;
+    run(pages.report, [&](TF_Preview& p) {
+        struct Click {
+            int left;  // of the button in the paging group
+            const char* hint;
+            int page;  // reached from page 2
+        } clicks[] = {{7, "Primeira página", 1},
+                      {34, "Página anterior", 1},
+                      {98, "Próxima página", 3},
+                      {125, "Última página", 3}};
+        for (const Click& c : clicks) {
+            SCOPED_TRACE(c.hint);
+            p.ppViewer1->GotoPage(2);
+            QWidget* shown = p.childAt(pagingButton(c.left));
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->toolTip(), QString::fromUtf8(c.hint));
+            clickAt(p, pagingButton(c.left));
+            EXPECT_EQ(p.ppViewer1->AbsolutePageNo(), c.page);
+            EXPECT_EQ(p.NumEdit1->Value(), c.page);
+        }
+        // From the first page, "Próxima página" twice reaches the last.
+        clickAt(p, pagingButton(7));
+        clickAt(p, pagingButton(98));
+        clickAt(p, pagingButton(98));
+        EXPECT_EQ(p.ppViewer1->AbsolutePageNo(), 3);
+        clickAt(p, pagingButton(34));
         EXPECT_EQ(p.ppViewer1->AbsolutePageNo(), 2);
     });
     EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(PreviewTest, PopupMenuSeparatorsAreLinesNotItems) {
+    ThreePages pages;
+    run(pages.report, [&](TF_Preview& p) {
+        const QList<QAction*> items = p.PopupMenu1->actions();
+        ASSERT_EQ(items.size(), 6);
+        QStringList shown;
+        for (QAction* a : items) shown << (a->isSeparator() ? QStringLiteral("|") : a->text());
+        EXPECT_EQ(shown.join(','), "Imprime,|,Ir para página ...,Zoom,|,Sair");
+        // A right click opens the menu; a separator is a thin line, and a click on it runs
+        // no item.
+        QSignalSpy triggered(p.PopupMenu1, &QMenu::triggered);
+        clickAt(p, p.ppViewer1->mapTo(&p, QPoint(100, 100)), Qt::RightButton);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(p.PopupMenu1));
+        const QRect line = p.PopupMenu1->actionGeometry(items[1]);
+        EXPECT_LT(line.height(), p.PopupMenu1->actionGeometry(items[0]).height());
+        QTest::mouseClick(p.PopupMenu1, Qt::LeftButton, {}, line.center());
+        QApplication::processEvents();
+        EXPECT_EQ(triggered.count(), 0);
+        EXPECT_TRUE(p.isVisible());
+        p.PopupMenu1->close();
+    });
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(PreviewTest, FailedGenerationIsTriedAgainOnTheNextEntryToThePageBox) {
+    ThreePages pages;
+    pages.report.BeforePrint = [&] {
+        if (++pages.generations == 1) throw Exception(QStringLiteral("ORA-03113: fim de arquivo"));
+    };
+    run(pages.report, [&](TF_Preview& p) {
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_FALSE(p.Executed);
+        EXPECT_EQ(p.ppViewer1->PageCount(), 0);
+        // The window coming back to the front is no new try.
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        other.hide();
+        QApplication::setActiveWindow(&p);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+        QApplication::processEvents();
+        EXPECT_TRUE(p.NumEdit1->hasFocus());
+        EXPECT_EQ(pages.generations, 1);
+        // Going to the zoom list and back to the page box tries again, and succeeds.
+        key(p, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(p.AdrockComboBox1, Qt::Key_G, Qt::ControlModifier);
+        EXPECT_TRUE(p.NumEdit1->hasFocus());
+        EXPECT_EQ(pages.generations, 2);
+        EXPECT_TRUE(p.Executed);
+        EXPECT_EQ(p.ppViewer1->PageCount(), 3);
+    });
+    EXPECT_EQ(errors, QStringList{"ORA-03113: fim de arquivo"});
 }
 
 TEST_F(PreviewTest, PrintFromThePreviewUsesThePrinterAndComesBack) {

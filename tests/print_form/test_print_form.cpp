@@ -198,10 +198,6 @@ TEST(PrintFormLanguage, TextsFollowTheDispatcher) {
         EXPECT_EQ(form.B_Exportar->Caption(), "E&xportar");
         EXPECT_EQ(form.B_Exportar->Hint(), "Exportar");
     }
-    EXPECT_EQ(TF_Print_Form5::MessageDialogText("Warning", 2), "Advertencia");
-    EXPECT_EQ(TF_Print_Form5::MessageDialogText("Cancel", 2), "Cancelar");
-    EXPECT_EQ(TF_Print_Form5::MessageDialogText("Warning", 1), "Warning");
-    EXPECT_EQ(TF_Print_Form5::MessageDialogText("Confirm", 3), "Confirm");
 }
 
 TEST_F(PrintFormTest, PreviewShowsTheReportAndReleasesTheWindow) {

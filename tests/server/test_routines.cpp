@@ -86,6 +86,9 @@ TEST_F(Routines, CurrentCompanyIsNullUntilSet) {
     EXPECT_EQ(scalar(*c, "SELECT VELOR_SET_NLS_PARAMETERS()"), "NULL");
 }
 
+// Rows match by code and key words; the most specific one wins; a row may be a pattern
+// whose {codigo} and {detalhe} come from the raw message; without a row the text is made
+// from the raw message. Never NULL.
 TEST_F(Routines, ErrorMessagesMatchCodeAndKeyWords) {
     Builder b(*c);
     b.addMessage("ORA-00001", "", "Registro já cadastrado.");
@@ -93,8 +96,10 @@ TEST_F(Routines, ErrorMessagesMatchCodeAndKeyWords) {
     b.addMessage("ORA-12899", "", "Valor maior que o tamanho do campo.");
     b.addMessage("", "CTB_ONLINE",
                  "Lançamento contábil inconsistente. Verifique as inconsistências.");
+    b.addMessage("ORA-02", "", "Erro de integridade ({codigo}): {detalhe}.");
+    b.addMessage("ORA-02292", "", "Registro com dependentes.");
     struct Case {
-        const char* raw;
+        const char* raw;  // nullptr: NULL
         const char* expected;
     };
     const Case cases[] = {
@@ -105,16 +110,33 @@ TEST_F(Routines, ErrorMessagesMatchCodeAndKeyWords) {
          "Lançamento contábil inconsistente. Verifique as inconsistências."},
         {"ora-20100: ctb_online - em minúsculas",
          "Lançamento contábil inconsistente. Verifique as inconsistências."},
-        {"ORA-01403: no data found", "NULL"},
-        {"ORA-0000: parecido mas não igual", "NULL"},
+        // The pattern row fills in the code and the rest of the message ...
+        {"ORA-02291: restrição de integridade violada - chave mãe não localizada",
+         "Erro de integridade (ORA-02291): restrição de integridade violada - chave mãe não "
+         "localizada."},
+        // ... and a longer code of the same kind wins over it.
+        {"ORA-02292: restrição violada", "Registro com dependentes."},
+        // No row: the code and the text without it.
+        {"ORA-00942: a tabela ou view não existe (VELOR_FIS.X)",
+         "Erro do banco de dados (ORA-00942): a tabela ou view não existe (VELOR_FIS.X)"},
+        {"  ORA-01403:no data found ", "Erro do banco de dados (ORA-01403): no data found"},
+        // A code inside the message is named; the message stays whole.
+        {"Falha ao abrir: ORA-12541 sem listener",
+         "Erro do banco de dados (ORA-12541): Falha ao abrir: ORA-12541 sem listener"},
+        // No code (four digits are none): the module's own text, trimmed.
+        {"ORA-0000: parecido mas não igual", "ORA-0000: parecido mas não igual"},
+        {" Não foi possível iniciar a impressão.\n", "Não foi possível iniciar a impressão."},
+        {"   ", "Erro sem descrição."},
+        {nullptr, "Erro sem descrição."},
     };
     for (const Case& k : cases) {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(c->db(), "SELECT VELOR_PKG_ERRO_MENSAGEM_ERRO(?)", -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, k.raw, -1, SQLITE_STATIC);
+        if (k.raw) sqlite3_bind_text(st, 1, k.raw, -1, SQLITE_STATIC);
         ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
         const auto* t = sqlite3_column_text(st, 0);
-        EXPECT_EQ(t ? reinterpret_cast<const char*>(t) : "NULL", std::string(k.expected)) << k.raw;
+        EXPECT_EQ(t ? reinterpret_cast<const char*>(t) : "NULL", std::string(k.expected))
+            << (k.raw ? k.raw : "NULL");
         sqlite3_finalize(st);
     }
 }

@@ -60,6 +60,9 @@ class BothEngines : public ::testing::Test {
         b.addMessage("ORA-20100", "CTB_ONLINE", "Lançamento inconsistente (específica).");
         b.addMessage("", "deadlock", "Tente de novo.");
         b.addMessage("ORA-01722", "", "Número inválido.");
+        // A pattern row and a longer code that wins over it.
+        b.addMessage("ORA-02", "", "Erro de integridade ({codigo}): {detalhe}.");
+        b.addMessage("ORA-02292", "", "Registro com dependentes.");
 
         db = std::make_unique<TempPgDatabase>();
         {

@@ -136,6 +136,12 @@ TEST_F(PgRoutines, ErrorMessagesAgree) {
         "'ORA-00942: a tabela ou view não existe'",
         "'nada a ver'",
         "NULL",
+        "'   '",
+        "'  ORA-01403:no data found '",
+        "'Falha ao abrir: ora-12541 sem listener'",
+        "'ORA-0000: parecido'",
+        "'ORA-02291: chave mãe não localizada'",
+        "'ORA-02292: com dependentes'",
     };
     for (const std::string& raw : raws)
         EXPECT_EQ(onPg("velor.pkg_erro_mensagem_erro", raw),

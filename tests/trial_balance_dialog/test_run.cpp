@@ -411,13 +411,19 @@ TEST_F(LedgerRun, DatabaseAndDateErrorsReachTheErrorWindowWithoutOutputOrWriteBa
     EXPECT_EQ(previews, 0);
     EXPECT_EQ(lastPage(), 120);
 
-    // A month the numeric box refused is still what the run reads: no valid first day.
+    // A month the numeric box refused: the run checks it as the box does and names the
+    // field; no error window, no output.
     typeBranches(QStringLiteral("0"));
     typeNumber(dialog->NumEdit3, 13);
     EXPECT_EQ(QApplication::focusWidget(), dialog->NumEdit3) << "the box keeps the focus";
+    DialogSeam::ClearMessages();
     click(dialog->B_Visualiza);
-    ASSERT_EQ(errors.size(), 2);
-    EXPECT_TRUE(errors[1].contains(QStringLiteral("01/13/2024"))) << errors[1].toStdString();
+    EXPECT_EQ(errors.size(), 1);
+    ASSERT_EQ(DialogSeam::Messages().size(), 1u);
+    EXPECT_EQ(DialogSeam::Messages()[0].text,
+              QStringLiteral("O valor 13 do campo \"Mês\" não é válido: informe um número de 1 "
+                             "a 12."));
+    EXPECT_EQ(QApplication::focusWidget(), dialog->NumEdit3);
     EXPECT_EQ(previews, 0);
     EXPECT_EQ(lastPage(), 120);
     EXPECT_FALSE(dialog->BotaoClicado);
