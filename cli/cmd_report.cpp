@@ -7,7 +7,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTextStream>
+#include <cerrno>
+#include <cstring>
 
 #include "cli/Command.h"
 #include "cli/RequestOptions.h"
@@ -82,7 +85,15 @@ void writePages(const TppReport& report, const QString& dir) {
         }
         const QString file =
             QDir(dir).filePath(QStringLiteral("page-%1.png").arg(page, 3, 10, QLatin1Char('0')));
-        if (!image.save(file)) throw Exception(QStringLiteral("Não foi possível gravar ") + file);
+        // Beside the target, renamed over it when complete.
+        QSaveFile out(file);
+        errno = 0;
+        if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG") || !out.commit()) {
+            QString reason = out.errorString();
+            if (errno != 0 && (reason.isEmpty() || reason == QLatin1String("Unknown error")))
+                reason = QString::fromLocal8Bit(std::strerror(errno));
+            throw EWriteError(file, reason);
+        }
     }
 }
 

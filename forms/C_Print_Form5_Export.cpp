@@ -1,6 +1,9 @@
 // The export engines: dataset to xlsx, report to PDF, and opening a finished workbook.
 #include "forms/C_Print_Form5_Export.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <QApplication>
@@ -14,7 +17,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "platform/core/Exception.h"
@@ -164,12 +170,68 @@ void TSpreadsheetWriter::SetColumnFormat(int sheet, int col, const QString& form
     s.ColumnFormats[static_cast<size_t>(col)] = format;
 }
 
+namespace {
+
+// A temporary file beside TARGET ("TARGET.XXXXXX"), removed unless commit() renames it over
+// the target. Throws EWriteError with the system's reason.
+class BesideFile {
+  public:
+    explicit BesideFile(const QString& target) : m_target(target) {
+        const QFileInfo info(target);
+        if (info.isDir()) throw EWriteError(target, QString::fromUtf8(std::strerror(EISDIR)));
+        m_name = QFile::encodeName(target) + ".XXXXXX";
+        const int fd = ::mkstemp(m_name.data());
+        if (fd < 0) throw EWriteError(target, QString::fromUtf8(std::strerror(errno)));
+        // mkstemp makes the file private; it takes the old file's mode, or the usual one.
+        struct stat st {};
+        mode_t mode = 0;
+        if (::stat(QFile::encodeName(target).constData(), &st) == 0) {
+            mode = st.st_mode & 07777;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        ::fchmod(fd, mode);
+        ::close(fd);
+        m_open = true;
+    }
+    ~BesideFile() {
+        if (m_open) ::unlink(m_name.constData());
+    }
+    BesideFile(const BesideFile&) = delete;
+    BesideFile& operator=(const BesideFile&) = delete;
+    const QByteArray& name() const { return m_name; }
+    // Flushes the finished file to the disk and gives it the target's name.
+    void commit() {
+        const int fd = ::open(m_name.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0) {
+            const int err = errno;
+            if (fd >= 0) ::close(fd);
+            throw EWriteError(m_target, QString::fromUtf8(std::strerror(err)));
+        }
+        ::close(fd);
+        if (::rename(m_name.constData(), QFile::encodeName(m_target).constData()) != 0)
+            throw EWriteError(m_target, QString::fromUtf8(std::strerror(errno)));
+        m_open = false;
+    }
+
+  private:
+    QString m_target;
+    QByteArray m_name;
+    bool m_open = false;
+};
+
+}  // namespace
+
 void TSpreadsheetWriter::Save() const {
     if (Filename.isEmpty())
         throw Exception(QStringLiteral("Nome do arquivo da planilha não informado"));
-    const QByteArray file = Filename.toUtf8();
-    lxw_workbook* wb = workbook_new(file.constData());
-    if (!wb) throw Exception(QStringLiteral("Não foi possível criar a planilha %1").arg(Filename));
+    // The workbook is written beside the target and renamed over it when complete: a
+    // failure or a kill leaves the old file as it was.
+    BesideFile tmp(Filename);
+    lxw_workbook* wb = workbook_new(tmp.name().constData());
+    if (!wb) throw EWriteError(Filename, QString::fromUtf8(std::strerror(ENOMEM)));
     // Abandons the workbook (no file is written) and reports the failure.
     auto fail = [&](const QString& what, lxw_error error) {
         lxw_workbook_free(wb);
@@ -272,10 +334,14 @@ void TSpreadsheetWriter::Save() const {
             }
         }
     }
+    errno = 0;
     const lxw_error closed = workbook_close(wb);  // frees the workbook whatever the result
-    if (closed != LXW_NO_ERROR)
-        throw Exception(QStringLiteral("Erro ao gravar o arquivo %1: %2")
-                            .arg(Filename, QString::fromUtf8(lxw_strerror(closed))));
+    if (closed != LXW_NO_ERROR) {
+        const int err = errno;
+        throw EWriteError(Filename, err ? QString::fromUtf8(std::strerror(err))
+                                        : QString::fromUtf8(lxw_strerror(closed)));
+    }
+    tmp.commit();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -402,6 +468,9 @@ void TPrintExportEngines::exportar_excel2(TQuery* Q_Registro, const QString& cam
                 QStringLiteral("Exportação concluída! \nDeseja visualizar a planilha?"), kConcluido,
                 mtConfirmation, mbYes | mbNo) == mrYes)
             abrir_planilha(XLS.Filename);
+    } catch (const EWriteError& e) {
+        // The file itself could not be written: say so, with the file and the reason.
+        MessageDlg(QStringLiteral("Erro ao Gerar Arquivo! ") + e.Message(), mtInformation, mbOK);
     } catch (...) {
         MessageDlg(QStringLiteral(
                        "Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: "
@@ -449,12 +518,15 @@ void TPrintExportEngines::exportar_excel(TQuery* Q_Registro, const QString& cami
                 const QString text = field.AsString();
                 if (!field.IsNull() && book.ColumnWidth(0, col) < text.size())
                     book.SetColumnWidth(0, col, text.size() + 10);
-                double number = 0;
-                TDateTime date = 0;
-                if (TryStrToFloat(text, number) && std::isfinite(number))
-                    book.SetNumber(0, col, n, number);
-                else if (TryStrToDate(text, date))
-                    book.SetDateTime(0, col, n, date);
+                // The field's type decides the cell: a text that reads as a number or a
+                // date (a classification "1.10", an amount "1.234") stays text.
+                if (field.IsNull())
+                    book.SetText(0, col, n, text);
+                else if (field.DataType() == TFieldType::ftFloat ||
+                         field.DataType() == TFieldType::ftInteger)
+                    book.SetNumber(0, col, n, field.AsFloat());
+                else if (field.DataType() == TFieldType::ftDateTime)
+                    book.SetDateTime(0, col, n, field.AsDateTime());
                 else
                     book.SetText(0, col, n, text);
             }

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
@@ -17,15 +18,14 @@
 namespace server::detail {
 
 void throwEngine(sqlite3* db, const std::string& what) {
-    throw DbError(what + ": " + (db ? sqlite3_errmsg(db) : "sem conexão"));
+    throw DbError(what + ": " + (db ? engineErrorText(db) : "sem conexão"));
 }
 
 void execSql(sqlite3* db, const std::string& sql) {
     char* err = nullptr;
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-        std::string msg = err ? err : sqlite3_errmsg(db);
         sqlite3_free(err);
-        throw DbError(msg);
+        throw DbError(engineErrorText(db));
     }
 }
 
@@ -106,6 +106,34 @@ namespace server {
 
 using namespace detail;
 
+namespace {
+
+std::string fileText(sqlite3* db) {
+    const char* name = sqlite3_db_filename(db, "main");
+    return name && *name ? name : ":memory:";
+}
+
+}  // namespace
+
+std::string engineErrorText(sqlite3* db) {
+    const std::string engine = sqlite3_errmsg(db);
+    const std::string detail = "\nDetalhe técnico: " + engine;
+    switch (sqlite3_errcode(db) & 0xff) {
+        case SQLITE_NOTADB:
+            return "O arquivo \"" + fileText(db) + "\" não é um banco de dados deste sistema" +
+                   detail;
+        case SQLITE_CORRUPT:
+            return "O banco de dados \"" + fileText(db) + "\" está danificado." + detail;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return "O banco de dados \"" + fileText(db) +
+                   "\" está em uso por outro programa. Tente novamente em alguns instantes." +
+                   detail;
+        default:
+            return engine;
+    }
+}
+
 Stmt& Connection::Impl::cached(const std::string& sql) {
     auto it = cache.find(sql);
     if (it == cache.end()) it = cache.emplace(sql, std::make_unique<Stmt>(db, sql, true)).first;
@@ -143,7 +171,7 @@ std::unique_ptr<Connection> Connection::open(const std::string& path, const Open
         throw DbError("Não foi possível abrir o banco de dados \"" + path +
                       "\": " + (impl->db ? sqlite3_errmsg(impl->db) : "sem memória"));
     sqlite3_extended_result_codes(impl->db, 1);
-    sqlite3_busy_timeout(impl->db, 5000);
+    sqlite3_busy_timeout(impl->db, std::max(0, options.busyTimeoutMs));
     {
         execSql(impl->db,
                 "PRAGMA foreign_keys=ON; PRAGMA case_sensitive_like=ON; PRAGMA temp_store=MEMORY; "
@@ -151,6 +179,9 @@ std::unique_ptr<Connection> Connection::open(const std::string& path, const Open
         if (options.create) {
             createSchema(impl->db);
         } else if (!hasSchema(impl->db)) {
+            const int rc = sqlite3_errcode(impl->db);
+            if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
+                throw DbError(engineErrorText(impl->db));
             throw DbError("O arquivo \"" + path + "\" não é um banco de dados deste sistema");
         }
         if (options.create) {

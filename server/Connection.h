@@ -29,7 +29,13 @@ struct OpenOptions {
     std::string user = "VELOR";           // the connected user (Oracle's USER)
     std::string sessionName = "Default";  // the client session the handle belongs to
     bool create = false;                  // make a new, empty database with the schema
+    int busyTimeoutMs = 5000;             // how long a statement waits for another program's lock
 };
+
+// The text of the engine's last error on DB: a file that is not a database, a damaged one
+// or one held by another program gives the Portuguese message naming the file, with the
+// engine's own text kept as the technical detail; any other error its engine text.
+std::string engineErrorText(sqlite3* db);
 
 class Connection {
   public:

@@ -29,13 +29,12 @@ std::string br(const std::string& iso) {
     return parseIsoDay(iso, y, m, d) ? brDay(y, m, d) : iso;
 }
 
-// Largest amount of one item: keeps every sum of an entry far from int64 overflow.
-constexpr std::int64_t kMaxCents = 100'000'000'000'000'00LL;
-
 // Every reason the entry cannot be posted on DAY (its date as "YYYY-MM-DD", empty when
-// the date is invalid), one inconsistency each; none when it can be.
+// the date is invalid), one inconsistency each; none when it can be. CLASSIFICATION gets
+// the classification of each account of the entry.
 std::vector<Inconsistency> checkEntry(Connection::Impl& impl, const JournalEntry& e,
-                                      const std::string& day) {
+                                      const std::string& day,
+                                      std::map<std::int64_t, std::string>& classification) {
     std::vector<Inconsistency> problems;
     auto problem = [&](std::optional<std::int64_t> key, std::string document,
                        std::string description) {
@@ -72,8 +71,12 @@ std::vector<Inconsistency> checkEntry(Connection::Impl& impl, const JournalEntry
         const std::string doc = "Conta " + std::to_string(it.account);
         if (it.side != 'D' && it.side != 'C')
             problem(key, doc, std::string("Tipo do item inválido: '") + it.side + "' (use D ou C)");
-        if (it.cents <= 0 || it.cents > kMaxCents) {
+        if (it.cents <= 0) {
             problem(key, doc, "Valor do item inválido: " + money(it.cents));
+        } else if (it.cents > kMaxAmountCents) {
+            problem(key, doc,
+                    "Valor do item acima do limite de " + money(kMaxAmountCents) + ": " +
+                        money(it.cents));
         } else if (it.side == 'D') {
             debits += it.cents;
         } else if (it.side == 'C') {
@@ -91,6 +94,7 @@ std::vector<Inconsistency> checkEntry(Connection::Impl& impl, const JournalEntry
             problem(key, doc, "Conta contábil " + std::to_string(it.account) + " inexistente");
         } else {
             const std::string cls = acc.text(2);
+            classification[it.account] = cls;
             if (acc.int64(0) != e.company)
                 problem(key, doc,
                         "Conta contábil " + cls + " não pertence à empresa " +
@@ -119,9 +123,15 @@ std::vector<Inconsistency> checkEntry(Connection::Impl& impl, const JournalEntry
 }
 
 // Writes a checked entry dated Y-M-D (DAY in ISO form) inside a savepoint: the journal
-// rows, the day totals and the running balances. Returns the entry's id.
+// rows, the day totals and the running balances. Returns the entry's id. A day total or a
+// balance pushed beyond kMaxAmountCents undoes the whole entry and refuses it.
 std::int64_t writeEntry(Connection::Impl& impl, const JournalEntry& e, const std::string& day,
-                        int y, int m, int d) {
+                        int y, int m, int d,
+                        const std::map<std::int64_t, std::string>& classification) {
+    auto cls = [&](std::int64_t account) {
+        auto it = classification.find(account);
+        return it == classification.end() ? std::to_string(account) : it->second;
+    };
     // Net movement per account and branch (head office = no branch id).
     struct Key {
         std::int64_t account;
@@ -136,6 +146,13 @@ std::int64_t writeEntry(Connection::Impl& impl, const JournalEntry& e, const std
         (it.side == 'D' ? t.first : t.second) += it.cents;
     }
 
+    std::vector<Inconsistency> overLimit;  // totals or balances the entry would push too far
+    auto dayOverLimit = [&](std::int64_t account) {
+        overLimit.push_back({e.company, day, std::nullopt, "LANCAMENTO",
+                             "Conta " + std::to_string(account),
+                             "Total do dia da conta contábil " + cls(account) +
+                                 " acima do limite de " + money(kMaxAmountCents)});
+    };
     impl.cached("SAVEPOINT velor_posting").run();
     try {
         Stmt& head = impl.cached(
@@ -172,6 +189,7 @@ std::int64_t writeEntry(Connection::Impl& impl, const JournalEntry& e, const std
                 const std::int64_t deb = std::llround(sel.real(1) * 100.0) + t.first;
                 const std::int64_t cre = std::llround(sel.real(2) * 100.0) + t.second;
                 sel.reset();
+                if (deb > kMaxAmountCents || cre > kMaxAmountCents) dayOverLimit(k.account);
                 Stmt& upd = impl.cached(
                     "UPDATE VELOR_FIS_SALDO_CONTA SET TOTAL_DEBITO = ?, TOTAL_CREDITO = ? WHERE "
                     "rowid = ?");
@@ -181,6 +199,8 @@ std::int64_t writeEntry(Connection::Impl& impl, const JournalEntry& e, const std
                     .run();
             } else {
                 sel.reset();
+                if (t.first > kMaxAmountCents || t.second > kMaxAmountCents)
+                    dayOverLimit(k.account);
                 Stmt& ins = impl.cached(
                     "INSERT INTO VELOR_FIS_SALDO_CONTA(CODIGO_CONTA_CONTABIL, ID_FILIAL, DATA, "
                     "TOTAL_DEBITO, "
@@ -226,6 +246,22 @@ std::int64_t writeEntry(Connection::Impl& impl, const JournalEntry& e, const std
                 "UPDATE VELOR_FIS_SALDO_ACUMULADO SET SALDO_CENTAVOS = SALDO_CENTAVOS + ? "
                 "WHERE CODIGO_CONTA_CONTABIL = ? AND FILIAL = ? AND DIA >= ?");
             add.bind(1, delta).bind(2, k.account).bind(3, arg).bind(4, dayNumber).run();
+            Stmt& peak = impl.cached(
+                "SELECT MAX(ABS(SALDO_CENTAVOS)) FROM VELOR_FIS_SALDO_ACUMULADO WHERE "
+                "CODIGO_CONTA_CONTABIL = ? AND FILIAL = ? AND DIA >= ?");
+            peak.bind(1, k.account).bind(2, arg).bind(3, dayNumber);
+            const std::int64_t largest = peak.step() ? peak.int64(0) : 0;
+            peak.reset();
+            if (largest > kMaxAmountCents)
+                overLimit.push_back({e.company, day, std::nullopt, "LANCAMENTO",
+                                     "Conta " + std::to_string(k.account),
+                                     "Saldo da conta contábil " + cls(k.account) +
+                                         " acima do limite de " + money(kMaxAmountCents)});
+        }
+        if (!overLimit.empty()) {
+            // Nothing of the entry is kept; the catch below undoes it.
+            impl.pending = std::move(overLimit);
+            throw DbError(kCtbOnlineError);
         }
         impl.cached("RELEASE velor_posting").run();
         return id;
@@ -243,12 +279,13 @@ std::int64_t post(Connection& connection, const JournalEntry& e) {
     std::string day;
     int y = 0, m = 0, d = 0;
     if (parseIsoDay(e.date, y, m, d)) day = isoDay(y, m, d);
-    std::vector<Inconsistency> problems = checkEntry(impl, e, day);
+    std::map<std::int64_t, std::string> classification;
+    std::vector<Inconsistency> problems = checkEntry(impl, e, day, classification);
     if (!problems.empty()) {
         impl.pending = std::move(problems);
         throw DbError(kCtbOnlineError);
     }
-    return writeEntry(impl, e, day, y, m, d);
+    return writeEntry(impl, e, day, y, m, d, classification);
 }
 
 }  // namespace server

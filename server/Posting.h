@@ -33,9 +33,16 @@ struct JournalEntry {
 // the caller's transaction when there is one (a savepoint undoes a refused entry).
 // Throws DbError with "CTB_ONLINE" when the entry is inconsistent: no items, debits
 // different from credits, an unknown, inactive or other company's account, an account
-// with sub-accounts, an unknown branch, a bad side or amount, an invalid date or a date
-// in a closed period. The inconsistencies stay until the next refused entry or ZERA_INCONSISTENCIA.
+// with sub-accounts, an unknown branch, a bad side or amount, an invalid date, a date
+// in a closed period, or an amount, day total or balance beyond kMaxAmountCents. The
+// inconsistencies stay until the next refused entry or ZERA_INCONSISTENCIA.
 std::int64_t post(Connection& connection, const JournalEntry& entry);
+
+// Largest amount, in cents, of one item, of an account's debits or credits of one day at one
+// branch, and of an account's balance at one branch: R$ 10.000.000.000.000,00. Below it every
+// amount, and every sum the trial balance makes of such amounts, keeps its cents exactly on
+// the way to the report; an entry that would pass it is refused.
+inline constexpr std::int64_t kMaxAmountCents = 1'000'000'000'000'000LL;
 
 // The text of the error raised for an inconsistent entry.
 inline constexpr const char* kCtbOnlineError =

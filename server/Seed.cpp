@@ -3,11 +3,15 @@
 // day totals and running balances are the ones posting keeps.
 #include "server/Seed.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -636,29 +640,94 @@ SeedCounts seed(Connection& c, const SeedOptions& options) {
     return n;
 }
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// The files SQLite may keep beside a database: rollback journal, write-ahead log and its
+// shared-memory index.
+const char* const kSideSuffixes[] = {"-journal", "-wal", "-shm"};
+
+void removeWithSideFiles(const std::string& db) {
+    std::error_code ec;
+    fs::remove(db, ec);
+    for (const char* suffix : kSideSuffixes) fs::remove(db + suffix, ec);
+}
+
+// Temporary files of seeds whose process is gone ("FILE.tmp-PID", with side files).
+void removeStaleTemporaries(const std::string& file) {
+    const fs::path target(file);
+    const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    const std::string prefix = target.filename().string() + ".tmp-";
+    std::error_code ec;
+    std::vector<std::string> stale;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        std::string rest = name.substr(prefix.size());
+        for (const char* suffix : kSideSuffixes) {
+            const std::string sfx(suffix);
+            if (rest.size() > sfx.size() &&
+                rest.compare(rest.size() - sfx.size(), sfx.size(), sfx) == 0)
+                rest.resize(rest.size() - sfx.size());
+        }
+        if (rest.empty() || rest.size() > 9 ||
+            !std::all_of(rest.begin(), rest.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(rest));
+        if (pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH))
+            stale.push_back(it->path().string());
+    }
+    for (const std::string& path : stale) fs::remove(path, ec);
+}
+
+// Flushes FILE (or a directory) to the disk; returns the errno of the failure, or 0.
+int syncPath(const std::string& path, bool directory) {
+    const int fd = ::open(path.c_str(), (directory ? O_DIRECTORY : 0) | O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int rc = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return rc;
+}
+
+}  // namespace
+
 SeedCounts seedFile(const std::string& file, const SeedOptions& options, bool replace) {
-    namespace fs = std::filesystem;
     std::error_code ec;
     if (fs::exists(file, ec) && !replace)
         throw DbError("O arquivo \"" + file + "\" já existe (use --force para substituí-lo)");
+    removeStaleTemporaries(file);
     const std::string tmp = file + ".tmp-" + std::to_string(::getpid());
-    fs::remove(tmp, ec);
+    auto fail = [&](const std::string& reason) {
+        removeWithSideFiles(tmp);
+        throw DbError("Não foi possível gravar \"" + file + "\": " + reason);
+    };
     SeedCounts counts;
     try {
         OpenOptions o;
         o.create = true;
         auto c = Connection::open(tmp, o);
+        // One transaction into a file nobody else sees yet: the journal stays in memory
+        // (nothing is left beside the file when the process is killed) and the file is
+        // synced once, below, before it takes the target's place.
+        c->exec("PRAGMA journal_mode = MEMORY");
         c->exec("PRAGMA synchronous = OFF");
         counts = seed(*c, options);
     } catch (...) {
-        fs::remove(tmp, ec);
+        removeWithSideFiles(tmp);
         throw;
     }
-    fs::rename(tmp, file, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
-        throw DbError("Não foi possível gravar \"" + file + "\": " + ec.message());
+    if (const int err = syncPath(tmp, false)) fail(std::strerror(err));
+    // A journal or log left by a killed writer of the old file would be played back onto
+    // the new one at its first opening: they go before the new file takes the name.
+    for (const char* suffix : kSideSuffixes) {
+        fs::remove(file + suffix, ec);
+        if (ec) fail(ec.message());
     }
+    fs::rename(tmp, file, ec);
+    if (ec) fail(ec.message());
+    const fs::path parent = fs::path(file).parent_path();
+    syncPath(parent.empty() ? "." : parent.string(), true);
     return counts;
 }
 

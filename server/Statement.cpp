@@ -12,7 +12,7 @@ Statement::Statement(sqlite3* db, const std::string& sql, bool persistent) : m_d
     if (rc != SQLITE_OK) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
-        throw DbError(sqlite3_errmsg(db));
+        throw DbError(engineErrorText(db));
     }
     if (!m_stmt) throw DbError("instrução vazia");
 }
@@ -33,7 +33,7 @@ Statement& Statement::operator=(Statement&& o) noexcept {
     return *this;
 }
 
-void Statement::fail() const { throw DbError(sqlite3_errmsg(m_db)); }
+void Statement::fail() const { throw DbError(engineErrorText(m_db)); }
 
 void Statement::check(int rc) const {
     if (rc != SQLITE_OK) fail();
@@ -91,7 +91,7 @@ bool Statement::step() {
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    const std::string msg = sqlite3_errmsg(m_db);
+    const std::string msg = engineErrorText(m_db);
     sqlite3_reset(m_stmt);
     throw DbError(msg);
 }

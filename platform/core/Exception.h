@@ -18,6 +18,14 @@ class Exception : public std::exception {
     QByteArray m_utf8;
 };
 
+// A file that could not be written: names the file and gives the system's reason.
+class EWriteError : public Exception {
+  public:
+    EWriteError(const QString& path, const QString& reason)
+        : Exception(
+              QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.").arg(path, reason)) {}
+};
+
 // The framework's silent abort: guards and cleanup run, no message is ever shown.
 class EAbort : public Exception {
   public:

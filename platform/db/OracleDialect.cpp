@@ -509,6 +509,37 @@ void rewriteConcat(std::vector<Node>& seq) {
     }
 }
 
+// Oracle sorts NULL as the largest value: last in ascending order, first in descending
+// order. Every ORDER BY item (of a query or a window) that does not name its own NULL order
+// gets Oracle's.
+void rewriteNullOrder(std::vector<Node>& seq) {
+    static const QSet<QString> ends = {"LIMIT",  "OFFSET", "FOR",    "ROWS",  "RANGE",
+                                       "GROUPS", "UNION",  "EXCEPT", "MINUS", "INTERSECT"};
+    for (size_t i = 0; i + 1 < seq.size(); ++i) {
+        if (!isWord(seq[i], "ORDER") || !isWord(seq[i + 1], "BY")) continue;
+        size_t start = i + 2;
+        for (size_t k = start; k <= seq.size(); ++k) {
+            const bool end =
+                k == seq.size() || (seq[k].kind == Kind::Word && ends.contains(seq[k].text));
+            if (!end && !isOp(seq[k], ",")) continue;
+            bool named = false;
+            for (size_t j = start; j < k; ++j) named = named || isWord(seq[j], "NULLS");
+            if (k > start && !named) {
+                const bool desc = isWord(seq[k - 1], "DESC");
+                seq.insert(seq.begin() + k,
+                           {word(QStringLiteral("NULLS")),
+                            word(desc ? QStringLiteral("FIRST") : QStringLiteral("LAST"))});
+                k += 2;
+            }
+            if (end) {
+                i = k;
+                break;
+            }
+            start = k + 1;
+        }
+    }
+}
+
 // Per sequence: groups first, then this level.
 void rewriteSeq(std::vector<Node>& seq) {
     for (Node& n : seq)
@@ -585,6 +616,7 @@ void rewriteSeq(std::vector<Node>& seq) {
             if (!aliased) seq.insert(seq.begin() + i + 1, word(n.alias));
         }
     }
+    rewriteNullOrder(seq);
     rewriteRownum(seq);
     rewriteConcat(seq);
 }

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -760,13 +762,30 @@ void fnLower(sqlite3_context* ctx, int, sqlite3_value** argv) {
     resultText(ctx, stringOf(argv[0]).toLower());
 }
 
-// Exact SUM: each value is kept as a count of millionths in a 128-bit integer.
+// Exact SUM of amounts. Every amount of this database has two decimals, so each value is
+// taken to the cent: a double that stands for an amount, or that results from adding or
+// subtracting amounts within the bound, lies within a fraction of a cent of it, and the
+// cents are added exactly in a 128-bit integer. A total beyond the bound is an error,
+// never a rounded figure: up to it the nearest double still carries every cent, with room
+// for the statement's own additions of two totals.
+constexpr long long kMaxSumCents = 1'000'000'000'000'000LL;  // 10.000.000.000.000,00
+
+// The aggregate context SQLite hands out is aligned to 8 bytes only, so the 128-bit total
+// lives in two 64-bit words and is copied in and out.
 struct SumState {
-    __int128 total;
-    long long count;  // non-null values in the window
-    bool real;        // some value was not an integer
-    bool init;
+    std::uint64_t words[2];  // the exact total in cents, an __int128
+    long long count;         // non-null values in the window
+    bool real;               // some value was not an integer
 };
+
+__int128 totalOf(const SumState& st) {
+    __int128 t;
+    static_assert(sizeof t == sizeof st.words);
+    std::memcpy(&t, st.words, sizeof t);
+    return t;
+}
+
+void setTotal(SumState& st, __int128 t) { std::memcpy(st.words, &t, sizeof t); }
 
 bool addValue(sqlite3_context* ctx, sqlite3_value* v, int sign) {
     auto* st = static_cast<SumState*>(sqlite3_aggregate_context(ctx, sizeof(SumState)));
@@ -778,7 +797,7 @@ bool addValue(sqlite3_context* ctx, sqlite3_value* v, int sign) {
     const int type = sqlite3_value_type(v);
     __int128 q;
     if (type == SQLITE_INTEGER) {
-        q = static_cast<__int128>(sqlite3_value_int64(v)) * 1000000;
+        q = static_cast<__int128>(sqlite3_value_int64(v)) * 100;
     } else {
         std::optional<double> d = numberOf(v);
         if (!d || !std::isfinite(*d)) {
@@ -789,11 +808,15 @@ bool addValue(sqlite3_context* ctx, sqlite3_value* v, int sign) {
             fail(ctx, "ORA-01426: estouro numérico");
             return false;
         }
-        const long double x = std::roundl(static_cast<long double>(*d) * 1000000.0L);
-        q = static_cast<__int128>(x);
+        q = static_cast<__int128>(std::roundl(static_cast<long double>(*d) * 100.0L));
         if (std::floor(*d) != *d) st->real = true;
     }
-    st->total += sign * q;
+    __int128 total;
+    if (__builtin_add_overflow(totalOf(*st), sign * q, &total)) {
+        fail(ctx, "ORA-01426: estouro numérico");
+        return false;
+    }
+    setTotal(*st, total);
     st->count += sign;
     return true;
 }
@@ -803,26 +826,21 @@ void sumInverse(sqlite3_context* ctx, int, sqlite3_value** argv) { addValue(ctx,
 
 void sumResult(sqlite3_context* ctx, SumState* st) {
     if (!st || st->count == 0) return sqlite3_result_null(ctx);
-    __int128 t = st->total;
+    __int128 t = totalOf(*st);
     const bool negative = t < 0;
     if (negative) t = -t;
-    const __int128 whole = t / 1000000;
-    const long long frac = static_cast<long long>(t % 1000000);
-    if (frac == 0 && !st->real && whole < (static_cast<__int128>(1) << 62)) {
-        const long long w = static_cast<long long>(whole);
-        return sqlite3_result_int64(ctx, negative ? -w : w);
-    }
+    if (t > kMaxSumCents)
+        return fail(ctx,
+                    "ORA-01426: estouro numérico: soma maior que 10.000.000.000.000,00 em valor "
+                    "absoluto");
+    const long long cents = static_cast<long long>(t);
+    const long long whole = cents / 100;
+    const int frac = static_cast<int>(cents % 100);
+    if (frac == 0 && !st->real) return sqlite3_result_int64(ctx, negative ? -whole : whole);
     // Decimal text of the exact total, then the nearest double.
-    std::string digits;
-    __int128 w = whole;
-    do {
-        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(w % 10)));
-        w /= 10;
-    } while (w > 0);
-    char fracText[8];
-    std::snprintf(fracText, sizeof fracText, "%06lld", frac);
-    const std::string text = (negative ? "-" : "") + digits + "." + fracText;
-    sqlite3_result_double(ctx, std::strtod(text.c_str(), nullptr));
+    char text[48];
+    std::snprintf(text, sizeof text, "%s%lld.%02d", negative ? "-" : "", whole, frac);
+    sqlite3_result_double(ctx, std::strtod(text, nullptr));
 }
 
 void sumValue(sqlite3_context* ctx) {

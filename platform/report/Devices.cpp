@@ -11,7 +11,10 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRawFont>
+#include <QSaveFile>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/core/Exception.h"
 #include "platform/report/Layout.h"
@@ -154,21 +157,38 @@ void TppReport::paintPage(int page, QPainter& painter) const {
 
 void TppReport::WritePDF(const QString& fileName) const {
     if (fileName.isEmpty()) throw Exception(QStringLiteral("Nome do arquivo PDF não informado."));
-    QPdfWriter writer(fileName);
-    writer.setResolution(static_cast<int>(PaintResolution));
-    writer.setPageLayout(pageLayout(PrinterSetup));
-    writer.setTitle(PrinterSetup.DocumentName);
-    writer.setCreator(QStringLiteral("Velor"));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw Exception(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(fileName));
-    const int pages = Document().PageCount();
-    for (int p = 1; p <= pages; ++p) {
-        if (p > 1) writer.newPage();
-        paintPage(p, painter);
+    // Written beside the target and renamed over it when complete: a failure or a kill
+    // leaves the old file as it was.
+    QSaveFile file(fileName);
+    // The reason of a failed write: the system's, when the device kept none of its own.
+    auto cannotWrite = [&](int err) {
+        QString reason = file.errorString();
+        if (err != 0 && (reason.isEmpty() || reason == QLatin1String("Unknown error")))
+            reason = QString::fromLocal8Bit(std::strerror(err));
+        return EWriteError(fileName, reason);
+    };
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly)) throw cannotWrite(errno);
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(static_cast<int>(PaintResolution));
+        writer.setPageLayout(pageLayout(PrinterSetup));
+        writer.setTitle(PrinterSetup.DocumentName);
+        writer.setCreator(QStringLiteral("Velor"));
+        QPainter painter;
+        if (!painter.begin(&writer)) throw cannotWrite(errno);
+        const int pages = Document().PageCount();
+        for (int p = 1; p <= pages; ++p) {
+            if (p > 1) writer.newPage();
+            paintPage(p, painter);
+        }
+        errno = 0;
+        if (!painter.end()) throw cannotWrite(errno);
     }
-    if (!painter.end())
-        throw Exception(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(fileName));
+    const int err = errno;
+    if (file.error() != QFileDevice::NoError) throw cannotWrite(err);
+    errno = 0;
+    if (!file.commit()) throw cannotWrite(errno ? errno : err);
 }
 
 namespace {

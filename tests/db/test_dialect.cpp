@@ -77,7 +77,7 @@ TEST(Dialect, RewritesStatements) {
          "UNION ALL SELECT CODIGO_EMPRESA FROM VELOR_FIS_EMPRESA EMPRESA WHERE CODIGO_EMPRESA = "
          ":C) LIMIT 1"},
         {"select a from t where a > 1 and rownum <= 10 order by a",
-         "SELECT A FROM T WHERE A > 1 ORDER BY A LIMIT 10"},
+         "SELECT A FROM T WHERE A > 1 ORDER BY A NULLS LAST LIMIT 10"},
         {"select a from t where rownum < 3 and a between 1 and 2",
          "SELECT A FROM T WHERE A BETWEEN 1 AND 2 LIMIT 2"},
         {"select a from t where rownum = 2", "SELECT A FROM T LIMIT 0"},
@@ -106,7 +106,18 @@ TEST(Dialect, RewritesStatements) {
          "Upper(\"Código\") LIKE '%O''B%' \n"
          "/* Clausula ORDER BY */\nORDER BY \"Código\"",
          "SELECT * FROM (SELECT 1 \"Código\" FROM DUAL) WHERE UPPER(\"Código\") LIKE '%O''B%' "
-         "ORDER BY \"Código\""},
+         "ORDER BY \"Código\" NULLS LAST"},
+        // Oracle's NULL order: last ascending, first descending, unless the item says
+        {"select a from t order by a, b desc, c asc, d nulls first, e desc nulls last",
+         "SELECT A FROM T ORDER BY A NULLS LAST, B DESC NULLS FIRST, C ASC NULLS LAST, D NULLS "
+         "FIRST, E DESC NULLS LAST"},
+        {"select a from (select a, b from t order by b desc) order by nvl(a, 0) + 1",
+         "SELECT A FROM (SELECT A, B FROM T ORDER BY B DESC NULLS FIRST) ORDER BY NVL(A, 0) + 1 "
+         "NULLS LAST"},
+        {"select sum(v) over (partition by g order by d desc rows between 1 preceding and current "
+         "row) s from t",
+         "SELECT SUM(V) OVER(PARTITION BY G ORDER BY D DESC NULLS FIRST ROWS BETWEEN 1 PRECEDING "
+         "AND CURRENT ROW) S FROM T"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(one(QString::fromUtf8(c.in)).toStdString(), c.out) << c.in;

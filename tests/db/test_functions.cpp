@@ -179,6 +179,48 @@ TEST_F(Functions, SumIsExactToTheCent) {
     EXPECT_EQ(eval("SUM('abc')"), "error:ORA-01722: número inválido");
 }
 
+// Amounts near the bound: each value and each difference of two amounts counts to the
+// cent, however many rows; beyond the bound, or beyond 128 bits, the sum is an error.
+TEST_F(Functions, ExactSumOfLargeAmountsAndOverflow) {
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE n(i INTEGER PRIMARY KEY);"
+                           "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE "
+                           "i < 300) INSERT INTO n SELECT i FROM r;"
+                           "CREATE TABLE day(d NUMBER, c NUMBER);"
+                           "INSERT INTO day SELECT 9999999999999.99, 9999999999999.98 FROM n;"
+                           "CREATE TABLE big(v NUMBER);"
+                           "INSERT INTO big SELECT 1e30 FROM n WHERE i <= 171;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const Case cases[] = {
+        // 300 differences of one cent.
+        {"SUM(d - c) FROM day", "real:3"},
+        // Three thirds of the bound, less a cent, and its negative.
+        {"SUM(v) FROM (SELECT 3333333333333.33 v UNION ALL SELECT 3333333333333.33 UNION ALL "
+         "SELECT 3333333333333.33)",
+         "real:9999999999999.9902"},  // the double nearest 9.999.999.999.999,99
+        {"SUM(-v) FROM (SELECT 3333333333333.33 v UNION ALL SELECT 3333333333333.33 UNION ALL "
+         "SELECT 3333333333333.33)",
+         "real:-9999999999999.9902"},
+        // The bound itself, and a cent beyond it.
+        {"SUM(v) FROM (SELECT 5000000000000 v UNION ALL SELECT 5000000000000)",
+         "int:10000000000000"},
+        {"SUM(v) FROM (SELECT 5000000000000 v UNION ALL SELECT 5000000000000.01)",
+         "error:ORA-01426: estouro numérico"},
+        {"SUM(d) FROM day", "error:ORA-01426: estouro numérico"},
+        // 171 values of 1e30 pass 128 bits of cents.
+        {"SUM(v) FROM big", "error:ORA-01426: estouro numérico"},
+    };
+    for (const Case& c : cases) {
+        const std::string got = eval(c.expr);
+        const std::string want = c.expected;
+        if (want.rfind("error:", 0) == 0)
+            EXPECT_EQ(got.rfind(want, 0), 0u) << c.expr << " gave " << got;
+        else
+            EXPECT_EQ(got, want) << c.expr;
+    }
+}
+
 TEST_F(Functions, AssignmentConvertsBoundTextByColumnType) {
     ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE k(n NUMBER, d DATE, c VARCHAR2);", nullptr, nullptr,
                            nullptr),

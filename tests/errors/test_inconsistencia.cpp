@@ -300,3 +300,22 @@ TEST_F(Inconsistencia, HeaderTextsFromTheCurrentCompanyAndServerDay) {
 }
 
 }  // namespace
+
+// Oracle's NULL order: ascending by date, the rows without a date come last.
+TEST_F(Inconsistencia, OracleNullOrderListsRowsWithoutADateLast) {
+    conn->exec(
+        "INSERT INTO VELOR_FIS_INCONSISTENCIA_CONTABILIZACAO(CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, "
+        "DOCUMENTO, DESCRICAO_ERRO) VALUES (1, NULL, 1, 'LANCAMENTO', 'a', 'sem data'), "
+        "(1, '2024-03-05 00:00:00', 1, 'LANCAMENTO', 'b', 'março'), "
+        "(1, '2024-02-01 00:00:00', 1, 'LANCAMENTO', 'c', 'fevereiro')");
+    auto* list = Application().CreateForm<TF_ProcessarContabilizacaoInconsistencia>();
+    list->Q_Inconsistencia.Close();
+    list->Q_Inconsistencia.Open();
+    QStringList order;
+    for (list->Q_Inconsistencia.First(); !list->Q_Inconsistencia.Eof();
+         list->Q_Inconsistencia.Next())
+        order << list->Q_Inconsistencia.FieldByName(QStringLiteral("DESCRICAO_ERRO")).AsString();
+    list->Q_Inconsistencia.Close();
+    Application().ReleaseForm(list);
+    EXPECT_EQ(order, QStringList({"fevereiro", QStringLiteral("março"), "sem data"}));
+}

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include "forms/U_RelatorioExportar.h"
@@ -21,9 +23,6 @@ namespace {
 const QString kQuestion = QStringLiteral("Exportação concluída! \nDeseja visualizar a planilha?");
 const QString kNoPath =
     QStringLiteral("Não foi informado o caminho para salvar o arquivo. Por favor, verifique!");
-const QString kExcel2Error = QStringLiteral(
-    "Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou "
-    "OpenOffice.");
 const QString kExported = QStringLiteral("Relatório exportado com sucesso");
 
 class ExportDialogTest : public ::testing::Test {
@@ -264,18 +263,22 @@ TEST_F(ExportDialogTest, FailuresLeaveTheDialogOpen) {
     Application().SetOnException(
         [&](const std::exception& e) { handled << QString::fromUtf8(e.what()); });
     ScriptedMessages messages(mrYes);
+    // The file cannot be written: the message names it and gives the reason.
+    const QString cannotWrite =
+        QStringLiteral("Erro ao Gerar Arquivo! Não foi possível gravar o arquivo \"%1\": %2.")
+            .arg(path("nao/existe/x"), QString::fromUtf8(std::strerror(ENOENT)));
     run([&](TF_RelatorioExportar* d) {
         typePath(d, path("nao/existe/x"));
         salvar(d);
         EXPECT_TRUE(d->isVisible());
-        EXPECT_EQ(messages.Texts(), QStringList{kExcel2Error});
+        EXPECT_EQ(messages.Texts(), QStringList{cannotWrite});
         EXPECT_TRUE(handled.isEmpty());
 
         choosePdf(d);
         salvar(d);
         EXPECT_TRUE(d->isVisible());
         EXPECT_EQ(handled.size(), 1);
-        EXPECT_EQ(messages.Texts(), QStringList{kExcel2Error});
+        EXPECT_EQ(messages.Texts(), QStringList{cannotWrite});
     });
     Application().SetOnException(nullptr);
     EXPECT_FALSE(QFileInfo::exists(path("nao")));

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include "forms/C_Print_Form5_Export.h"
@@ -183,32 +185,43 @@ TEST_F(ExportTest, Excel2OverwritesAnExistingFileWithoutAsking) {
     expectText(book[0].rows[1][0], "Passivo");
 }
 
+// A file that cannot be written says so, with the file and the reason; any other failure
+// ends in the one message. Nothing is written either way.
 TEST_F(ExportTest, Excel2FailuresEndInTheOneMessageAndWriteNothing) {
     struct Case {
         const char* what;
         QString file;
         int failAtRow;
+        QString message;
+    };
+    auto cannotWrite = [](const QString& file, const char* reason) {
+        return QStringLiteral(
+                   "Erro ao Gerar Arquivo! Não foi possível gravar o arquivo \"%1\": %2.")
+            .arg(file, QString::fromUtf8(reason));
     };
     const std::vector<Case> cases{
-        {"folder that does not exist", path("nao/existe/x.xlsx"), -1},
-        {"path that is a folder", dir.path(), -1},
-        {"empty path", QString(), -1},
-        {"database error while reading", path("falha.xlsx"), 1},
+        {"folder that does not exist", path("nao/existe/x.xlsx"), -1,
+         cannotWrite(path("nao/existe/x.xlsx"), std::strerror(ENOENT))},
+        {"path that is a folder", dir.path(), -1, cannotWrite(dir.path(), std::strerror(EISDIR))},
+        {"empty path", QString(), -1, kExcel2Error},
+        {"database error while reading", path("falha.xlsx"), 1, kExcel2Error},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const QStringList before =
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         auto q = accounts();
         q->FailAtRow = c.failAtRow;
         q->Close();
         q->Open();
         ScriptedMessages messages(mrYes);
         EXPECT_NO_THROW(engine.exportar_excel2(q.get(), c.file));
-        ASSERT_EQ(messages.Texts(), QStringList{kExcel2Error});
+        ASSERT_EQ(messages.Texts(), QStringList{c.message});
         EXPECT_EQ(messages.Shown()[0].type, mtInformation);
         EXPECT_EQ(messages.Shown()[0].buttons, mbOK);
-        if (c.failAtRow >= 0) {
-            EXPECT_FALSE(QFileInfo::exists(c.file));
-        }
+        EXPECT_EQ(
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            before);
     }
     EXPECT_FALSE(QFileInfo::exists(path("nao")));
 }
@@ -437,15 +450,20 @@ TEST_F(ExportTest, PdfAndExcelAskBeforeOverwriting) {
 // ---------------------------------------------------------------------------------------
 // exportar_excel
 
-TEST_F(ExportTest, ExcelWritesLeadingColumnsAndReadsNumbersAndDatesFromText) {
+// The field's type decides the cell: texts that read as numbers or dates (classification
+// codes, Brazilian amounts, leading zeros) stay text.
+TEST_F(ExportTest, ExcelCellTypesFollowTheFieldTypes) {
     auto q = std::make_unique<FixtureQuery>(
         std::vector<FixtureQuery::Column>{{"CODIGO", TFieldType::ftString},
                                           {"NOME", TFieldType::ftString},
-                                          {"DATA_TXT", TFieldType::ftString},
+                                          {"DATA", TFieldType::ftDateTime},
                                           {"SALDO", TFieldType::ftFloat},
-                                          {"OBS", TFieldType::ftString}},
-        std::vector<std::vector<QVariant>>{{"00123", "Caixa", "15/01/2026", 1234.5, "fora"},
-                                           {"12,5", "31/02/2026", QVariant(), -0.3, "fora"}});
+                                          {"QTDE", TFieldType::ftInteger}},
+        std::vector<std::vector<QVariant>>{
+            {"00123", "15/01/2026", at(2026, 1, 15, 0, 0, 0), 1234.5, 7.0},
+            {"1.10", "1.234", QVariant(), -0.3, QVariant()},
+            {"1.1", "1.1.01", at(2026, 1, 31, 13, 45, 30), 0.0, -2.0},
+            {"12,5", "31/02/2026", QVariant(), 1e9, 0.0}});
     q->Open();
     for (int columns : {4, 0}) {
         SCOPED_TRACE(columns);
@@ -457,19 +475,30 @@ TEST_F(ExportTest, ExcelWritesLeadingColumnsAndReadsNumbersAndDatesFromText) {
         const auto book = ReadWorkbook(file);
         ASSERT_EQ(book.size(), 1u);
         const auto& rows = book[0].rows;
-        ASSERT_EQ(rows.size(), 3u);
+        ASSERT_EQ(rows.size(), 5u);
         ASSERT_EQ(rows[0].size(), columns == 0 ? 5u : 4u);
         expectText(rows[0][0], "CODIGO");
         expectText(rows[0][3], "SALDO");
-        expectNumber(rows[1][0], 123);
-        expectText(rows[1][1], "Caixa");
+        expectText(rows[1][0], "00123");
+        expectText(rows[1][1], "15/01/2026");
         expectDate(rows[1][2], "15/01/2026 00:00:00");
         expectNumber(rows[1][3], 1234.5);
-        expectNumber(rows[2][0], 12.5);
-        expectText(rows[2][1], "31/02/2026");  // no such day: stays text
+        expectText(rows[2][0], "1.10");
+        expectText(rows[2][1], "1.234");
         EXPECT_EQ(rows[2][2].kind, "none");
         expectNumber(rows[2][3], -0.3);
-        if (columns == 0) expectText(rows[1][4], "fora");
+        expectText(rows[3][0], "1.1");
+        expectText(rows[3][1], "1.1.01");
+        expectDate(rows[3][2], "31/01/2026 13:45:30");
+        expectNumber(rows[3][3], 0);
+        expectText(rows[4][0], "12,5");
+        expectText(rows[4][1], "31/02/2026");
+        expectNumber(rows[4][3], 1e9);
+        if (columns == 0) {
+            expectNumber(rows[1][4], 7);
+            EXPECT_EQ(rows[2][4].kind, "none");
+            expectNumber(rows[3][4], -2);
+        }
     }
 }
 

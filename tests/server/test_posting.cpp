@@ -231,3 +231,70 @@ TEST_F(Posting, DayTotalsAndRunningBalancesFollowEveryEntryInAnyOrder) {
     EXPECT_EQ(saldoAnterior(banco, "2024-02-21", 1), "-75.76");
     EXPECT_EQ(saldoAnterior(banco, "2024-02-21", 6), "-7.00");
 }
+
+// Amounts up to R$ 10.000.000.000.000,00 in one item, one day's debits or credits of an
+// account, and an account's balance; an entry that passes any of them keeps nothing.
+TEST_F(Posting, ExactAmountsRefusedBeyondTheLimit) {
+    const std::int64_t limit = 1'000'000'000'000'000;  // cents
+    post("2024-02-10", {{caixa, {}, 'D', limit}, {banco, {}, 'C', limit}});
+    EXPECT_EQ(saldoAnterior(caixa, "2024-02-11", 1), "10000000000000.00");
+    const std::int64_t before = rows();
+    struct Case {
+        const char* name;
+        std::string day;
+        std::vector<PostingItem> items;
+        std::vector<std::string> problems;
+    };
+    const std::vector<Case> cases = {
+        {"one item",
+         "2024-02-12",
+         {{caixa, {}, 'C', limit + 1}, {banco, {}, 'D', limit + 1}},
+         {"Valor do item acima do limite de 10000000000000,00: 10000000000000,01",
+          "Valor do item acima do limite"}},
+        {"a day's debits",
+         "2024-02-10",
+         {{banco, {}, 'D', 1}, {caixa, {}, 'C', 1}, {caixa, {}, 'D', 1}, {banco, {}, 'C', 1}},
+         {"Total do dia da conta contábil 1.1.01 acima do limite",
+          "Total do dia da conta contábil 1.1.02 acima do limite"}},
+        {"a balance, from the next day on",
+         "2024-02-11",
+         {{caixa, {}, 'D', 1}, {banco, {}, 'C', 1}},
+         {"Saldo da conta contábil 1.1.01 acima do limite",
+          "Saldo da conta contábil 1.1.02 acima do limite"}},
+        {"a balance, by a back-dated entry",
+         "2024-02-05",
+         {{caixa, {}, 'D', 100}, {banco, {}, 'C', 100}},
+         {"Saldo da conta contábil 1.1.01 acima do limite",
+          "Saldo da conta contábil 1.1.02 acima do limite"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        c->exec("DELETE FROM VELOR_FIS_INCONSISTENCIA_CONTABILIZACAO");
+        std::string err;
+        try {
+            post(k.day, k.items);
+        } catch (const DbError& e) {
+            err = e.what();
+        }
+        EXPECT_NE(err.find("CTB_ONLINE"), std::string::npos) << err;
+        EXPECT_EQ(rows(), before);
+        c->exec("SELECT VELOR_FIS_PKG_INCONSISTENCIA_CONTABIL_GRAVA_INCONSISTENCIA()");
+        EXPECT_EQ(scalar(*c,
+                         "SELECT group_concat(DESCRICAO_ERRO, ' | ') FROM (SELECT DESCRICAO_ERRO "
+                         "FROM VELOR_FIS_INCONSISTENCIA_CONTABILIZACAO ORDER BY rowid)")
+                      .find(k.problems.front()),
+                  0u);
+        EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM VELOR_FIS_INCONSISTENCIA_CONTABILIZACAO"),
+                  static_cast<std::int64_t>(k.problems.size()));
+        for (const std::string& p : k.problems)
+            EXPECT_NE(scalar(*c,
+                             "SELECT group_concat(DESCRICAO_ERRO, ' | ') FROM "
+                             "VELOR_FIS_INCONSISTENCIA_CONTABILIZACAO")
+                          .find(p),
+                      std::string::npos)
+                << p;
+    }
+    // The balance stays exact to the cent at the limit, and a credit brings it back.
+    post("2024-02-12", {{banco, {}, 'D', 1}, {caixa, {}, 'C', 1}});
+    EXPECT_EQ(saldoAnterior(caixa, "2024-02-13", 1), "9999999999999.99");
+}

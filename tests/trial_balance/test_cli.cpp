@@ -119,3 +119,54 @@ TEST_F(TrialBalanceCommand, BadRequestsExitWithTheirMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Company 7 with balances near the amount limit that cancel within their group: ten accounts
+// under "1" hold 9.000.000.000.019,46 D (five) and 9.000.000.000.000,04 C (five), each
+// posted on its own day of February against "2.01".
+class ExactAmountsCommand : public TrialBalanceCommand {
+  protected:
+    void customize(server::Connection& c) override {
+        TrialBalanceCommand::customize(c);
+        server::Builder b(c);
+        b.grant("VELOR", 7);
+        b.addAccount(7, "1", {}, "ATIVO DELTA");
+        std::vector<std::int64_t> accounts;
+        for (int i = 1; i <= 10; ++i)
+            accounts.push_back(
+                b.addAccount(7, QStringLiteral("1.%1").arg(i, 2, 10, QChar('0')).toStdString(),
+                             700 + i, "Conta " + std::to_string(i)));
+        b.addAccount(7, "2", {}, "PASSIVO DELTA");
+        const std::int64_t other = b.addAccount(7, "2.01", 799, "Contrapartida");
+        const std::int64_t v = 900000000001946, w = 900000000000004;  // cents
+        for (int i = 0; i < 5; ++i) {
+            const std::string day = "2024-02-1" + std::to_string(i);
+            b.post({7, day, 1, "grande", {{accounts[i], {}, 'D', v}, {other, {}, 'C', v}}});
+            b.post({7, day, 1, "grande", {{other, {}, 'D', w}, {accounts[i + 5], {}, 'C', w}}});
+        }
+    }
+};
+
+}  // namespace
+
+// 5 × 9.000.000.000.019,46 − 5 × 9.000.000.000.000,04 = 97,10: every cent survives the sums.
+TEST_F(ExactAmountsCommand, LargeBalancesKeepEveryCent) {
+    const auto r = run({"--empresa", "7", "--filiais", "0", "--mes", "3", "--ano", "2024"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList rows = r.out.mid(5);
+    ASSERT_GE(rows.size(), 13) << r.out.join('\n').toStdString();
+    auto expect = [&](int row, const char* pattern) {
+        EXPECT_TRUE(QRegularExpression(QString::fromUtf8(pattern)).match(rows[row]).hasMatch())
+            << rows[row].toStdString();
+    };
+    expect(0, "^1 +ATIVO DELTA +97,10 D +0,00 +97,10 D$");
+    expect(1,
+           "^1\\.01 +701 +Conta 1 +9\\.000\\.000\\.000\\.019,46 D +0,00 "
+           "+9\\.000\\.000\\.000\\.019,46 D$");
+    expect(6,
+           "^1\\.06 +706 +Conta 6 +9\\.000\\.000\\.000\\.000,04 C +0,00 "
+           "+9\\.000\\.000\\.000\\.000,04 C$");
+    expect(11, "^2 +PASSIVO DELTA +97,10 C +0,00 +97,10 C$");
+    expect(12, "^2\\.01 +799 +Contrapartida +97,10 C +0,00 +97,10 C$");
+}

@@ -1,9 +1,14 @@
 // `balancete report` on a copy of the demo database: the same report as the dialog's,
 // written as PDF, workbook or PNG pages, and the input messages with nothing written.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
 
 #include "DialogFixture.h"
 #include "PdfWords.h"
@@ -87,47 +92,95 @@ TEST_F(CliReport, InputErrorsWriteNothing) {
     }
 }
 
-// With many pending closing releases the warning wraps to more lines than its designed
-// box holds: the header grows, so every word of the warning lies above the column
-// headings, every date is there, and no two words of the page overlap.
-TEST_F(CliReport, LongClosingReleaseWarningPushesTheHeadingsDown) {
-    {
-        server::Builder b(*conn);
-        for (int day = 1; day <= 24; ++day)
-            b.addClosingRelease(
-                1, QStringLiteral("2024-03-%1").arg(day, 2, 10, QLatin1Char('0')).toStdString());
-    }
-    QString err;
-    ASSERT_EQ(run({"--filiais", "0,1", "--pdf", path("aviso.pdf")}, &err), 0) << err.toStdString();
-    std::vector<PdfWord> page1;
-    for (const PdfWord& w : pdfWords(path("aviso.pdf")))
-        if (w.page == 1) page1.push_back(w);
-    ASSERT_FALSE(page1.empty());
-
-    auto find = [&](const QString& text) -> const PdfWord* {
-        for (const PdfWord& w : page1)
-            if (w.text == text) return &w;
-        return nullptr;
+// A writer that runs out of room (a file size limit, as a full disk would) leaves the good
+// file it was to replace as it was, names the file and the reason, and leaves nothing else.
+TEST_F(CliReport, AtomicExportKeepsTheOldFileWhenWritingFails) {
+    struct Case {
+        QString option;
+        QString target;  // the file the run writes
+        QString given;   // what the option names
     };
-    const PdfWord* heading = find(QStringLiteral("Classificação"));
-    const PdfWord* first = find(QStringLiteral("inconsistentes,"));
-    const PdfWord* last = find(QStringLiteral("reprocessadas."));
-    ASSERT_TRUE(heading && first && last);
-    // The warning runs over three lines, all of them above the headings.
-    EXPECT_GT(last->box.top() - first->box.top(), 1.5 * first->box.height());
-    for (int day = 1; day <= 24; ++day) {
-        const QString date = QStringLiteral("%1/03/2024").arg(day, 2, 10, QLatin1Char('0'));
-        const PdfWord* w = find(date + QLatin1Char(','));
-        if (!w) w = find(date);
-        ASSERT_TRUE(w) << date.toStdString();
-        EXPECT_LT(w->box.bottom(), heading->box.top()) << date.toStdString();
+    QDir().mkpath(path("pages"));
+    const Case cases[] = {
+        {"--pdf", path("b.pdf"), path("b.pdf")},
+        {"--xlsx", path("b.xlsx"), path("b.xlsx")},
+        {"--png", QDir(path("pages")).filePath("page-001.png"), path("pages")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option.toStdString());
+        QString err;
+        ASSERT_EQ(run({"--filiais", "0,1", c.option, c.given}, &err), 0) << err.toStdString();
+        QFile good(c.target);
+        ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+        const QByteArray bytes = good.readAll();
+        good.close();
+        ASSERT_GT(bytes.size(), 4096);
+        const QDir folder = QFileInfo(c.target).dir();
+        const QStringList files = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+
+        QProcess p;
+        p.setChildProcessModifier([] {
+            ::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails with EFBIG instead
+            const rlimit limit{4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        p.start(QStringLiteral(BALANCETE_CLI),
+                QStringList{"report", "--db", path("db.sqlite"), "--empresa", "1", "--mes", "3",
+                            "--ano", "2024", "--filiais", "0,1", c.option, c.given});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+        EXPECT_TRUE(
+            err.contains(QStringLiteral("Não foi possível gravar o arquivo \"%1\"").arg(c.target)))
+            << err.toStdString();
+        EXPECT_TRUE(err.contains(QString::fromUtf8(std::strerror(EFBIG)))) << err.toStdString();
+        ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(good.readAll() == bytes) << "the old file changed";
+        EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
     }
-    EXPECT_LT(last->box.bottom(), heading->box.top());
-    // Nothing on the page overprints anything else.
-    for (size_t i = 0; i < page1.size(); ++i)
-        for (size_t j = i + 1; j < page1.size(); ++j) {
-            const QRectF overlap = page1[i].box.intersected(page1[j].box);
-            EXPECT_FALSE(overlap.width() > 0.3 && overlap.height() > 0.3)
-                << page1[i].text.toStdString() << " / " << page1[j].text.toStdString();
+    // With many pending closing releases the warning wraps to more lines than its designed
+    // box holds: the header grows, so every word of the warning lies above the column
+    // headings, every date is there, and no two words of the page overlap.
+    TEST_F(CliReport, LongClosingReleaseWarningPushesTheHeadingsDown) {
+        {
+            server::Builder b(*conn);
+            for (int day = 1; day <= 24; ++day)
+                b.addClosingRelease(
+                    1,
+                    QStringLiteral("2024-03-%1").arg(day, 2, 10, QLatin1Char('0')).toStdString());
         }
-}
+        QString err;
+        ASSERT_EQ(run({"--filiais", "0,1", "--pdf", path("aviso.pdf")}, &err), 0)
+            << err.toStdString();
+        std::vector<PdfWord> page1;
+        for (const PdfWord& w : pdfWords(path("aviso.pdf")))
+            if (w.page == 1) page1.push_back(w);
+        ASSERT_FALSE(page1.empty());
+
+        auto find = [&](const QString& text) -> const PdfWord* {
+            for (const PdfWord& w : page1)
+                if (w.text == text) return &w;
+            return nullptr;
+        };
+        const PdfWord* heading = find(QStringLiteral("Classificação"));
+        const PdfWord* first = find(QStringLiteral("inconsistentes,"));
+        const PdfWord* last = find(QStringLiteral("reprocessadas."));
+        ASSERT_TRUE(heading && first && last);
+        // The warning runs over three lines, all of them above the headings.
+        EXPECT_GT(last->box.top() - first->box.top(), 1.5 * first->box.height());
+        for (int day = 1; day <= 24; ++day) {
+            const QString date = QStringLiteral("%1/03/2024").arg(day, 2, 10, QLatin1Char('0'));
+            const PdfWord* w = find(date + QLatin1Char(','));
+            if (!w) w = find(date);
+            ASSERT_TRUE(w) << date.toStdString();
+            EXPECT_LT(w->box.bottom(), heading->box.top()) << date.toStdString();
+        }
+        EXPECT_LT(last->box.bottom(), heading->box.top());
+        // Nothing on the page overprints anything else.
+        for (size_t i = 0; i < page1.size(); ++i)
+            for (size_t j = i + 1; j < page1.size(); ++j) {
+                const QRectF overlap = page1[i].box.intersected(page1[j].box);
+                EXPECT_FALSE(overlap.width() > 0.3 && overlap.height() > 0.3)
+                    << page1[i].text.toStdString() << " / " << page1[j].text.toStdString();
+            }
+    }
