@@ -15,6 +15,7 @@
 #include "cli/Command.h"
 #include "server/Connection.h"
 #include "server/Seed.h"
+#include "server/Statement.h"
 
 namespace {
 
@@ -35,39 +36,12 @@ std::string sided(std::int64_t cents) {
     return amount(cents) + (cents > 0 ? " D" : cents < 0 ? " C" : "  ");
 }
 
-class Query {
+// A statement on the checked wrapper, read with next().
+class Query : public server::Statement {
   public:
-    Query(sqlite3* db, const std::string& sql) : m_db(db) {
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &m_st, nullptr) != SQLITE_OK)
-            throw server::DbError(sqlite3_errmsg(db));
-    }
-    ~Query() { sqlite3_finalize(m_st); }
-    Query(const Query&) = delete;
-    Query& operator=(const Query&) = delete;
-    Query& bind(int i, std::int64_t v) {
-        sqlite3_bind_int64(m_st, i, v);
-        return *this;
-    }
-    Query& bind(int i, const std::string& v) {
-        sqlite3_bind_text(m_st, i, v.c_str(), -1, SQLITE_TRANSIENT);
-        return *this;
-    }
-    bool next() {
-        const int rc = sqlite3_step(m_st);
-        if (rc == SQLITE_ROW) return true;
-        if (rc != SQLITE_DONE) throw server::DbError(sqlite3_errmsg(m_db));
-        return false;
-    }
-    std::int64_t integer(int c) const { return sqlite3_column_int64(m_st, c); }
-    bool isNull(int c) const { return sqlite3_column_type(m_st, c) == SQLITE_NULL; }
-    std::string text(int c) const {
-        const auto* p = sqlite3_column_text(m_st, c);
-        return p ? reinterpret_cast<const char*>(p) : "";
-    }
-
-  private:
-    sqlite3* m_db;
-    sqlite3_stmt* m_st = nullptr;
+    Query(sqlite3* db, const std::string& sql) : server::Statement(db, sql) {}
+    bool next() { return step(); }
+    std::int64_t integer(int c) const { return int64(c); }
 };
 
 int fail(const QString& text, int code = 1) {

@@ -10,9 +10,9 @@
 #include "forms/U_Preview.h"
 #include "lookup/C_PesquisaGlobal5.h"
 #include "platform/db/DB.h"
+#include "platform/db/Engine.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
-#include "server/Connection.h"
 #include "trial_balance/U_RelBalancete.h"
 
 namespace {
@@ -35,8 +35,7 @@ int runSnapshot(const QStringList& args) {
         err << "balancete snapshot: não foi possível criar a pasta " << dir << "\n";
         return 1;
     }
-    auto conn =
-        server::Connection::open(QFile::encodeName(o.value(QStringLiteral("db"))).toStdString());
+    auto conn = db::connect(o.value(QStringLiteral("db")));
     TDatabase db;
     db.DatabaseName = QStringLiteral("Data_Base");
     db.SetHandle(reinterpret_cast<std::uintptr_t>(conn.get()));

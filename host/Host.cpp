@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "host/Session.h"
-#include "platform/db/OracleFunctions.h"
 
 namespace host {
 
@@ -71,10 +70,9 @@ Host::~Host() {
 
 void Host::start() {
     if (!m_connection) {
-        m_connection = server::Connection::open(QFile::encodeName(m_options.dbPath).toStdString());
-        // The suite's connection speaks Oracle: its built-in functions live with the host,
-        // so they outlive every module it loads and unloads.
-        registerOracleFunctions(*m_connection);
+        // A database file or a PostgreSQL server. On SQLite the Oracle built-in functions
+        // are registered by the host's code, so they outlive every module it loads.
+        m_connection = db::connect(m_options.dbPath);
     }
     writeModuleSettings(*m_connection,
                         moduleSettings(*m_connection, m_options.language, m_options.company));

@@ -9,12 +9,12 @@
 #include <memory>
 
 #include "host/ModuleLibrary.h"
-#include "server/Connection.h"
+#include "platform/db/Engine.h"
 
 namespace host {
 
 struct HostOptions {
-    QString dbPath;         // --db FILE, else $VELOR_DB, else out/demo.db
+    QString dbPath;         // --db FILE or server, else $VELOR_DB, else out/demo.db
     int language = 1;       // --language N: the LANGUAGE setting left for the module
     long long company = 1;  // --company N: the current company and DEFAULT COMPANY
     QString modulePath;     // --module FILE, else libbalancete.so beside the executable
@@ -41,12 +41,12 @@ class Host {
     void stop();
     bool moduleLoaded() const { return m_module.loaded(); }
 
-    server::Connection& connection() const { return *m_connection; }
+    db::Connection& connection() const { return *m_connection; }
     const HostOptions& options() const { return m_options; }
 
   private:
     HostOptions m_options;
-    std::unique_ptr<server::Connection> m_connection;
+    std::unique_ptr<db::Connection> m_connection;
     ModuleLibrary m_module;
     bool m_synced = false;
 };

@@ -1,49 +1,44 @@
-// Settings rows and current company, written with plain SQLite on the host's connection.
+// Settings rows and current company, written through the access layer on the host's own
+// connection, so they read the same on every engine.
 #include "host/Session.h"
 
-#include <sqlite3.h>
-
-#include <memory>
-#include <string>
-
-#include "server/Connection.h"
+#include "platform/db/DB.h"
+#include "platform/db/Engine.h"
 
 namespace host {
 
 namespace {
 
-struct Finalizer {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+// A private alias of the access layer over the host's connection, for one operation.
+class HostQuery {
+  public:
+    explicit HostQuery(db::Connection& connection) {
+        m_db.DatabaseName = QStringLiteral("Velor_Host_Base");
+        m_db.SessionName = connection.sessionName();
+        m_db.SetHandle(reinterpret_cast<std::uintptr_t>(&connection));
+        q.DatabaseName = m_db.DatabaseName;
+    }
+    ~HostQuery() {
+        q.Close();
+        m_db.SetHandle(0);
+    }
+    HostQuery(const HostQuery&) = delete;
+    HostQuery& operator=(const HostQuery&) = delete;
+
+  private:
+    TDatabase m_db;  // declared before the query: it outlives it
+
+  public:
+    TQuery q;
 };
-using Statement = std::unique_ptr<sqlite3_stmt, Finalizer>;
-
-Statement prepare(server::Connection& c, const char* sql) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(c.db(), sql, -1, &s, nullptr) != SQLITE_OK)
-        throw server::DbError(std::string("prepare: ") + sqlite3_errmsg(c.db()));
-    return Statement(s);
-}
-
-// Steps once; true when a row came back.
-bool step(server::Connection& c, const Statement& s) {
-    const int rc = sqlite3_step(s.get());
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    throw server::DbError(sqlite3_errmsg(c.db()));
-}
-
-void bindText(const Statement& s, int i, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(s.get(), i, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
-}
 
 }  // namespace
 
-std::vector<SettingRow> moduleSettings(const server::Connection& connection, int language,
+std::vector<SettingRow> moduleSettings(const db::Connection& connection, int language,
                                        long long company) {
     return {
-        {QStringLiteral("SERVER NAME"), QString::fromStdString(connection.path())},
-        {QStringLiteral("USER NAME"), QString::fromStdString(connection.user())},
+        {QStringLiteral("SERVER NAME"), connection.serverName()},
+        {QStringLiteral("USER NAME"), connection.user()},
         {QStringLiteral("NET PROTOCOL"), QStringLiteral("TNS")},
         {QStringLiteral("OPEN MODE"), QStringLiteral("READ/WRITE")},
         {QStringLiteral("SQLPASSTHRU MODE"), QStringLiteral("SHARED AUTOCOMMIT")},
@@ -52,39 +47,42 @@ std::vector<SettingRow> moduleSettings(const server::Connection& connection, int
     };
 }
 
-void writeModuleSettings(server::Connection& connection, const std::vector<SettingRow>& rows) {
-    Statement insert = prepare(
-        connection, "INSERT INTO VELOR_VELOR_SESSION(NAME, C_VALUE, N_VALUE) VALUES(?, ?, ?)");
+void writeModuleSettings(db::Connection& connection, const std::vector<SettingRow>& rows) {
+    HostQuery h(connection);
+    h.q.SQL.SetText(QStringLiteral(
+        "insert into velor.velor_session (name, c_value, n_value) values (:name, :c_value, "
+        ":n_value)"));
     int order = 0;
     for (const SettingRow& row : rows) {
-        sqlite3_reset(insert.get());
-        bindText(insert, 1, QStringLiteral("*BDE*") + row.name);
-        if (row.value.isEmpty())
-            sqlite3_bind_null(insert.get(), 2);
-        else
-            bindText(insert, 2, row.value);
-        sqlite3_bind_int(insert.get(), 3, ++order);
-        step(connection, insert);
+        h.q.ParamByName(QStringLiteral("name")).SetAsString(QStringLiteral("*BDE*") + row.name);
+        h.q.ParamByName(QStringLiteral("c_value")).SetAsString(row.value);  // "" is NULL
+        h.q.ParamByName(QStringLiteral("n_value")).SetAsInteger(++order);
+        h.q.ExecSQL();
     }
 }
 
-int countModuleSettings(server::Connection& connection) {
-    Statement count =
-        prepare(connection, "SELECT count(*) FROM VELOR_VELOR_SESSION WHERE NAME LIKE '*BDE*%'");
-    return step(connection, count) ? sqlite3_column_int(count.get(), 0) : 0;
+int countModuleSettings(db::Connection& connection) {
+    HostQuery h(connection);
+    h.q.SQL.SetText(QStringLiteral(
+        "select count(*) QUANTOS from velor.velor_session where name like '*BDE*%'"));
+    h.q.Open();
+    return h.q.FieldByName(QStringLiteral("QUANTOS")).AsInteger();
 }
 
-void setCurrentCompany(server::Connection& connection, long long company) {
-    Statement set = prepare(connection, "SELECT VELOR_PKG_VELOR_SET_EMPRESA(?)");
-    sqlite3_bind_int64(set.get(), 1, company);
-    step(connection, set);
+void setCurrentCompany(db::Connection& connection, long long company) {
+    HostQuery h(connection);
+    h.q.SQL.SetText(QStringLiteral("BEGIN VELOR.PKG_VELOR.SET_EMPRESA(:empresa); END;"));
+    h.q.ParamByName(QStringLiteral("empresa")).SetAsFloat(static_cast<double>(company));
+    h.q.ExecSQL();
 }
 
-std::optional<long long> currentCompany(server::Connection& connection) {
-    Statement get = prepare(connection, "SELECT VELOR_PKG_VELOR_GET_EMPRESA()");
-    if (!step(connection, get) || sqlite3_column_type(get.get(), 0) == SQLITE_NULL)
-        return std::nullopt;
-    return sqlite3_column_int64(get.get(), 0);
+std::optional<long long> currentCompany(db::Connection& connection) {
+    HostQuery h(connection);
+    h.q.SQL.SetText(QStringLiteral("select VELOR.PKG_VELOR.Get_Empresa EMPRESA from dual"));
+    h.q.Open();
+    const TField& f = h.q.FieldByName(QStringLiteral("EMPRESA"));
+    if (h.q.IsEmpty() || f.IsNull()) return std::nullopt;
+    return static_cast<long long>(f.AsFloat());
 }
 
 }  // namespace host

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace server {
+namespace db {
 class Connection;
 }
 
@@ -22,18 +22,18 @@ struct SettingRow {
 
 // The rows the suite leaves for a module: LANGUAGE, DEFAULT COMPANY and the usual
 // parameters of the connection (server, user, pass-through mode, ...).
-std::vector<SettingRow> moduleSettings(const server::Connection& connection, int language,
+std::vector<SettingRow> moduleSettings(const db::Connection& connection, int language,
                                        long long company);
 
 // Writes the rows into velor.velor_session as "*BDE*" + name, numbered in order
-// (N_VALUE 1, 2, ...). Throws server::DbError.
-void writeModuleSettings(server::Connection& connection, const std::vector<SettingRow>& rows);
+// (N_VALUE 1, 2, ...). Throws EDatabaseError.
+void writeModuleSettings(db::Connection& connection, const std::vector<SettingRow>& rows);
 // Rows of velor.velor_session whose name begins with "*BDE*".
-int countModuleSettings(server::Connection& connection);
+int countModuleSettings(db::Connection& connection);
 
 // Makes COMPANY the connection's current company (VELOR.PKG_VELOR.SET_EMPRESA).
-void setCurrentCompany(server::Connection& connection, long long company);
+void setCurrentCompany(db::Connection& connection, long long company);
 // The connection's current company (VELOR.PKG_VELOR.GET_EMPRESA); none when unset.
-std::optional<long long> currentCompany(server::Connection& connection);
+std::optional<long long> currentCompany(db::Connection& connection);
 
 }  // namespace host

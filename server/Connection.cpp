@@ -16,76 +16,6 @@
 
 namespace server::detail {
 
-Stmt::Stmt(sqlite3* db, const std::string& sql, bool persistent) : m_db(db) {
-    const int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()),
-                                      persistent ? SQLITE_PREPARE_PERSISTENT : 0, &m_stmt, nullptr);
-    if (rc != SQLITE_OK) throwEngine(db, "prepare");
-}
-
-Stmt::~Stmt() { sqlite3_finalize(m_stmt); }
-
-Stmt& Stmt::operator=(Stmt&& o) noexcept {
-    if (this != &o) {
-        sqlite3_finalize(m_stmt);
-        m_db = o.m_db;
-        m_stmt = o.m_stmt;
-        o.m_stmt = nullptr;
-    }
-    return *this;
-}
-
-Stmt& Stmt::reset() {
-    sqlite3_reset(m_stmt);
-    sqlite3_clear_bindings(m_stmt);
-    return *this;
-}
-
-Stmt& Stmt::bind(int i, std::int64_t v) {
-    sqlite3_bind_int64(m_stmt, i, v);
-    return *this;
-}
-Stmt& Stmt::bind(int i, double v) {
-    sqlite3_bind_double(m_stmt, i, v);
-    return *this;
-}
-Stmt& Stmt::bind(int i, const std::string& v) {
-    sqlite3_bind_text(m_stmt, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-    return *this;
-}
-Stmt& Stmt::bindNull(int i) {
-    sqlite3_bind_null(m_stmt, i);
-    return *this;
-}
-Stmt& Stmt::bindBlob(int i, const std::string& bytes) {
-    if (bytes.empty())
-        sqlite3_bind_null(m_stmt, i);
-    else
-        sqlite3_bind_blob(m_stmt, i, bytes.data(), static_cast<int>(bytes.size()),
-                          SQLITE_TRANSIENT);
-    return *this;
-}
-
-bool Stmt::step() {
-    const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    const std::string msg = sqlite3_errmsg(m_db);
-    sqlite3_reset(m_stmt);
-    throw DbError(msg);
-}
-
-void Stmt::run() {
-    while (step()) {
-    }
-    sqlite3_reset(m_stmt);
-}
-
-std::string Stmt::text(int col) const {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
-    return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(m_stmt, col)))
-             : std::string();
-}
-
 void throwEngine(sqlite3* db, const std::string& what) {
     throw DbError(what + ": " + (db ? sqlite3_errmsg(db) : "sem conexão"));
 }
@@ -178,7 +108,7 @@ using namespace detail;
 
 Stmt& Connection::Impl::cached(const std::string& sql) {
     auto it = cache.find(sql);
-    if (it == cache.end()) it = cache.emplace(sql, std::make_unique<Stmt>(db, sql)).first;
+    if (it == cache.end()) it = cache.emplace(sql, std::make_unique<Stmt>(db, sql, true)).first;
     return it->second->reset();
 }
 

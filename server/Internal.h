@@ -1,5 +1,5 @@
 // Internals of the database stand-in shared by its sources: the connection's private state,
-// a cached-statement helper, calendar arithmetic on ISO dates and error helpers. Not exported.
+// the statement cache, calendar arithmetic on ISO dates and error helpers. Not exported.
 #pragma once
 
 #include <sqlite3.h>
@@ -12,44 +12,12 @@
 #include <vector>
 
 #include "server/Connection.h"
+#include "server/Statement.h"
 
 namespace server::detail {
 
-// A prepared statement owned by its holder, finalized on destruction.
-class Stmt {
-  public:
-    Stmt() = default;
-    Stmt(sqlite3* db, const std::string& sql, bool persistent = true);
-    ~Stmt();
-    Stmt(const Stmt&) = delete;
-    Stmt& operator=(const Stmt&) = delete;
-    Stmt(Stmt&& o) noexcept : m_db(o.m_db), m_stmt(o.m_stmt) { o.m_stmt = nullptr; }
-    Stmt& operator=(Stmt&& o) noexcept;
-
-    sqlite3_stmt* get() const { return m_stmt; }
-    // Resets the statement and clears its bindings; call before binding a new run.
-    Stmt& reset();
-    Stmt& bind(int i, std::int64_t v);
-    Stmt& bind(int i, double v);
-    Stmt& bind(int i, const std::string& v);
-    Stmt& bindNull(int i);
-    Stmt& bindBlob(int i, const std::string& bytes);
-    Stmt& bind(int i, const std::optional<std::int64_t>& v) {
-        return v ? bind(i, *v) : bindNull(i);
-    }
-    // Steps once: true when a row is available; throws DbError on an engine error.
-    bool step();
-    // Steps to the end (statements without rows).
-    void run();
-    std::int64_t int64(int col) const { return sqlite3_column_int64(m_stmt, col); }
-    double real(int col) const { return sqlite3_column_double(m_stmt, col); }
-    bool isNull(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
-    std::string text(int col) const;
-
-  private:
-    sqlite3* m_db = nullptr;
-    sqlite3_stmt* m_stmt = nullptr;
-};
+// The checked statement wrapper, under its short name inside this folder.
+using Stmt = server::Statement;
 
 // One problem found while checking an entry, recorded for grava_inconsistencia.
 struct Inconsistency {

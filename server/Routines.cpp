@@ -357,20 +357,12 @@ void fnSaldoAnterior(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
                 std::make_unique<Stmt>(impl.db,
                                        "SELECT SALDO_CENTAVOS FROM VELOR_FIS_SALDO_ACUMULADO "
                                        "WHERE CODIGO_CONTA_CONTABIL = ?1 AND FILIAL = ?2 AND DIA < "
-                                       "?3 ORDER BY DIA DESC LIMIT 1");
-        sqlite3_stmt* st = impl.previousBalance->get();
-        sqlite3_reset(st);
-        sqlite3_bind_int64(st, 1, code);
-        sqlite3_bind_int64(st, 2, branchArg);
-        sqlite3_bind_int64(st, 3, dayNumber);
-        const int rc = sqlite3_step(st);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            const std::string msg = sqlite3_errmsg(impl.db);
-            sqlite3_reset(st);
-            return fail(ctx, msg);
-        }
-        const std::int64_t cents = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
-        sqlite3_reset(st);
+                                       "?3 ORDER BY DIA DESC LIMIT 1",
+                                       true);
+        Stmt& st = impl.previousBalance->reset();
+        st.bind(1, code).bind(2, branchArg).bind(3, dayNumber);
+        const std::int64_t cents = st.step() ? st.int64(0) : 0;
+        sqlite3_reset(st.get());
         sqlite3_result_double(ctx, static_cast<double>(cents) / 100.0);
     } catch (const std::exception& e) {
         fail(ctx, e.what());

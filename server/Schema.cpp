@@ -133,15 +133,14 @@ void createSchema(sqlite3* db) {
 }
 
 bool hasSchema(sqlite3* db) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN "
-                           "('VELOR_USUARIO', 'VELOR_FIS_EMPRESA', 'VELOR_FIS_SALDO_ACUMULADO')",
-                           -1, &st, nullptr) != SQLITE_OK)
+    try {
+        Stmt st(db,
+                "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                "('VELOR_USUARIO', 'VELOR_FIS_EMPRESA', 'VELOR_FIS_SALDO_ACUMULADO')");
+        return st.step() && st.int64(0) == 3;
+    } catch (const DbError&) {
         return false;  // not a database file at all
-    const bool ok = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == 3;
-    sqlite3_finalize(st);
-    return ok;
+    }
 }
 
 // Session-private objects: TEMP tables and views exist only on the connection that made

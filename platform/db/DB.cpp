@@ -3,169 +3,28 @@
 // component with its alias registry.
 #include "platform/db/DB.h"
 
-#include <sqlite3.h>
-
 #include <QDateTime>
 #include <algorithm>
 #include <cmath>
 
+#include "platform/db/Engine.h"
 #include "platform/db/OracleDialect.h"
 #include "platform/db/OracleFunctions.h"
+#include "platform/db/SqliteEngine.h"
 #include "server/Connection.h"
 
 // ====================================================================== helpers
 namespace {
 
-QString sqliteError(sqlite3* db) {
-    return oracle::oracleErrorText(QString::fromUtf8(sqlite3_errmsg(db)));
-}
-
-// An owned prepared statement; finalized with the last reference.
-struct Statement {
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3* db = nullptr;
-    ~Statement() { sqlite3_finalize(stmt); }
-};
-
-std::shared_ptr<Statement> prepare(sqlite3* db, const QString& sql) {
-    auto s = std::make_shared<Statement>();
-    s->db = db;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, utf8.constData(), utf8.size(), &s->stmt, nullptr) != SQLITE_OK)
-        throw EDatabaseError(sqliteError(db));
-    return s;
-}
-
 // Binds every bind variable of the statement from the parameters; a name without a
 // value is an error that names it.
-void bindParams(Statement& s, TParams& params) {
-    const int count = sqlite3_bind_parameter_count(s.stmt);
-    for (int i = 1; i <= count; ++i) {
-        const char* raw = sqlite3_bind_parameter_name(s.stmt, i);
-        const QString name = QString::fromUtf8(raw ? raw + 1 : "");
+void bindParams(db::Cursor& cursor, TParams& params) {
+    for (const QString& name : cursor.parameterNames()) {
         TParam* p = params.FindParam(name);
         if (!p || !p->Bound())
             throw EDatabaseError(
                 QStringLiteral("Parâmetro '%1' sem valor definido").arg(p ? p->Name() : name));
-        const QVariant& v = p->Value();
-        int rc = SQLITE_OK;
-        if (p->IsNull()) {
-            rc = sqlite3_bind_null(s.stmt, i);
-        } else {
-            switch (v.typeId()) {
-                case QMetaType::Double:
-                case QMetaType::Float:
-                    rc = sqlite3_bind_double(s.stmt, i, v.toDouble());
-                    break;
-                case QMetaType::Int:
-                case QMetaType::UInt:
-                case QMetaType::LongLong:
-                case QMetaType::ULongLong:
-                case QMetaType::Short:
-                case QMetaType::UShort:
-                case QMetaType::Char:
-                case QMetaType::SChar:
-                case QMetaType::UChar:
-                case QMetaType::Bool:
-                    rc = sqlite3_bind_int64(s.stmt, i, v.toLongLong());
-                    break;
-                case QMetaType::QDateTime:
-                case QMetaType::QDate: {
-                    const QDateTime dt =
-                        v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
-                    const QByteArray t = oracle::isoDateTime(dt).toUtf8();
-                    rc = sqlite3_bind_text(s.stmt, i, t.constData(), t.size(), SQLITE_TRANSIENT);
-                    break;
-                }
-                case QMetaType::QByteArray: {
-                    const QByteArray b = v.toByteArray();
-                    rc = b.isEmpty() ? sqlite3_bind_null(s.stmt, i)
-                                     : sqlite3_bind_blob(s.stmt, i, b.constData(), b.size(),
-                                                         SQLITE_TRANSIENT);
-                    break;
-                }
-                default: {
-                    const QByteArray t = v.toString().toUtf8();
-                    // Oracle has no empty text: it is NULL.
-                    rc = t.isEmpty() ? sqlite3_bind_null(s.stmt, i)
-                                     : sqlite3_bind_text(s.stmt, i, t.constData(), t.size(),
-                                                         SQLITE_TRANSIENT);
-                }
-            }
-        }
-        if (rc != SQLITE_OK) throw EDatabaseError(sqliteError(s.db));
-    }
-}
-
-TFieldType typeFromDecl(const char* decl) {
-    if (!decl) return TFieldType::ftUnknown;
-    const QString d = QString::fromUtf8(decl).toUpper();
-    if (d.contains(QLatin1String("DATE")) || d.contains(QLatin1String("TIMESTAMP")))
-        return TFieldType::ftDateTime;
-    if (d.contains(QLatin1String("BLOB")) || d.contains(QLatin1String("RAW")))
-        return TFieldType::ftBlob;
-    if (d.contains(QLatin1String("CHAR")) || d.contains(QLatin1String("CLOB")) ||
-        d.contains(QLatin1String("TEXT")))
-        return TFieldType::ftString;
-    if (d.contains(QLatin1String("NUM")) || d.contains(QLatin1String("INT")) ||
-        d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA")) ||
-        d.contains(QLatin1String("DOUB")) || d.contains(QLatin1String("DEC")))
-        return TFieldType::ftFloat;
-    return TFieldType::ftString;
-}
-
-TFieldType typeFromValue(sqlite3_stmt* st, int col) {
-    switch (sqlite3_column_type(st, col)) {
-        case SQLITE_INTEGER:
-        case SQLITE_FLOAT:
-            return TFieldType::ftFloat;
-        case SQLITE_BLOB:
-            return TFieldType::ftBlob;
-        case SQLITE_TEXT: {
-            const QString t =
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
-                                  sqlite3_column_bytes(st, col));
-            if (t.isEmpty()) return TFieldType::ftUnknown;
-            // An expression giving a date (SYSDATE, TO_DATE, LAST_DAY) is a date, as in Oracle.
-            if (t.size() == 19 && oracle::parseIsoDateTime(t)) return TFieldType::ftDateTime;
-            return TFieldType::ftString;
-        }
-        default:
-            return TFieldType::ftUnknown;
-    }
-}
-
-// A column value in the form its field type delivers it.
-QVariant readValue(sqlite3_stmt* st, int col, TFieldType type) {
-    const int storage = sqlite3_column_type(st, col);
-    if (storage == SQLITE_NULL) return QVariant();
-    if (storage == SQLITE_BLOB) {
-        const void* p = sqlite3_column_blob(st, col);
-        return QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, col));
-    }
-    if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
-        const double v = sqlite3_column_double(st, col);
-        if (type == TFieldType::ftString)
-            return storage == SQLITE_INTEGER ? QString::number(sqlite3_column_int64(st, col))
-                                             : oracle::numberText(v);
-        return v;
-    }
-    const QString t = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
-                                        sqlite3_column_bytes(st, col));
-    if (t.isEmpty()) return QVariant();
-    switch (type) {
-        case TFieldType::ftDateTime:
-            if (auto d = oracle::parseIsoDateTime(t)) return *d;
-            return t;
-        case TFieldType::ftFloat: {
-            bool ok = false;
-            const double v = t.toDouble(&ok);
-            return ok ? QVariant(v) : QVariant(t);
-        }
-        case TFieldType::ftBlob:
-            return t.toUtf8();
-        default:
-            return t;
+        cursor.bind(name, p->IsNull() ? QVariant() : p->Value(), p->DataType());
     }
 }
 
@@ -174,11 +33,16 @@ std::vector<TDatabase*>& registry() {
     return r;
 }
 
-server::Connection* connectionFor(const QString& alias) {
+db::Connection* connectionFor(const QString& alias) {
     TDatabase* db = TDatabase::FindDatabase(alias);
     if (!db) throw EDatabaseError(QStringLiteral("Banco de dados '%1' não encontrado").arg(alias));
     if (!db->Connected()) db->Open();
     return db->Connection();
+}
+
+oracle::Target targetOf(const db::Connection* c) {
+    return c && c->kind() == db::EngineKind::PostgreSQL ? oracle::Target::PostgreSQL
+                                                        : oracle::Target::SQLite;
 }
 
 oracle::Routines engineRoutines() {
@@ -304,8 +168,8 @@ struct TDataSet::Impl {
 };
 
 struct TDatabase::Impl {
-    std::unique_ptr<server::Connection> own;
-    server::Connection* adopted = nullptr;
+    std::unique_ptr<db::Connection> own;
+    db::Connection* adopted = nullptr;
     std::vector<TDataSet*> dataSets;
     QStringList accepted;  // the parameter list as last accepted
     bool restoring = false;
@@ -680,7 +544,9 @@ TQuery::~TQuery() { Close(); }
 int TQuery::RowsAffected() const { return d->rowsAffected; }
 
 QString TQuery::TranslatedSQL() const {
-    const oracle::Translation t = oracle::translate(SQL.Text(), engineRoutines());
+    const TDatabase* db = TDatabase::FindDatabase(DatabaseName);
+    const oracle::Translation t =
+        oracle::translate(SQL.Text(), engineRoutines(), targetOf(db ? db->Connection() : nullptr));
     if (t.kind == oracle::StatementKind::SetRole) return QStringLiteral("SET ROLE ") + t.role;
     QStringList parts;
     for (const QString& s : t.statements) parts << s;
@@ -688,121 +554,19 @@ QString TQuery::TranslatedSQL() const {
 }
 
 TDataSet::Source TQuery::OpenSource() {
-    server::Connection* conn = connectionFor(DatabaseName);
-    const oracle::Translation t = oracle::translate(SQL.Text(), engineRoutines());
+    db::Connection* conn = connectionFor(DatabaseName);
+    const oracle::Translation t = oracle::translate(SQL.Text(), engineRoutines(), targetOf(conn));
     if (t.kind != oracle::StatementKind::Query)
         throw EDatabaseError(QStringLiteral("A instrução não retorna linhas: use ExecSQL"));
-    auto st = prepare(conn->db(), t.statements.front());
-    bindParams(*st, Params);
-    sqlite3_stmt* s = st->stmt;
-    const int n = sqlite3_column_count(s);
+    std::shared_ptr<db::Cursor> cursor = conn->prepare(t.statements.front(), t.paramNames);
+    bindParams(*cursor, Params);
+    cursor->open();
     Source src;
-    for (int i = 0; i < n; ++i) {
-        src.names.push_back(QString::fromUtf8(sqlite3_column_name(s, i)));
-        src.types.push_back(typeFromDecl(sqlite3_column_decltype(s, i)));
+    for (int i = 0; i < cursor->columnCount(); ++i) {
+        src.names.push_back(cursor->columnName(i));
+        src.types.push_back(cursor->columnType(i));
     }
-    // Rows read ahead to type expression columns by their first value.
-    auto buffered = std::make_shared<std::vector<std::vector<QVariant>>>();
-    bool done = false;
-    auto step = [st]() {
-        const int rc = sqlite3_step(st->stmt);
-        if (rc == SQLITE_ROW) return true;
-        if (rc == SQLITE_DONE) return false;
-        throw EDatabaseError(sqliteError(st->db));
-    };
-    std::vector<int> undecided;
-    for (int i = 0; i < n; ++i)
-        if (src.types[i] == TFieldType::ftUnknown) undecided.push_back(i);
-    // Raw rows kept as sqlite values are not possible after stepping; keep a copy per row.
-    std::vector<std::vector<std::pair<int, QVariant>>> raw;
-    constexpr int kTypingRows = 32;
-    while (!undecided.empty() && static_cast<int>(raw.size()) < kTypingRows) {
-        if (!step()) {
-            done = true;
-            break;
-        }
-        for (auto it = undecided.begin(); it != undecided.end();) {
-            const TFieldType ty = typeFromValue(s, *it);
-            if (ty != TFieldType::ftUnknown) {
-                src.types[*it] = ty;
-                it = undecided.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        // Keep the row as its cells under the types known so far; undecided ones as text.
-        std::vector<std::pair<int, QVariant>> row;
-        for (int i = 0; i < n; ++i) {
-            const int storageClass = sqlite3_column_type(s, i);
-            QVariant v;
-            if (storageClass == SQLITE_INTEGER)
-                v = QVariant(static_cast<qlonglong>(sqlite3_column_int64(s, i)));
-            else if (storageClass == SQLITE_FLOAT)
-                v = sqlite3_column_double(s, i);
-            else if (storageClass == SQLITE_BLOB)
-                v = QByteArray(static_cast<const char*>(sqlite3_column_blob(s, i)),
-                               sqlite3_column_bytes(s, i));
-            else if (storageClass == SQLITE_TEXT)
-                v = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)),
-                                      sqlite3_column_bytes(s, i));
-            row.emplace_back(storageClass, v);
-        }
-        raw.push_back(std::move(row));
-    }
-    for (int i : undecided) src.types[i] = TFieldType::ftString;
-    // Convert the read-ahead rows with the final types.
-    auto convert = [](const std::pair<int, QVariant>& cell, TFieldType type) -> QVariant {
-        const auto& [storageClass, v] = cell;
-        switch (storageClass) {
-            case SQLITE_NULL:
-                return QVariant();
-            case SQLITE_BLOB:
-                return v;
-            case SQLITE_INTEGER:
-                return type == TFieldType::ftString ? QVariant(QString::number(v.toLongLong()))
-                                                    : QVariant(v.toDouble());
-            case SQLITE_FLOAT:
-                return type == TFieldType::ftString ? QVariant(oracle::numberText(v.toDouble()))
-                                                    : QVariant(v.toDouble());
-            default: {
-                const QString t = v.toString();
-                if (t.isEmpty()) return QVariant();
-                if (type == TFieldType::ftDateTime) {
-                    if (auto dt = oracle::parseIsoDateTime(t)) return *dt;
-                    return t;
-                }
-                if (type == TFieldType::ftFloat) {
-                    bool ok = false;
-                    const double x = t.toDouble(&ok);
-                    return ok ? QVariant(x) : QVariant(t);
-                }
-                if (type == TFieldType::ftBlob) return t.toUtf8();
-                return t;
-            }
-        }
-    };
-    for (const auto& row : raw) {
-        std::vector<QVariant> out;
-        for (int i = 0; i < n; ++i) out.push_back(convert(row[i], src.types[i]));
-        buffered->push_back(std::move(out));
-    }
-    auto types = src.types;
-    auto pos = std::make_shared<size_t>(0);
-    auto finished = std::make_shared<bool>(done);
-    src.read = [st, buffered, pos, finished, types, step, n](std::vector<QVariant>& row) -> bool {
-        if (*pos < buffered->size()) {
-            row = std::move((*buffered)[(*pos)++]);
-            return true;
-        }
-        if (*finished || !step()) {
-            *finished = true;
-            return false;
-        }
-        row.clear();
-        row.reserve(n);
-        for (int i = 0; i < n; ++i) row.push_back(readValue(st->stmt, i, types[i]));
-        return true;
-    };
+    src.read = [cursor](std::vector<QVariant>& row) { return cursor->next(row); };
     // Registered with its database while open.
     TDatabase* db = TDatabase::FindDatabase(DatabaseName);
     d->database = db;
@@ -812,28 +576,17 @@ TDataSet::Source TQuery::OpenSource() {
 
 void TQuery::ExecSQL() {
     Close();
-    server::Connection* conn = connectionFor(DatabaseName);
-    const oracle::Translation t = oracle::translate(SQL.Text(), engineRoutines());
+    db::Connection* conn = connectionFor(DatabaseName);
+    const oracle::Translation t = oracle::translate(SQL.Text(), engineRoutines(), targetOf(conn));
     d->rowsAffected = 0;
     if (t.kind == oracle::StatementKind::SetRole) {
-        try {
-            conn->setRole(t.role.toStdString(), t.password.toStdString());
-        } catch (const server::DbError& e) {
-            throw EDatabaseError(QString::fromUtf8(e.what()));
-        }
+        conn->setRole(t.role, t.password);
         return;
     }
-    sqlite3* db = conn->db();
     auto run = [&](const QString& sql) {
-        auto st = prepare(db, sql);
-        bindParams(*st, Params);
-        for (;;) {
-            const int rc = sqlite3_step(st->stmt);
-            if (rc == SQLITE_ROW) continue;
-            if (rc == SQLITE_DONE) break;
-            throw EDatabaseError(sqliteError(db));
-        }
-        d->rowsAffected += sqlite3_changes(db);
+        std::unique_ptr<db::Cursor> cursor = conn->prepare(sql, t.paramNames);
+        bindParams(*cursor, Params);
+        d->rowsAffected += cursor->run();
     };
     if (t.kind != oracle::StatementKind::Block) {
         run(t.statements.front());
@@ -841,17 +594,14 @@ void TQuery::ExecSQL() {
         return;
     }
     // A block is one unit: all of it or nothing.
-    if (sqlite3_exec(db, "SAVEPOINT ORA_BLOCK", nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw EDatabaseError(sqliteError(db));
+    conn->beginUnit();
     try {
         for (const QString& s : t.statements) run(s);
     } catch (...) {
-        sqlite3_exec(db, "ROLLBACK TO ORA_BLOCK", nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "RELEASE ORA_BLOCK", nullptr, nullptr, nullptr);
+        conn->rollbackUnit();
         throw;
     }
-    if (sqlite3_exec(db, "RELEASE ORA_BLOCK", nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw EDatabaseError(sqliteError(db));
+    conn->commitUnit();
 }
 
 // ====================================================================== TDataSource
@@ -915,7 +665,7 @@ TDatabase::~TDatabase() {
 
 bool TDatabase::Connected() const { return d->own || d->adopted; }
 
-server::Connection* TDatabase::Connection() const { return d->own ? d->own.get() : d->adopted; }
+db::Connection* TDatabase::Connection() const { return d->own ? d->own.get() : d->adopted; }
 
 std::uintptr_t TDatabase::Handle() const { return reinterpret_cast<std::uintptr_t>(Connection()); }
 
@@ -926,20 +676,10 @@ void TDatabase::Open() {
     if (path.isEmpty())
         throw EDatabaseError(
             QStringLiteral("Banco de dados '%1': parâmetro SERVER NAME ausente").arg(DatabaseName));
-    server::OpenOptions options;
-    const QString user = Params.Values(QStringLiteral("USER NAME"));
-    if (!user.isEmpty()) options.user = user.toStdString();
-    options.sessionName = SessionName.toStdString();
-    try {
-        d->own = server::Connection::open(path.toStdString(), options);
-        registerOracleFunctions(*d->own);
-    } catch (const server::DbError& e) {
-        d->own.reset();
-        throw EDatabaseError(QString::fromUtf8(e.what()));
-    } catch (const std::runtime_error& e) {
-        d->own.reset();
-        throw EDatabaseError(QString::fromUtf8(e.what()));
-    }
+    db::ConnectOptions options;
+    options.user = Params.Values(QStringLiteral("USER NAME"));
+    options.sessionName = SessionName;
+    d->own = db::connect(path, options);
     if (AfterConnect) {
         try {
             AfterConnect(*this);
@@ -961,17 +701,13 @@ void TDatabase::SetHandle(std::uintptr_t handle) {
         Close();
         return;
     }
-    auto* c = reinterpret_cast<server::Connection*>(handle);
-    const QString session = QString::fromStdString(c->sessionName());
+    auto* c = reinterpret_cast<db::Connection*>(handle);
+    const QString session = c->sessionName();
     if (session.compare(SessionName, Qt::CaseInsensitive) != 0)
         throw EDatabaseError(QStringLiteral("O handle pertence à sessão '%1', não à sessão '%2'")
                                  .arg(session, SessionName));
     if (Connected()) Close();
-    try {
-        registerOracleFunctions(*c);
-    } catch (const std::runtime_error& e) {
-        throw EDatabaseError(QString::fromUtf8(e.what()));
-    }
+    c->attach();
     d->adopted = c;
 }
 

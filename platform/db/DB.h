@@ -1,5 +1,6 @@
-// The access layer: TDatabase, TQuery, TField, TParam and TDataSource over the engine
-// connection. Statements are Oracle SQL; the dialect layer turns them into SQLite SQL.
+// The access layer: TDatabase, TQuery, TField, TParam and TDataSource over an engine
+// connection (Engine.h). Statements are Oracle SQL; the dialect layer turns them into the
+// engine's SQL.
 // Field types follow the driver settings of the suite: numbers are floating point,
 // dates are date-times (day counts), everything else is text or bytes.
 #pragma once
@@ -15,18 +16,11 @@
 #include "platform/core/Exception.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/db/Strings.h"
+#include "platform/db/Types.h"
 
-namespace server {
+namespace db {
 class Connection;
 }
-
-// A database error; the message carries the engine's Oracle-style text unchanged.
-class EDatabaseError : public Exception {
-  public:
-    using Exception::Exception;
-};
-
-enum class TFieldType { ftUnknown, ftString, ftFloat, ftInteger, ftDateTime, ftBlob };
 
 class TDataSet;
 class TDatabase;
@@ -186,7 +180,7 @@ class TQuery : public TDataSet {
     TParam& ParamByName(const QString& name) { return Params.ParamByName(name); }
     void ExecSQL();  // runs a statement that returns no rows (or a block)
     int RowsAffected() const;
-    // The SQLite text the dialect layer makes of the statement (for tests and errors).
+    // The engine's text the dialect layer makes of the statement (for tests and errors).
     QString TranslatedSQL() const;
 
   protected:
@@ -225,16 +219,16 @@ class TDatabase {
     std::function<void(TDatabase&)> AfterConnect;  // only when it connects on its own
 
     bool Connected() const;
-    // Opens its own connection: the file is the parameter "SERVER NAME" (or "PATH"),
-    // the user "USER NAME"; runs AfterConnect.
+    // Opens its own connection: the parameter "SERVER NAME" (or "PATH") is a database
+    // file or a PostgreSQL server (db::connect), the user "USER NAME"; runs AfterConnect.
     void Open();
     // Releases the connection; an adopted handle is dropped, not closed.
     void Close();
-    // Adopts a host connection (server::Connection*). Throws EDatabaseError when it
-    // belongs to another session than SessionName.
+    // Adopts a host connection: the handle is a db::Connection*. Throws EDatabaseError
+    // when it belongs to another session than SessionName.
     void SetHandle(std::uintptr_t handle);
     std::uintptr_t Handle() const;
-    server::Connection* Connection() const;
+    db::Connection* Connection() const;
 
     // Datasets open on this database, in the order they were opened.
     std::vector<TDataSet*> DataSets() const;

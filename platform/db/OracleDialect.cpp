@@ -1,15 +1,22 @@
 // Oracle dialect: tokenizer, a tree of parenthesised groups, and the rewrites that turn
-// the module's Oracle statements into SQLite SQL (see OracleDialect.h).
+// the module's Oracle statements into SQLite or PostgreSQL SQL (see OracleDialect.h).
 #include "platform/db/OracleDialect.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <cmath>
 
 #include "platform/db/DB.h"
+#include "platform/db/OracleFunctions.h"
 
 namespace oracle {
 namespace {
+
+// The engine of the statement being translated.
+thread_local Target g_target = Target::SQLite;
+// Its bind variable names, in order ($1, $2, ... on PostgreSQL).
+thread_local const QStringList* g_params = nullptr;
 
 [[noreturn]] void unsupported(const QString& construct) {
     throw EDatabaseError(QStringLiteral("Construção SQL não suportada: %1").arg(construct));
@@ -265,7 +272,7 @@ std::vector<Node> mergeNames(const std::vector<Node>& t, const Routines& routine
                 out.push_back(f);
             } else if (parts.size() == 2 && parts[1]->kind == Kind::Word) {
                 Node f{Kind::Name, texts.join(QLatin1Char('_')), {}, false, true, parts[1]->text,
-                       {}};
+                       full};
                 out.push_back(f);
             } else {
                 throw EDatabaseError(
@@ -519,7 +526,11 @@ void rewriteSeq(std::vector<Node>& seq) {
                 throw EDatabaseError(
                     QStringLiteral("ORA-01861: o literal não corresponde à string de formato"));
             seq[i + 1].text = QLatin1Char('\'') + m.captured(1) + QStringLiteral(" 00:00:00'");
-            seq.erase(seq.begin() + i);
+            // Oracle's DATE carries a time of day: PostgreSQL's TIMESTAMP.
+            if (g_target == Target::PostgreSQL)
+                n.text = QStringLiteral("TIMESTAMP");
+            else
+                seq.erase(seq.begin() + i);
         }
         // Routines named without an argument list, SYSDATE and USER become calls.
         if (seq[i].kind == Kind::Name && seq[i].call &&
@@ -677,6 +688,145 @@ void rewriteAssignments(std::vector<Node>& seq) {
     }
 }
 
+// ---------------------------------------------------------------- PostgreSQL
+// The names of the server's session contract: session-private objects are the session's
+// temporary tables, a routine SCHEMA.PACKAGE.NAME is the function schema.package_name.
+QString pgTable(const QString& dotted) {
+    static const QHash<QString, QString> session = {
+        {QStringLiteral("VELOR.VELOR_SESSION"), QStringLiteral("pg_temp.velor_session")},
+        {QStringLiteral("VELOR.CLAUSULA_IN"), QStringLiteral("pg_temp.clausula_in")},
+        {QStringLiteral("VELOR_FIS.INCONSISTENCIA_CONTABILIZACAO"),
+         QStringLiteral("pg_temp.inconsistencia_contabilizacao")},
+        {QStringLiteral("VELOR.EMPRESAS_PERMITIDAS"),
+         QStringLiteral("pg_temp.empresas_permitidas")},
+    };
+    const auto it = session.constFind(dotted);
+    return it != session.constEnd() ? *it : dotted.toLower();
+}
+
+QString pgRoutine(const QString& dotted) {
+    const QStringList parts = dotted.toLower().split(QLatin1Char('.'));
+    return parts.front() + QLatin1Char('.') + parts.mid(1).join(QLatin1Char('_'));
+}
+
+bool startsQuery(const std::vector<Node>& kids) {
+    return !kids.empty() && (isWord(kids[0], "SELECT") || isWord(kids[0], "WITH"));
+}
+
+bool isAliasAt(const std::vector<Node>& seq, size_t i) {
+    return i < seq.size() && ((seq[i].kind == Kind::Word && !isKeyword(seq[i])) ||
+                              isWord(seq[i], "AS") || seq[i].kind == Kind::Quoted);
+}
+
+void toPostgres(std::vector<Node>& seq, const QStringList& params, int& subqueries) {
+    bool inFrom = false;
+    for (size_t i = 0; i < seq.size(); ++i) {
+        Node& n = seq[i];
+        if (n.kind == Kind::Word) {
+            static const QSet<QString> ends = {"WHERE",     "GROUP",  "ORDER", "HAVING", "UNION",
+                                               "INTERSECT", "EXCEPT", "LIMIT", "ON",     "USING",
+                                               "SET",       "VALUES", "SELECT"};
+            if (n.text == QLatin1String("FROM") || n.text == QLatin1String("JOIN"))
+                inFrom = true;
+            else if (ends.contains(n.text))
+                inFrom = false;
+        }
+        if (n.kind == Kind::Group) {
+            // ORA_ASSIGN(table, column, :p) is Oracle's conversion of a bound text to the
+            // column's type, which the server does by itself for an untyped value.
+            if (n.kids.size() == 2 && n.kids[0].kind == Kind::Name &&
+                n.kids[0].text == QLatin1String("ORA_ASSIGN")) {
+                auto args = splitCommas(n.kids[1].kids);
+                n.kids = args.back();
+            }
+            toPostgres(n.kids, params, subqueries);
+            // A subquery in FROM needs a name on this server.
+            const bool fromItem =
+                i > 0 && (isWord(seq[i - 1], "FROM") || isWord(seq[i - 1], "JOIN") ||
+                          (inFrom && isOp(seq[i - 1], ",")));
+            if (fromItem && startsQuery(n.kids) && !isAliasAt(seq, i + 1))
+                seq.insert(seq.begin() + i + 1,
+                           word(QStringLiteral("ORA_SUBCONSULTA_%1").arg(++subqueries)));
+            continue;
+        }
+        if (n.kind == Kind::Param) {
+            const QString name = n.text.mid(1);
+            for (int k = 0; k < params.size(); ++k)
+                if (params[k].compare(name, Qt::CaseInsensitive) == 0)
+                    n.text = QLatin1Char('$') + QString::number(k + 1);
+            continue;
+        }
+        if (n.kind == Kind::Quoted) {
+            // "NOME" is NOME to Oracle: the server folds plain names to lower case.
+            const QString inner = n.text.mid(1, n.text.size() - 2);
+            if (inner == inner.toUpper() && inner != inner.toLower())
+                n.text = QLatin1Char('"') + inner.toLower() + QLatin1Char('"');
+            continue;
+        }
+        if (isWord(n, "TO_CHAR") && i + 1 < seq.size() && seq[i + 1].kind == Kind::Group) {
+            auto args = splitCommas(seq[i + 1].kids);
+            if (args.size() == 3) {
+                // The server's TO_CHAR has no language argument: month names are spelled
+                // here, in the language asked for.
+                auto literal = [](const std::vector<Node>& a) {
+                    return a.size() == 1 && a[0].kind == Kind::String
+                               ? a[0].text.mid(1, a[0].text.size() - 2)
+                                     .replace(QStringLiteral("''"), QStringLiteral("'"))
+                               : QString();
+                };
+                QStringList names;
+                if (!oracle::monthNames(literal(args[2]), literal(args[1]), names))
+                    unsupported(QStringLiteral("TO_CHAR com idioma e o formato %1")
+                                    .arg(args[1].empty() ? QString() : args[1][0].text));
+                toPostgres(args[0], params, subqueries);
+                QStringList quoted;
+                for (const QString& m : names) quoted << sqlString(m);
+                n = word(QStringLiteral("(ARRAY[%1])[EXTRACT(MONTH FROM (%2))::INT]")
+                             .arg(quoted.join(QStringLiteral(", ")), render(args[0])));
+                seq.erase(seq.begin() + i + 1);
+                continue;
+            }
+        }
+        if (n.kind != Kind::Name) continue;
+        if (n.table) {
+            n.text = pgTable(n.oracleName);
+        } else if (n.text == QLatin1String("ORA_SYSDATE")) {
+            n.text = QStringLiteral("oracle.sysdate");
+        } else if (n.text == QLatin1String("ORA_USER")) {
+            n.text = QStringLiteral("upper");
+            if (i + 1 < seq.size() && seq[i + 1].kind == Kind::Group)
+                seq[i + 1].kids = {word(QStringLiteral("SESSION_USER"))};
+        } else if (n.text == QLatin1String("ORA_CONCAT") && i + 1 < seq.size() &&
+                   seq[i + 1].kind == Kind::Group) {
+            // Oracle's || treats NULL as '' and gives NULL for an empty result.
+            toPostgres(seq[i + 1].kids, params, subqueries);
+            Node args{Kind::Group, {}, {}, false, false, {}, {}};
+            const auto operands = splitCommas(seq[i + 1].kids);
+            for (size_t o = 0; o < operands.size(); ++o) {
+                if (o) args.kids.push_back(op(QStringLiteral(",")));
+                Node operand{Kind::Group, {}, operands[o], false, false, {}, {}};
+                Node cast{Kind::Group,
+                          {},
+                          {operand, word(QStringLiteral("AS")), word(QStringLiteral("TEXT"))},
+                          false,
+                          false,
+                          {},
+                          {}};
+                args.kids.push_back(
+                    Node{Kind::Name, QStringLiteral("CAST"), {}, true, false, {}, {}});
+                args.kids.push_back(cast);
+            }
+            n.text = QStringLiteral("NULLIF");
+            seq[i + 1].kids = {Node{Kind::Name, QStringLiteral("CONCAT"), {}, true, false, {}, {}},
+                               args, op(QStringLiteral(",")),
+                               Node{Kind::String, QStringLiteral("''"), {}, false, false, {}, {}}};
+            ++i;  // the group is done
+        } else if (n.call && n.oracleName.contains(QLatin1Char('.'))) {
+            n.text = pgRoutine(n.oracleName);
+        }
+    }
+}
+
 // One plain statement (no block): tokens already merged.
 QString translateStatement(const std::vector<Node>& tokens) {
     size_t pos = 0;
@@ -694,6 +844,10 @@ QString translateStatement(const std::vector<Node>& tokens) {
         !isKeyword(seq[target + 1]))
         seq.insert(seq.begin() + target + 1, word(QStringLiteral("AS")));
     rewriteAssignments(seq);
+    if (g_target == Target::PostgreSQL) {
+        int subqueries = 0;
+        toPostgres(seq, *g_params, subqueries);
+    }
     return render(seq);
 }
 
@@ -710,6 +864,7 @@ QString upperKey(const Node& n) { return n.oracleName.isEmpty() ? n.text : n.ora
 
 Translation translateBlock(const std::vector<Node>& t, const Routines& routines, Translation tr) {
     tr.kind = StatementKind::Block;
+    g_params = &tr.paramNames;
     size_t last = t.size();
     if (last > 0 && isOp(t[last - 1], ";")) --last;
     if (last < 2 || !isWord(t[last - 1], "END"))
@@ -772,8 +927,10 @@ Translation translateBlock(const std::vector<Node>& t, const Routines& routines,
 
 QString sqliteParamName(const QString& name) { return QLatin1Char(':') + name.toUpper(); }
 
-Translation translate(const QString& sql, const Routines& routines) {
+Translation translate(const QString& sql, const Routines& routines, Target target) {
     Translation tr;
+    g_target = target;
+    g_params = &tr.paramNames;
     static const QRegularExpression setRole(QStringLiteral("^\\s*SET\\s+ROLE\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
     if (setRole.match(sql).hasMatch()) {

@@ -1,7 +1,9 @@
 // The Oracle dialect layer: turns one Oracle statement (or anonymous block) of the module
-// into SQLite SQL that runs on the engine connection with the functions registered by
-// OracleFunctions.h. It accepts a fixed, small set of constructs and raises
-// EDatabaseError naming anything else. It also maps SQLite error texts to Oracle-style ones.
+// into the SQL of an engine: SQLite, with the functions registered by OracleFunctions.h,
+// or PostgreSQL, with the orafce extension and the server's functions (the names are
+// those of the server's session contract: server/pg). It accepts a fixed, small set of
+// constructs and raises EDatabaseError naming anything else. It also maps SQLite error
+// texts to Oracle-style ones.
 #pragma once
 
 #include <QString>
@@ -12,6 +14,8 @@
 
 namespace oracle {
 
+enum class Target { SQLite, PostgreSQL };
+
 enum class StatementKind {
     Query,    // returns rows
     Command,  // INSERT, UPDATE, DELETE and other statements without rows
@@ -21,10 +25,11 @@ enum class StatementKind {
 
 struct Translation {
     StatementKind kind = StatementKind::Query;
-    // SQLite statements: one, or one per statement of a block, in order.
+    // Engine statements: one, or one per statement of a block, in order.
     std::vector<QString> statements;
     // Bind variable names, each once, spelled as first written (":Chave" gives "Chave").
-    // In the SQLite text every name is written upper case: ":CHAVE".
+    // In the SQLite text every name is written upper case: ":CHAVE"; in the PostgreSQL
+    // text a name is $n, n its place in this list.
     QStringList paramNames;
     // SET ROLE only. The password never appears in any error text.
     QString role;
@@ -39,7 +44,7 @@ struct Routines {
 };
 
 // Translates one statement; throws EDatabaseError naming an unsupported construct.
-Translation translate(const QString& sql, const Routines& routines);
+Translation translate(const QString& sql, const Routines& routines, Target target = Target::SQLite);
 
 // The bind variable names of a statement, each once, as first spelled. Never throws:
 // used while a statement is still being typed line by line.

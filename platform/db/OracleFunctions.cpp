@@ -847,6 +847,21 @@ QString numberText(double value) {
     return s.replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
+bool monthNames(const QString& nls, const QString& element, QStringList& out) {
+    const Language* lang = nullptr;
+    if (!languageOf(nls, lang)) return false;
+    const QString u = element.toUpper();
+    if (u != QLatin1String("MONTH") && u != QLatin1String("MON")) return false;
+    const int width = longest(lang->months, 12);
+    out.clear();
+    for (int m = 0; m < 12; ++m) {
+        const QString name = QString::fromUtf8(lang->months[m]);
+        out << (u == QLatin1String("MON") ? caseLike(element, name.left(3))
+                                          : caseLike(element, name).leftJustified(width));
+    }
+    return true;
+}
+
 double roundDecimal(double value, int digits, bool truncate) {
     if (!std::isfinite(value)) return value;
     char buf[400];

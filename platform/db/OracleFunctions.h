@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -31,6 +32,11 @@ QString isoDateTime(const QDateTime& value);
 // Oracle's text of a number (implicit conversion): integers as digits, others with
 // the decimal comma and without a leading zero (",5").
 QString numberText(double value);
+
+// The twelve month names as TO_CHAR writes them for an NLS_DATE_LANGUAGE setting
+// ("nls_date_language=Portuguese"; empty: Portuguese) and the element MONTH or MON in its
+// case (Month, month, ...), padded as TO_CHAR pads them. False for anything else.
+bool monthNames(const QString& nls, const QString& element, QStringList& out);
 
 // Decimal rounding half away from zero, or truncation, to DIGITS places (may be
 // negative), exact on the decimal text of the value (2.675 rounds to 2.68).

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "platform/db/DB.h"
+#include "platform/db/SqliteEngine.h"
 #include "server/Builder.h"
 #include "server/Connection.h"
 
@@ -25,11 +26,13 @@ class Access : public ::testing::Test {
         b.addCompany(2, "Filial Ação", "", "");
         b.addCompany(3, "Outra S/A", "", "");
         db.DatabaseName = QStringLiteral("Data_Base");
-        db.SetHandle(reinterpret_cast<std::uintptr_t>(conn.get()));
+        engine = std::make_unique<db::SqliteConnection>(*conn);
+        db.SetHandle(reinterpret_cast<std::uintptr_t>(engine.get()));
     }
     void TearDown() override { db.Close(); }
 
     std::unique_ptr<server::Connection> conn;
+    std::unique_ptr<db::SqliteConnection> engine;  // the handle the module adopts
     TDatabase db;
 };
 
@@ -318,7 +321,7 @@ TEST_F(Access, DatabaseAdoptsAndReleasesTheHostHandle) {
     q.SQL.SetText(QStringLiteral("select 1 x from dual"));
     q.Open();
     EXPECT_EQ(db.DataSets(), (std::vector<TDataSet*>{&q}));
-    EXPECT_EQ(db.Handle(), reinterpret_cast<std::uintptr_t>(conn.get()));
+    EXPECT_EQ(db.Handle(), reinterpret_cast<std::uintptr_t>(engine.get()));
     EXPECT_THROW(db.Params.Add(QStringLiteral("LANGUAGE=3")), EDatabaseError);
     EXPECT_EQ(db.Params.Count(), 0);
     db.Close();
@@ -332,7 +335,8 @@ TEST_F(Access, DatabaseAdoptsAndReleasesTheHostHandle) {
     other.create = true;
     other.sessionName = "Outra";
     auto foreign = server::Connection::open(":memory:", other);
-    EXPECT_THROW(db.SetHandle(reinterpret_cast<std::uintptr_t>(foreign.get())), EDatabaseError);
+    db::SqliteConnection foreignEngine(*foreign);
+    EXPECT_THROW(db.SetHandle(reinterpret_cast<std::uintptr_t>(&foreignEngine)), EDatabaseError);
     EXPECT_FALSE(db.Connected());
 }
 

@@ -112,6 +112,63 @@ TEST(Dialect, RewritesStatements) {
         EXPECT_EQ(one(QString::fromUtf8(c.in)).toStdString(), c.out) << c.in;
 }
 
+// The same statements for the PostgreSQL server: real schemas, the session's temporary
+// tables, routines as schema.package_name functions, orafce's functions and DUAL, numbered
+// bind variables, names the server folds to lower case.
+TEST(Dialect, RewritesStatementsForPostgreSQL) {
+    const Case cases[] = {
+        {"select razao_social nome from velor_fis.empresa e where e.codigo_empresa=:empresa",
+         "SELECT RAZAO_SOCIAL NOME FROM velor_fis.empresa E WHERE E.CODIGO_EMPRESA = $1"},
+        {"SELECT /*PRG # 8364*/ x \"Código\" -- note\n FROM dual", "SELECT X \"Código\" FROM DUAL"},
+        {"select VELOR.PKG_VELOR.Get_Empresa EMPRESA from dual",
+         "SELECT velor.pkg_velor_get_empresa() EMPRESA FROM DUAL"},
+        {"SELECT SYSDATE, user FROM DUAL",
+         "SELECT oracle.sysdate() \"sysdate\", upper(SESSION_USER) \"user\" FROM DUAL"},
+        {"SELECT SYSDATE \"Data\" FROM DUAL", "SELECT oracle.sysdate() \"Data\" FROM DUAL"},
+        // session-private objects are the session's own temporary tables
+        {"delete velor.velor_session where name like '*BDE*%'",
+         "DELETE FROM pg_temp.velor_session WHERE NAME LIKE '*BDE*%'"},
+        {"SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = :Chave",
+         "SELECT NUMERO FROM pg_temp.clausula_in CLAUSULA_IN WHERE CHAVE = $1"},
+        {"select codigo_empresa from velor.empresas_permitidas",
+         "SELECT CODIGO_EMPRESA FROM pg_temp.empresas_permitidas EMPRESAS_PERMITIDAS"},
+        // a bound text assigned to a column is typed by the server from the column
+        {"INSERT INTO VELOR.CLAUSULA_IN ( CHAVE , \nNUMERO ) \nVALUES ( :CHAVE , :DADOS )",
+         "INSERT INTO pg_temp.clausula_in (CHAVE, NUMERO) VALUES (($1), ($2))"},
+        // || keeps Oracle's NULL rules; each operand becomes text, so a bound one has a type
+        {"select '(' || to_char(codigo, '09') || ') ' || razao_social empresa from t",
+         "SELECT NULLIF(CONCAT(CAST(('(') AS TEXT), CAST((TO_CHAR(CODIGO, '09')) AS TEXT), "
+         "CAST((') ') AS TEXT), CAST((RAZAO_SOCIAL) AS TEXT)), '') EMPRESA FROM T"},
+        // one value per name: every :c is the same $n
+        {"select codigo_empresa from ( select codigo_empresa from velor_fis.filial where "
+         "codigo_empresa_filial = :c union all select codigo_empresa from velor_fis.empresa "
+         "where codigo_empresa = :C ) where rownum = 1",
+         "SELECT CODIGO_EMPRESA FROM (SELECT CODIGO_EMPRESA FROM velor_fis.filial FILIAL WHERE "
+         "CODIGO_EMPRESA_FILIAL = $1 UNION ALL SELECT CODIGO_EMPRESA FROM velor_fis.empresa "
+         "EMPRESA WHERE CODIGO_EMPRESA = $1) ORA_SUBCONSULTA_1 LIMIT 1"},
+        {"select a from t where d = date '2024-03-05'",
+         "SELECT A FROM T WHERE D = TIMESTAMP '2024-03-05 00:00:00'"},
+        {"SELECT * FROM (\nselect 1 \"Código\", 2 \"NOME\" from dual\n)\n/* Clausula WHERE */\n"
+         "WHERE Upper(\"NOME\") LIKE '%O''B%'",
+         "SELECT * FROM (SELECT 1 \"Código\", 2 \"nome\" FROM DUAL) ORA_SUBCONSULTA_1 WHERE "
+         "UPPER(\"nome\") LIKE '%O''B%'"},
+    };
+    for (const Case& c : cases) {
+        const auto t =
+            oracle::translate(QString::fromUtf8(c.in), routines(), oracle::Target::PostgreSQL);
+        ASSERT_EQ(t.statements.size(), 1u) << c.in;
+        EXPECT_EQ(t.statements.front().toStdString(), c.out) << c.in;
+    }
+    const auto block = oracle::translate(
+        QStringLiteral("BEGIN VELOR.PKG_VELOR.SET_EMPRESA(:empresa); "
+                       "VELOR_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia; END;"),
+        routines(), oracle::Target::PostgreSQL);
+    ASSERT_EQ(block.statements.size(), 2u);
+    EXPECT_EQ(block.statements[0].toStdString(), "SELECT velor.pkg_velor_set_empresa($1)");
+    EXPECT_EQ(block.statements[1].toStdString(),
+              "SELECT velor_fis.pkg_inconsistencia_contabil_zera_inconsistencia()");
+}
+
 TEST(Dialect, ParameterNamesOncePerNameWithoutRegardToCase) {
     const auto t = oracle::translate(
         QStringLiteral("select :Chave, :chave, :1, ':x' from t where a = :CHAVE -- :y\n"),
@@ -191,15 +248,18 @@ TEST(Dialect, RefusesWhatItDoesNotKnowByName) {
         {"select sysdate - 1 from dual", "aritmética de datas (SYSDATE"},
         {"select a from t where d > 1 + last_day(:d)", "aritmética de datas (LAST_DAY"},
     };
-    for (const Case& c : cases) {
-        try {
-            const auto t = oracle::translate(QString::fromUtf8(c.in), routines());
-            ADD_FAILURE() << "accepted: " << c.in << " -> " << t.statements.front().toStdString();
-        } catch (const EDatabaseError& e) {
-            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.out)))
-                << c.in << " -> " << e.Message().toStdString();
+    // Refused alike for both engines.
+    for (const auto target : {oracle::Target::SQLite, oracle::Target::PostgreSQL})
+        for (const Case& c : cases) {
+            try {
+                const auto t = oracle::translate(QString::fromUtf8(c.in), routines(), target);
+                ADD_FAILURE() << "accepted: " << c.in << " -> "
+                              << t.statements.front().toStdString();
+            } catch (const EDatabaseError& e) {
+                EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.out)))
+                    << c.in << " -> " << e.Message().toStdString();
+            }
         }
-    }
 }
 
 TEST(Dialect, EngineErrorsReadAsOracleErrors) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/db/DB.h"
+#include "platform/db/SqliteEngine.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
@@ -62,7 +63,8 @@ class ErrorFixture : public ::testing::Test {
         conn = std::move(connection);
         db = std::make_unique<TDatabase>();
         db->DatabaseName = QStringLiteral("Data_Base");
-        db->SetHandle(reinterpret_cast<std::uintptr_t>(conn.get()));
+        engine = std::make_unique<db::SqliteConnection>(*conn);
+        db->SetHandle(reinterpret_cast<std::uintptr_t>(engine.get()));
         sqlite3_trace_v2(conn->db(), SQLITE_TRACE_STMT, &ErrorFixture::trace, &statements);
     }
 
@@ -132,6 +134,7 @@ class ErrorFixture : public ::testing::Test {
     }
 
     std::unique_ptr<server::Connection> conn;
+    std::unique_ptr<db::SqliteConnection> engine;  // the handle the module adopts
     std::unique_ptr<TDatabase> db;
     std::vector<Shown> shown;
     std::function<void(QWidget*)> react;

@@ -11,6 +11,7 @@
 
 #include "host/Host.h"
 #include "host/Session.h"
+#include "platform/db/SqliteEngine.h"
 #include "server/Builder.h"
 #include "server/Connection.h"
 
@@ -104,12 +105,12 @@ TEST(Options, DatabaseFromTheEnvironment) {
 TEST(Session, SettingsRowsAreWrittenInOrderWithTheMarker) {
     server::OpenOptions options;
     options.create = true;
-    auto c = server::Connection::open(":memory:", options);
-    host::writeModuleSettings(*c, {{"LANGUAGE", "3"}, {"DEFAULT COMPANY", "7"}, {"PASSWORD", ""}});
-    EXPECT_EQ(host::countModuleSettings(*c), 3);
+    db::SqliteConnection c(server::Connection::open(":memory:", options));
+    host::writeModuleSettings(c, {{"LANGUAGE", "3"}, {"DEFAULT COMPANY", "7"}, {"PASSWORD", ""}});
+    EXPECT_EQ(host::countModuleSettings(c), 3);
     sqlite3_stmt* st = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(
-                  c->db(),
+                  c.sqlite()->db(),
                   "SELECT NAME, ifnull(C_VALUE, 'NULL') FROM VELOR_VELOR_SESSION ORDER BY N_VALUE",
                   -1, &st, nullptr),
               SQLITE_OK);
@@ -121,9 +122,9 @@ TEST(Session, SettingsRowsAreWrittenInOrderWithTheMarker) {
     EXPECT_EQ(rows,
               (QStringList{"*BDE*LANGUAGE=3", "*BDE*DEFAULT COMPANY=7", "*BDE*PASSWORD=NULL"}));
 
-    EXPECT_EQ(host::currentCompany(*c), std::nullopt);
-    host::setCurrentCompany(*c, 7);
-    EXPECT_EQ(host::currentCompany(*c), 7);
+    EXPECT_EQ(host::currentCompany(c), std::nullopt);
+    host::setCurrentCompany(c, 7);
+    EXPECT_EQ(host::currentCompany(c), 7);
 }
 
 QWidget* visibleWindow(const QString& title) {
@@ -159,7 +160,7 @@ TEST(LoadedModule, RunsOnTheHostsConnectionAndLeavesItUsable) {
     // The Oracle functions the module put on the host's connection still run after the
     // module is unloaded: their code stays loaded with the host.
     sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(h.connection().db(),
+    ASSERT_EQ(sqlite3_prepare_v2(h.connection().sqlite()->db(),
                                  "SELECT SUM(v), UPPER('ação') FROM (SELECT 0.10 v UNION ALL "
                                  "SELECT 0.20 UNION ALL SELECT -0.30)",
                                  -1, &st, nullptr),

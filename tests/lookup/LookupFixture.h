@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "platform/db/DB.h"
+#include "platform/db/SqliteEngine.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "server/Connection.h"
 
 struct LookupTest : ::testing::Test {
     std::unique_ptr<server::Connection> connection;
+    std::unique_ptr<db::SqliteConnection> engine;  // the handle the module adopts
     std::unique_ptr<TDatabase> database;
     std::vector<QString> errors;  // messages of exceptions that reached the error handler
 
@@ -32,7 +34,8 @@ struct LookupTest : ::testing::Test {
         connection = server::Connection::open("", options);
         database = std::make_unique<TDatabase>();
         database->DatabaseName = QStringLiteral("Data_Base");
-        database->SetHandle(reinterpret_cast<std::uintptr_t>(connection.get()));
+        engine = std::make_unique<db::SqliteConnection>(*connection);
+        database->SetHandle(reinterpret_cast<std::uintptr_t>(engine.get()));
         DialogSeam::ClearMessages();
         DialogSeam::SetMessageResponder([](const ShownMessage&) { return int(mrOk); });
         Application().SetOnException(

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include "platform/db/DB.h"
+#include "platform/db/SqliteEngine.h"
 #include "plugin/U_Datamodule_Library.h"
 #include "plugin/module/Balancete.h"
 #include "server/Internal.h"
@@ -83,8 +84,8 @@ TEST_P(DefaultCompany, OwnConnectionEnablesTheRoleTheNationalSettingsAndTheCompa
     EnvVar password("VELOR_ROLE_PASSWORD", kPassword);
     openOwnConnection(GetParam().setting ? QString::fromUtf8(GetParam().setting) : QString());
     ASSERT_TRUE(database().Connected());
-    EXPECT_TRUE(database().Connection()->impl().roleEnabled);
-    EXPECT_TRUE(database().Connection()->impl().nlsSet);
+    EXPECT_TRUE(database().Connection()->sqlite()->impl().roleEnabled);
+    EXPECT_TRUE(database().Connection()->sqlite()->impl().nlsSet);
     EXPECT_EQ(currentCompany(), GetParam().company);
 }
 
@@ -106,7 +107,7 @@ TEST_F(DataModule, RolePasswordComesFromTheFileSettingToo) {
 
     EXPECT_EQ(RolePasswordSetting(), QString::fromLatin1(kPassword));
     openOwnConnection(QStringLiteral("7"));
-    EXPECT_TRUE(database().Connection()->impl().roleEnabled);
+    EXPECT_TRUE(database().Connection()->sqlite()->impl().roleEnabled);
     EXPECT_EQ(currentCompany(), 7);
 }
 
@@ -141,7 +142,8 @@ TEST_F(DataModule, BadRolePasswordSettingsFailClearlyWithoutShowingThePassword) 
 
 TEST_F(DataModule, SetEmpresaChangesTheCompanyOfTheAdoptedConnection) {
     auto host = server::Connection::open(path);
-    DBSync(0, reinterpret_cast<std::uintptr_t>(host.get()), 0);
+    db::SqliteConnection hostEngine(*host);
+    DBSync(0, reinterpret_cast<std::uintptr_t>(&hostEngine), 0);
     DataModule_Library->SetEmpresa(7);
     EXPECT_EQ(scalar(*host, "SELECT VELOR_PKG_VELOR_GET_EMPRESA()"), "7");
     EXPECT_EQ(currentCompany(), 7);

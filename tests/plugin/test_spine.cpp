@@ -14,6 +14,7 @@
 
 #include "forms/C_Print_Form5.h"
 #include "platform/db/DB.h"
+#include "platform/db/SqliteEngine.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Form.h"
@@ -52,6 +53,7 @@ class Spine : public ::testing::Test {
   protected:
     void SetUp() override {
         host = makeDatabase();
+        hostEngine = std::make_unique<db::SqliteConnection>(*host);
         host->exec("SELECT VELOR_PKG_VELOR_SET_EMPRESA(1)");
         DialogSeam::ClearMessages();
         DialogSeam::SetMessageResponder([](const ShownMessage&) { return static_cast<int>(mrOk); });
@@ -63,7 +65,7 @@ class Spine : public ::testing::Test {
         DialogSeam::SetMessageResponder(nullptr);
         DialogSeam::SetModalResponder(nullptr);
     }
-    std::uintptr_t handle() const { return reinterpret_cast<std::uintptr_t>(host.get()); }
+    std::uintptr_t handle() const { return reinterpret_cast<std::uintptr_t>(hostEngine.get()); }
     TDatabase& database() const { return DataModule_Library->Database1; }
     int language() const { return DataModule_Library->siLangDispatcher_Main.ActiveLanguage(); }
 
@@ -87,6 +89,8 @@ class Spine : public ::testing::Test {
     }
 
     std::unique_ptr<server::Connection> host;
+
+    std::unique_ptr<db::SqliteConnection> hostEngine;  // the handle DBSync takes
 };
 
 // 2026-03-10 12:00:00 as server-local seconds since the epoch.
@@ -125,7 +129,7 @@ TEST_F(Spine, DBSyncConsumesTheModulesSettingsRowsIntoTheParameterList) {
     EXPECT_EQ(translated.label.text(), QStringLiteral("Previous Balance"));
     EXPECT_EQ(settingNames(*host), QStringList{"OUTRO*BDE*LANGUAGE"});
     EXPECT_TRUE(database().Connected());
-    EXPECT_EQ(database().Connection(), host.get());
+    EXPECT_EQ(database().Connection(), hostEngine.get());
     EXPECT_TRUE(Application().HasMainWindow());
     EXPECT_TRUE(Application().HasOnException());
     // Adopting the host's connection runs no after-connect: the company stays the host's.
@@ -163,7 +167,8 @@ TEST_F(Spine, AFailedSyncLeavesTheParameterListAsItWas) {
 
     // A handle of another client session is refused.
     auto other = makeDatabase(":memory:", "Outra");
-    EXPECT_THROW(DBSync(0, reinterpret_cast<std::uintptr_t>(other.get()), 0), EDatabaseError);
+    db::SqliteConnection otherEngine(*other);
+    EXPECT_THROW(DBSync(0, reinterpret_cast<std::uintptr_t>(&otherEngine), 0), EDatabaseError);
     EXPECT_EQ(params(), QStringList{"LANGUAGE=3"});
     EXPECT_EQ(language(), 3);
 
@@ -173,7 +178,7 @@ TEST_F(Spine, AFailedSyncLeavesTheParameterListAsItWas) {
     EXPECT_EQ(params(), QStringList{"LANGUAGE=3"});
     EXPECT_EQ(language(), 3);
     EXPECT_TRUE(database().Connected());
-    EXPECT_EQ(database().Connection(), host.get());
+    EXPECT_EQ(database().Connection(), hostEngine.get());
 }
 
 TEST_F(Spine, LibExitFreesTheSharedObjectsAndLeavesTheHostsConnectionOpen) {

@@ -56,6 +56,7 @@
 #include <string>
 
 #include "platform/db/DB.h"
+#include "platform/db/SqliteEngine.h"
 #include "server/Builder.h"
 #include "server/Connection.h"
 
@@ -179,7 +180,8 @@ class LedgerTest : public ::testing::Test {
         conn->exec("COMMIT");
         db = std::make_unique<TDatabase>();
         db->DatabaseName = QStringLiteral("Data_Base");
-        db->SetHandle(reinterpret_cast<std::uintptr_t>(conn.get()));
+        engine = std::make_unique<db::SqliteConnection>(*conn);
+        db->SetHandle(reinterpret_cast<std::uintptr_t>(engine.get()));
     }
     void TearDown() override {
         if (db) db->CloseDataSets();
@@ -192,6 +194,7 @@ class LedgerTest : public ::testing::Test {
     const std::string& path() const { return m_path; }
 
     std::unique_ptr<server::Connection> conn;
+    std::unique_ptr<db::SqliteConnection> engine;  // the handle the module adopts
     std::unique_ptr<TDatabase> db;
     Ledger ledger;
 

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "platform/db/DB.h"
+#include "platform/db/SqliteEngine.h"
 #include "server/Connection.h"
 #include "server/Seed.h"
 #include "trial_balance/U_RelBalancete_Statements.h"
@@ -35,7 +36,8 @@ class DemoDatabase : public ::testing::Test {
         conn = server::Connection::open(path);
         db = std::make_unique<TDatabase>();
         db->DatabaseName = QStringLiteral("Data_Base");
-        db->SetHandle(reinterpret_cast<std::uintptr_t>(conn.get()));
+        engine = std::make_unique<db::SqliteConnection>(*conn);
+        db->SetHandle(reinterpret_cast<std::uintptr_t>(engine.get()));
         ASSERT_EQ(sqlite3_open_v2(path.c_str(), &journal, SQLITE_OPEN_READONLY, nullptr),
                   SQLITE_OK);
     }
@@ -61,6 +63,7 @@ class DemoDatabase : public ::testing::Test {
     static inline std::filesystem::path dir;
     static inline std::string path;
     std::unique_ptr<server::Connection> conn;
+    std::unique_ptr<db::SqliteConnection> engine;  // the handle the module adopts
     std::unique_ptr<TDatabase> db;
     sqlite3* journal = nullptr;
 };

@@ -20,6 +20,7 @@
 #include "forms/U_RelatorioExportar.h"
 #include "lookup/C_PesquisaGlobal5.h"
 #include "platform/db/DB.h"
+#include "platform/db/SqliteEngine.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
@@ -81,7 +82,8 @@ class DialogTest : public ::testing::Test {
         }
         db = std::make_unique<TDatabase>();
         db->DatabaseName = QStringLiteral("Data_Base");
-        db->SetHandle(reinterpret_cast<std::uintptr_t>(conn.get()));
+        engine = std::make_unique<db::SqliteConnection>(*conn);
+        db->SetHandle(reinterpret_cast<std::uintptr_t>(engine.get()));
     }
 
     void SetUp() override {
@@ -203,6 +205,7 @@ class DialogTest : public ::testing::Test {
 
     std::filesystem::path dir;
     std::unique_ptr<server::Connection> conn;
+    std::unique_ptr<db::SqliteConnection> engine;  // the handle the module adopts
     std::unique_ptr<TDatabase> db;
     tbtest::Ledger ledger;
     TF_RelBalancete* dialog = nullptr;

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "platform/db/DB.h"
+#include "platform/db/SqliteEngine.h"
 #include "plugin/U_VELOR.h"
 #include "server/Builder.h"
 #include "server/Connection.h"
@@ -37,7 +38,8 @@ class Routines : public ::testing::Test {
         b.addCompany(3, "Sem Logo", "", "", "isto não é imagem");
         b.addBranch({1, 2, 7, true, true, false, std::nullopt});
         db.DatabaseName = QStringLiteral("Data_Base");
-        db.SetHandle(reinterpret_cast<std::uintptr_t>(conn.get()));
+        engine = std::make_unique<db::SqliteConnection>(*conn);
+        db.SetHandle(reinterpret_cast<std::uintptr_t>(engine.get()));
     }
 
     void setCompany(double code) {
@@ -82,6 +84,7 @@ class Routines : public ::testing::Test {
     }
 
     std::unique_ptr<server::Connection> conn;
+    std::unique_ptr<db::SqliteConnection> engine;  // the handle the module adopts
     TDatabase db;
 };
 
@@ -210,10 +213,12 @@ TEST_F(Routines, SettingsStayPrivateToTheirConnection) {
     o.create = true;
     auto other = server::Connection::open(":memory:", o);
     db.Close();
-    db.SetHandle(reinterpret_cast<std::uintptr_t>(other.get()));
+    db::SqliteConnection otherEngine(*other);
+    db.SetHandle(reinterpret_cast<std::uintptr_t>(&otherEngine));
     EXPECT_EQ(GetParametrosBDE(), QString());
     db.Close();
-    db.SetHandle(reinterpret_cast<std::uintptr_t>(conn.get()));
+    engine = std::make_unique<db::SqliteConnection>(*conn);
+    db.SetHandle(reinterpret_cast<std::uintptr_t>(engine.get()));
     EXPECT_EQ(GetParametrosBDE(), QStringLiteral("LANGUAGE=3\n"));
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/db/DB.h"
+#include "platform/db/SqliteEngine.h"
 #include "server/Connection.h"
 
 class TestDatabase {
@@ -29,7 +30,8 @@ class TestDatabase {
                  std::to_string(i * 10) + ".5)");
         exec("commit");
         db.DatabaseName = QStringLiteral("Data_Base");
-        db.SetHandle(reinterpret_cast<std::uintptr_t>(conn.get()));
+        engine = std::make_unique<db::SqliteConnection>(*conn);
+        db.SetHandle(reinterpret_cast<std::uintptr_t>(engine.get()));
     }
     ~TestDatabase() { db.Close(); }
     void exec(const std::string& sql) {
@@ -41,5 +43,6 @@ class TestDatabase {
         }
     }
     std::unique_ptr<server::Connection> conn;
+    std::unique_ptr<db::SqliteConnection> engine;  // the handle the module adopts
     TDatabase db;
 };

@@ -1,0 +1,555 @@
+// The PostgreSQL engine. Values travel as text; numbers (NUMERIC amounts included) are
+// read from their exact decimal text into the layer's numbers, dates and timestamps into
+// date-times, bytea into bytes. Parameters are typed by their value: numbers as NUMERIC,
+// integers as BIGINT, date-times as TIMESTAMP, bytes as BYTEA; a text is left for the
+// server to type from where it stands (as Oracle converts a text bound to a number or a
+// date column), or sent as TEXT when nothing around it gives a type.
+#include "platform/db/PgEngine.h"
+
+#include <libpq-fe.h>
+
+#include <QDateTime>
+#include <QHash>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace db {
+
+namespace {
+
+constexpr int kBatchRows = 100;
+
+// Built-in type OIDs.
+enum : Oid {
+    kBool = 16,
+    kBytea = 17,
+    kChar = 18,
+    kName = 19,
+    kInt8 = 20,
+    kInt2 = 21,
+    kInt4 = 23,
+    kText = 25,
+    kOid = 26,
+    kFloat4 = 700,
+    kFloat8 = 701,
+    kUnknown = 705,
+    kBpchar = 1042,
+    kVarchar = 1043,
+    kDate = 1082,
+    kTime = 1083,
+    kTimestamp = 1114,
+    kTimestamptz = 1184,
+    kNumeric = 1700,
+};
+
+struct ResultDeleter {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+QString field(const PGresult* r, int code) {
+    const char* v = r ? PQresultErrorField(r, code) : nullptr;
+    return v ? QString::fromUtf8(v) : QString();
+}
+
+// Oracle-style text for a server error; texts that already carry an Oracle code (the
+// server functions' own errors) come back unchanged.
+QString errorText(const PGresult* r, pg_conn* conn) {
+    QString primary = field(r, PG_DIAG_MESSAGE_PRIMARY);
+    if (primary.isEmpty()) primary = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    static const QRegularExpression ora(QStringLiteral("\\b(ORA|PLS)-\\d{5}"));
+    if (ora.match(primary).hasMatch()) return primary;
+    if (PQstatus(conn) != CONNECTION_OK)
+        return QStringLiteral("ORA-03113: fim de arquivo no canal de comunicação (%1)")
+            .arg(primary);
+    const QString state = field(r, PG_DIAG_SQLSTATE);
+    static const QHash<QString, QString> codes = {
+        {QStringLiteral("42P01"), QStringLiteral("ORA-00942: a tabela ou view não existe")},
+        {QStringLiteral("42703"), QStringLiteral("ORA-00904: identificador inválido")},
+        {QStringLiteral("42883"), QStringLiteral("ORA-00904: identificador inválido")},
+        {QStringLiteral("42702"), QStringLiteral("ORA-00918: coluna definida de maneira ambígua")},
+        {QStringLiteral("42601"), QStringLiteral("ORA-00900: instrução SQL inválida")},
+        {QStringLiteral("23505"), QStringLiteral("ORA-00001: restrição exclusiva violada")},
+        {QStringLiteral("23502"), QStringLiteral("ORA-01400: não é possível inserir NULL")},
+        {QStringLiteral("23514"), QStringLiteral("ORA-02290: restrição de verificação violada")},
+        {QStringLiteral("23503"),
+         QStringLiteral("ORA-02291: restrição de integridade violada - chave mãe não localizada")},
+        {QStringLiteral("22P02"), QStringLiteral("ORA-01722: número inválido")},
+        {QStringLiteral("22007"), QStringLiteral("ORA-01858: data inválida")},
+        {QStringLiteral("22008"), QStringLiteral("ORA-01858: data inválida")},
+        {QStringLiteral("22012"), QStringLiteral("ORA-01476: o divisor é igual a zero")},
+        {QStringLiteral("57014"), QStringLiteral("ORA-01013: o usuário solicitou o cancelamento")},
+        {QStringLiteral("40P01"), QStringLiteral("ORA-00060: impasse detectado")},
+        {QStringLiteral("55P03"), QStringLiteral("ORA-00054: recurso ocupado")},
+    };
+    const auto it = codes.constFind(state);
+    if (it == codes.constEnd()) return primary;
+    return QStringLiteral("%1 (%2)").arg(*it, primary);
+}
+
+[[noreturn]] void fail(const PGresult* r, pg_conn* conn) {
+    throw EDatabaseError(errorText(r, conn));
+}
+
+// Upper case for a column name the server folded to lower case, as Oracle names it.
+QString columnLabel(const char* raw) {
+    const QString n = QString::fromUtf8(raw);
+    return n == n.toLower() ? n.toUpper() : n;
+}
+
+TFieldType typeOfBuiltin(Oid oid) {
+    switch (oid) {
+        case kInt2:
+        case kInt4:
+        case kInt8:
+        case kOid:
+        case kFloat4:
+        case kFloat8:
+        case kNumeric:
+        case kBool:
+            return TFieldType::ftFloat;
+        case kDate:
+        case kTimestamp:
+        case kTimestamptz:
+            return TFieldType::ftDateTime;
+        case kBytea:
+            return TFieldType::ftBlob;
+        case kText:
+        case kVarchar:
+        case kBpchar:
+        case kChar:
+        case kName:
+        case kUnknown:
+        case kTime:
+            return TFieldType::ftString;
+        default:
+            return TFieldType::ftUnknown;
+    }
+}
+
+std::optional<QDateTime> parseTimestamp(const QString& t) {
+    // "2024-03-01", "2024-03-01 10:20:30", with fractions or a zone after it.
+    static const QRegularExpression re(QStringLiteral(
+        "^(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}):(\\d{2}):(\\d{2})(?:\\.(\\d+))?)?(.*)$"));
+    const auto m = re.match(t);
+    if (!m.hasMatch()) return std::nullopt;
+    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    QTime time(0, 0);
+    if (!m.captured(4).isEmpty()) {
+        const int ms =
+            m.captured(7).isEmpty() ? 0 : m.captured(7).left(3).leftJustified(3, '0').toInt();
+        time = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
+    }
+    if (!d.isValid() || !time.isValid()) return std::nullopt;
+    return QDateTime(d, time);
+}
+
+QVariant readValue(const PGresult* r, int row, int col, Oid oid, TFieldType type) {
+    if (PQgetisnull(r, row, col)) return QVariant();
+    const char* raw = PQgetvalue(r, row, col);
+    const int len = PQgetlength(r, row, col);
+    switch (type) {
+        case TFieldType::ftFloat: {
+            if (oid == kBool) return QVariant(raw[0] == 't' ? 1.0 : 0.0);
+            bool ok = false;
+            const double v = QByteArray::fromRawData(raw, len).toDouble(&ok);
+            return ok ? QVariant(v) : QVariant(QString::fromUtf8(raw, len));
+        }
+        case TFieldType::ftDateTime: {
+            const QString t = QString::fromUtf8(raw, len);
+            if (auto dt = parseTimestamp(t)) return *dt;
+            return t;
+        }
+        case TFieldType::ftBlob: {
+            size_t n = 0;
+            unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(raw), &n);
+            if (!bytes) throw EDatabaseError(QStringLiteral("ORA-04030: sem memória"));
+            QByteArray out(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(n));
+            PQfreemem(bytes);
+            return out.isEmpty() ? QVariant() : QVariant(out);
+        }
+        default: {
+            if (len == 0) return QVariant();  // Oracle has no empty text
+            return QString::fromUtf8(raw, len);
+        }
+    }
+}
+
+// One bound value in libpq's terms.
+struct Bound {
+    Oid type = 0;
+    QByteArray text;
+    bool null = true;
+    bool binary = false;
+    bool isText = false;  // a text value, sent untyped
+};
+
+Bound boundValue(const QVariant& v, TFieldType declared) {
+    Bound b;
+    if (!v.isValid() || v.isNull()) {
+        switch (declared) {
+            case TFieldType::ftFloat:
+                b.type = kNumeric;
+                break;
+            case TFieldType::ftInteger:
+                b.type = kInt8;
+                break;
+            case TFieldType::ftDateTime:
+                b.type = kTimestamp;
+                break;
+            case TFieldType::ftBlob:
+                b.type = kBytea;
+                break;
+            default:
+                b.isText = true;
+        }
+        return b;
+    }
+    b.null = false;
+    switch (v.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double d = v.toDouble();
+            b.type = kNumeric;
+            b.text = QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+            if (!std::isfinite(d))
+                throw EDatabaseError(QStringLiteral("ORA-01426: estouro numérico"));
+            break;
+        }
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+        case QMetaType::Bool:
+            b.type = kInt8;
+            b.text = QByteArray::number(v.toLongLong());
+            break;
+        case QMetaType::QDateTime:
+        case QMetaType::QDate: {
+            const QDateTime dt =
+                v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
+            b.type = kTimestamp;
+            b.text = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+            break;
+        }
+        case QMetaType::QByteArray:
+            b.type = kBytea;
+            b.text = v.toByteArray();
+            b.binary = true;
+            b.null = b.text.isEmpty();
+            break;
+        default:
+            b.text = v.toString().toUtf8();
+            b.isText = true;
+            b.null = b.text.isEmpty();  // Oracle has no empty text: it is NULL
+    }
+    return b;
+}
+
+class PgCursor : public Cursor {
+  public:
+    PgCursor(PgConnection& c, QString sql, QStringList names)
+        : m_c(c), m_sql(std::move(sql)), m_names(std::move(names)), m_values(m_names.size()) {}
+
+    ~PgCursor() override { close(); }
+
+    QStringList parameterNames() const override { return m_names; }
+
+    void bind(const QString& name, const QVariant& value, TFieldType type) override {
+        for (int i = 0; i < m_names.size(); ++i)
+            if (m_names[i].compare(name, Qt::CaseInsensitive) == 0) {
+                m_values[i] = boundValue(value, type);
+                return;
+            }
+        throw EDatabaseError(QStringLiteral("Parâmetro '%1' não existe na instrução").arg(name));
+    }
+
+    void open() override {
+        m_cursor = m_c.nextCursorName();
+        const QString declare =
+            QStringLiteral("DECLARE %1 NO SCROLL CURSOR WITH HOLD FOR %2").arg(m_cursor, m_sql);
+        Result r = execute(declare);
+        m_open = true;
+        fetch();
+        const int n = PQnfields(m_batch.get());
+        for (int i = 0; i < n; ++i) {
+            m_labels << columnLabel(PQfname(m_batch.get(), i));
+            const Oid oid = PQftype(m_batch.get(), i);
+            TFieldType t = typeOfBuiltin(oid);
+            if (t == TFieldType::ftUnknown) t = m_c.typeOf(oid);
+            m_oids.push_back(oid);
+            m_types.push_back(t);
+        }
+    }
+
+    int columnCount() const override { return static_cast<int>(m_labels.size()); }
+    QString columnName(int i) const override { return m_labels.at(i); }
+    TFieldType columnType(int i) const override { return m_types.at(i); }
+
+    bool next(std::vector<QVariant>& row) override {
+        if (!m_batch) return false;
+        if (m_row >= PQntuples(m_batch.get())) {
+            if (m_last) {
+                finish();
+                return false;
+            }
+            fetch();
+            if (PQntuples(m_batch.get()) == 0) {
+                finish();
+                return false;
+            }
+        }
+        const int n = columnCount();
+        row.clear();
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row.push_back(readValue(m_batch.get(), m_row, i, m_oids[i], m_types[i]));
+        ++m_row;
+        return true;
+    }
+
+    int run() override {
+        Result r = execute(m_sql);
+        const char* n = PQcmdTuples(r.get());
+        return n && *n ? QByteArray(n).toInt() : 0;
+    }
+
+  private:
+    // Runs TEXT with the bound values. A text whose type nothing in the statement gives
+    // is sent again as TEXT.
+    Result execute(const QString& text) {
+        const QByteArray sql = text.toUtf8();
+        Result r = send(sql, false);
+        if (PQresultStatus(r.get()) == PGRES_FATAL_ERROR &&
+            field(r.get(), PG_DIAG_SQLSTATE) == QLatin1String("42P18"))
+            r = send(sql, true);
+        const ExecStatusType st = PQresultStatus(r.get());
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) fail(r.get(), m_c.raw());
+        return r;
+    }
+
+    Result send(const QByteArray& sql, bool typedTexts) {
+        const int n = static_cast<int>(m_values.size());
+        std::vector<Oid> types(n);
+        std::vector<const char*> values(n);
+        std::vector<int> lengths(n), formats(n);
+        for (int i = 0; i < n; ++i) {
+            const Bound& b = m_values[i];
+            types[i] = b.isText && typedTexts ? kText : b.type;
+            values[i] = b.null ? nullptr : b.text.constData();
+            lengths[i] = static_cast<int>(b.text.size());
+            formats[i] = b.binary ? 1 : 0;
+        }
+        return Result(PQexecParams(m_c.raw(), sql.constData(), n, types.data(), values.data(),
+                                   lengths.data(), formats.data(), 0));
+    }
+
+    void fetch() {
+        const QByteArray sql =
+            QStringLiteral("FETCH FORWARD %1 FROM %2").arg(kBatchRows).arg(m_cursor).toUtf8();
+        m_batch.reset(PQexec(m_c.raw(), sql.constData()));
+        if (PQresultStatus(m_batch.get()) != PGRES_TUPLES_OK) {
+            const QString text = errorText(m_batch.get(), m_c.raw());
+            m_batch.reset();
+            close();
+            throw EDatabaseError(text);
+        }
+        m_row = 0;
+        m_last = PQntuples(m_batch.get()) < kBatchRows;
+    }
+
+    void finish() {
+        m_batch.reset();
+        close();
+    }
+
+    void close() noexcept {
+        if (!m_open) return;
+        m_open = false;
+        if (PQstatus(m_c.raw()) != CONNECTION_OK) return;
+        // Inside a failed transaction block the cursor goes with the block.
+        if (PQtransactionStatus(m_c.raw()) == PQTRANS_INERROR) return;
+        const QByteArray sql = QStringLiteral("CLOSE %1").arg(m_cursor).toUtf8();
+        PQclear(PQexec(m_c.raw(), sql.constData()));
+    }
+
+    PgConnection& m_c;
+    QString m_sql;
+    QStringList m_names;
+    std::vector<Bound> m_values;
+    QString m_cursor;
+    bool m_open = false;
+    Result m_batch;
+    int m_row = 0;
+    bool m_last = false;
+    QStringList m_labels;
+    std::vector<Oid> m_oids;
+    std::vector<TFieldType> m_types;
+};
+
+struct ConninfoDeleter {
+    void operator()(PQconninfoOption* o) const { PQconninfoFree(o); }
+};
+
+}  // namespace
+
+QString describeServer(const QString& conninfo) {
+    char* err = nullptr;
+    std::unique_ptr<PQconninfoOption, ConninfoDeleter> opts(
+        PQconninfoParse(conninfo.toUtf8().constData(), &err));
+    if (!opts) {
+        if (err) PQfreemem(err);
+        return QStringLiteral("(endereço inválido)");
+    }
+    QString host, port, db, user;
+    for (PQconninfoOption* o = opts.get(); o->keyword; ++o) {
+        if (!o->val) continue;
+        const QByteArray k(o->keyword);
+        if (k == "host" || (k == "hostaddr" && host.isEmpty())) host = QString::fromUtf8(o->val);
+        if (k == "port") port = QString::fromUtf8(o->val);
+        if (k == "dbname") db = QString::fromUtf8(o->val);
+        if (k == "user") user = QString::fromUtf8(o->val);
+    }
+    QString out = user.isEmpty() ? QString() : user + QLatin1Char('@');
+    out += host.isEmpty() ? QStringLiteral("localhost") : host;
+    if (!port.isEmpty()) out += QLatin1Char(':') + port;
+    if (!db.isEmpty()) out += QLatin1Char('/') + db;
+    return out;
+}
+
+std::unique_ptr<PgConnection> PgConnection::open(const QString& conninfo,
+                                                 const ConnectOptions& options) {
+    const QString where = describeServer(conninfo);
+    char* err = nullptr;
+    std::unique_ptr<PQconninfoOption, ConninfoDeleter> parsed(
+        PQconninfoParse(conninfo.toUtf8().constData(), &err));
+    if (!parsed) {
+        const QString why = err ? QString::fromUtf8(err).trimmed() : QString();
+        if (err) PQfreemem(err);
+        throw EDatabaseError(
+            QStringLiteral("Endereço de servidor de banco de dados inválido: %1").arg(why));
+    }
+    bool hasUser = false;
+    for (PQconninfoOption* o = parsed.get(); o->keyword; ++o)
+        if (QByteArray(o->keyword) == "user" && o->val && *o->val) hasUser = true;
+
+    const QByteArray info = conninfo.toUtf8();
+    const QByteArray user = options.user.toLower().toUtf8();
+    std::vector<const char*> keys{"dbname", "application_name", "client_encoding"};
+    std::vector<const char*> values{info.constData(), "velor", "UTF8"};
+    if (!hasUser && !user.isEmpty()) {
+        keys.push_back("user");
+        values.push_back(user.constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+
+    std::unique_ptr<PgConnection> c(new PgConnection());
+    c->m_session = options.sessionName;
+    c->m_conn = PQconnectdbParams(keys.data(), values.data(), 1);
+    if (!c->m_conn) throw EDatabaseError(QStringLiteral("ORA-04030: sem memória"));
+    if (PQstatus(c->m_conn) != CONNECTION_OK) {
+        const QString why = QString::fromUtf8(PQerrorMessage(c->m_conn)).trimmed();
+        throw EDatabaseError(
+            QStringLiteral("Não foi possível conectar ao servidor de banco de dados %1: %2")
+                .arg(where, why));
+    }
+    const QString login = QString::fromUtf8(PQuser(c->m_conn));
+    const QString host = QString::fromUtf8(PQhost(c->m_conn));
+    c->m_server =
+        QStringLiteral("postgresql://%1@%2:%3/%4")
+            .arg(QString::fromUtf8(QUrl::toPercentEncoding(login)),
+                 host.startsWith(QLatin1Char('/'))
+                     ? QString::fromUtf8(QUrl::toPercentEncoding(host))
+                     : host,
+                 QString::fromUtf8(PQport(c->m_conn)),
+                 QString::fromUtf8(QUrl::toPercentEncoding(QString::fromUtf8(PQdb(c->m_conn)))));
+    Result r(PQexec(c->m_conn, "SELECT velor.abre_sessao()"));
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
+        const QString why = errorText(r.get(), c->m_conn);
+        if (field(r.get(), PG_DIAG_SQLSTATE) == QLatin1String("3F000") ||
+            field(r.get(), PG_DIAG_SQLSTATE) == QLatin1String("42883"))
+            throw EDatabaseError(
+                QStringLiteral("O banco de dados %1 não é um banco de dados deste sistema (%2)")
+                    .arg(where, why));
+        throw EDatabaseError(why);
+    }
+    return c;
+}
+
+PgConnection::~PgConnection() {
+    if (m_conn) PQfinish(m_conn);
+}
+
+QString PgConnection::serverName() const { return m_server; }
+
+QString PgConnection::user() const { return QString::fromUtf8(PQuser(m_conn)).toUpper(); }
+
+std::unique_ptr<Cursor> PgConnection::prepare(const QString& sql, const QStringList& params) {
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        throw EDatabaseError(QStringLiteral("ORA-03114: não conectado ao servidor %1 (%2)")
+                                 .arg(describeServer(m_server),
+                                      QString::fromUtf8(PQerrorMessage(m_conn)).trimmed()));
+    return std::make_unique<PgCursor>(*this, sql, params);
+}
+
+void PgConnection::exec(const QString& sql) {
+    Result r(PQexec(m_conn, sql.toUtf8().constData()));
+    const ExecStatusType st = PQresultStatus(r.get());
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) fail(r.get(), m_conn);
+}
+
+void PgConnection::beginUnit() {
+    m_ownTransaction = PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+    exec(m_ownTransaction ? QStringLiteral("BEGIN") : QStringLiteral("SAVEPOINT ora_block"));
+}
+
+void PgConnection::commitUnit() {
+    exec(m_ownTransaction ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ora_block"));
+}
+
+void PgConnection::rollbackUnit() noexcept {
+    // Runs while another error is on its way: that error is the one to report.
+    if (m_ownTransaction) {
+        PQclear(PQexec(m_conn, "ROLLBACK"));
+    } else {
+        PQclear(PQexec(m_conn, "ROLLBACK TO ora_block"));
+        PQclear(PQexec(m_conn, "RELEASE ora_block"));
+    }
+}
+
+void PgConnection::setRole(const QString& role, const QString& password) {
+    const QByteArray r = role.toUtf8(), p = password.toUtf8();
+    const char* values[] = {r.constData(), p.isEmpty() ? nullptr : p.constData()};
+    Result res(PQexecParams(m_conn, "SELECT velor.set_role($1::text, $2::text)", 2, nullptr, values,
+                            nullptr, nullptr, 0));
+    if (PQresultStatus(res.get()) != PGRES_TUPLES_OK) fail(res.get(), m_conn);
+}
+
+TFieldType PgConnection::typeOf(unsigned oid) {
+    for (const auto& [o, t] : m_types)
+        if (o == oid) return t;
+    const QByteArray id = QByteArray::number(oid);
+    const char* values[] = {id.constData()};
+    Result r(PQexecParams(m_conn,
+                          "SELECT t.typcategory, b.typname FROM pg_type t LEFT JOIN pg_type b "
+                          "ON b.oid = t.typbasetype WHERE t.oid = $1::oid",
+                          1, nullptr, values, nullptr, nullptr, 0));
+    TFieldType t = TFieldType::ftString;
+    if (PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) == 1) {
+        const char category = PQgetvalue(r.get(), 0, 0)[0];
+        if (category == 'N') t = TFieldType::ftFloat;
+        if (category == 'D') t = TFieldType::ftDateTime;
+    }
+    m_types.emplace_back(oid, t);
+    return t;
+}
+
+QString PgConnection::nextCursorName() { return QStringLiteral("velor_c%1").arg(++m_cursors); }
+
+}  // namespace db

@@ -1,0 +1,56 @@
+// The PostgreSQL engine on libpq. A query runs as a server cursor (DECLARE ... WITH HOLD),
+// read in small batches as the reader moves, so a query may stay open while others run on
+// the same connection and the client never holds a whole result. Right after connecting
+// the engine opens the session on the server (SELECT velor.abre_sessao(): user check,
+// search path, date style, the session's temporary tables).
+// Exported: db::PgConnection, db::describeServer.
+#pragma once
+
+#include <memory>
+
+#include "platform/db/Engine.h"
+
+struct pg_conn;
+
+namespace db {
+
+// "user@host:port/database" of a connection string, for messages: never the password.
+QString describeServer(const QString& conninfo);
+
+class PgConnection : public Connection {
+  public:
+    // Connects and opens the session; throws EDatabaseError naming the server.
+    static std::unique_ptr<PgConnection> open(const QString& conninfo,
+                                              const ConnectOptions& options = {});
+    ~PgConnection() override;
+
+    EngineKind kind() const override { return EngineKind::PostgreSQL; }
+    QString serverName() const override;
+    QString user() const override;
+    QString sessionName() const override { return m_session; }
+    std::unique_ptr<Cursor> prepare(const QString& sql, const QStringList& params) override;
+    void beginUnit() override;
+    void commitUnit() override;
+    void rollbackUnit() noexcept override;
+    void setRole(const QString& role, const QString& password) override;
+    void attach() override {}
+
+    pg_conn* raw() const { return m_conn; }
+    // Runs statements without parameters or rows; throws EDatabaseError.
+    void exec(const QString& sql);
+    // The field type of a type OID that is not one of the built-in ones (domains and
+    // types of extensions), by its category; cached.
+    TFieldType typeOf(unsigned oid);
+    QString nextCursorName();
+
+  private:
+    PgConnection() = default;
+    pg_conn* m_conn = nullptr;
+    QString m_session;
+    QString m_server;  // postgresql://user@host:port/database
+    std::vector<std::pair<unsigned, TFieldType>> m_types;
+    int m_cursors = 0;
+    bool m_ownTransaction = false;  // beginUnit started a transaction block
+};
+
+}  // namespace db
