@@ -7,12 +7,24 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace cli {
+
+// One option a command accepts: "--name VALUE" when value is set, a flag "--name" when
+// it is null; help is its line in the command's --help.
+struct OptionSpec {
+    const char* name;
+    const char* value;
+    const char* help;
+};
+using OptionSpecs = std::vector<OptionSpec>;
 
 struct Command {
     QString usage;                                    // one line for the help text
     std::function<int(const QStringList& args)> run;  // args after the command name; exit code
+    OptionSpecs options;                              // every option it accepts
+    bool windowSystem = true;                         // paints: needs a GUI application
 };
 
 std::map<QString, Command>& commands();
@@ -22,9 +34,10 @@ struct Registrar {
 };
 
 // Options of the form "--name value" and flags "--name"; positional arguments in order.
+// An option that SPECS does not list is an error naming it.
 class Options {
   public:
-    Options(const QStringList& args, const QStringList& flags);
+    Options(const QStringList& args, const OptionSpecs& specs);
     bool has(const QString& name) const;
     QString value(const QString& name, const QString& fallback = {}) const;
     const QStringList& positional() const { return m_positional; }
@@ -38,6 +51,11 @@ class Options {
 
 }  // namespace cli
 
-#define REGISTER_COMMAND(ident, name, usage, fn)                  \
+#define REGISTER_COMMAND(ident, name, usage, options, fn)         \
     static cli::Registrar ident##_registrar(QStringLiteral(name), \
-                                            cli::Command{QStringLiteral(usage), fn})
+                                            cli::Command{QStringLiteral(usage), fn, options})
+
+// A command that paints nothing: it runs without the window system.
+#define REGISTER_CONSOLE_COMMAND(ident, name, usage, options, fn) \
+    static cli::Registrar ident##_registrar(                      \
+        QStringLiteral(name), cli::Command{QStringLiteral(usage), fn, options, false})

@@ -2,6 +2,32 @@
 
 namespace cli {
 
+OptionSpecs requestOptionSpecs() {
+    return {
+        {"db", "ARQUIVO", "banco de dados"},
+        {"empresa", "N", "código da empresa"},
+        {"filiais", "0,1,2", "códigos das filiais separados por vírgula (0: matriz)"},
+        {"mes", "M", "mês, de 1 a 12"},
+        {"ano", "A", "ano"},
+        {"nivel", "N", "imprimir até o nível N (1 a 9)"},
+        {"classificacao", "PREFIXO", "filtrar as contas por classificação"},
+        {"ordem", "C|A", "ordem de classificação (C, padrão) ou alfabética (A)"},
+        {"sem-encerramento", nullptr, "desconsiderar movimento de encerramento do exercício"},
+        {"com-contas-sem-movimento", nullptr, "listar também as contas sem movimentação"},
+        {"abertura", "TEXTO", "balancete de abertura, com TEXTO como referência"},
+    };
+}
+
+bool checkCompany(double empresa, QString& error) {
+    TQuery q;
+    q.SQL.Assign(trial_balance::EmpresaSql());
+    q.Open();
+    if (q.Locate(QStringLiteral("CODIGO_EMPRESA"), empresa)) return true;
+    error = QStringLiteral("Empresa %1 não encontrada entre as empresas permitidas.")
+                .arg(static_cast<long long>(empresa));
+    return false;
+}
+
 bool intOption(const Options& o, const char* name, int low, int high, int& out, QString& error) {
     bool ok = false;
     out = o.value(QString::fromLatin1(name)).trimmed().toInt(&ok);

@@ -9,6 +9,14 @@
 
 namespace cli {
 
+// The options of a trial balance request, shared by `trial-balance` and `report`.
+OptionSpecs requestOptionSpecs();
+
+// The company check of both commands: the company must be one the connected user may
+// choose (the dialog's company list). False with a message when it is not, or does not
+// exist. Needs an open database.
+bool checkCompany(double empresa, QString& error);
+
 // Reads an integer option within limits; false with a message when it is not one.
 bool intOption(const Options& o, const char* name, int low, int high, int& out, QString& error);
 

@@ -19,6 +19,14 @@
 
 namespace {
 
+cli::OptionSpecs balancesOptions() {
+    return {{"db", "ARQUIVO", "banco de dados"},
+            {"empresa", "N", "código da empresa (padrão: a empresa de demonstração)"},
+            {"mes", "M", "mês, com --ano"},
+            {"ano", "A", "ano, com --mes"},
+            {"usuario", "U", "usuário da conexão"}};
+}
+
 // "1.234,50" for cents, without sign.
 std::string amount(std::int64_t cents) {
     const std::uint64_t a = cents < 0 ? static_cast<std::uint64_t>(-(cents + 1)) + 1
@@ -50,7 +58,7 @@ int fail(const QString& text, int code = 1) {
 }
 
 int runBalances(const QStringList& args) {
-    const cli::Options opts(args, {});
+    const cli::Options opts(args, balancesOptions());
     if (!opts.error().isEmpty()) return fail(opts.error(), 2);
     if (!opts.positional().isEmpty())
         return fail(QStringLiteral("argumento inesperado: %1").arg(opts.positional()[0]), 2);
@@ -225,4 +233,4 @@ int runBalances(const QStringList& args) {
 REGISTER_COMMAND(
     balances, "balances",
     "--db ARQUIVO [--empresa N] [--mes M --ano A] [--usuario U]   saldos das contas no mês",
-    runBalances);
+    balancesOptions(), runBalances);

@@ -2,8 +2,11 @@
 // statement and report layout as the dialog, written as a PDF file, an xlsx workbook (the
 // export engine's workbook) or one PNG picture per page.
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include "cli/Command.h"
@@ -12,6 +15,7 @@
 #include "platform/db/DB.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Dialogs.h"
+#include "trial_balance/U_RelBalancete_Check.h"
 #include "trial_balance/U_RelBalancete_Layout.h"
 
 namespace {
@@ -23,10 +27,43 @@ const char* const kUsage =
     "[--todas-as-folhas]] "
     "[--assinaturas] [--numeracao-diario] (--pdf ARQUIVO | --xlsx ARQUIVO | --png PASTA)";
 
+cli::OptionSpecs options() {
+    cli::OptionSpecs o = cli::requestOptionSpecs();
+    o.push_back({"todas-as-folhas", nullptr, "texto de abertura em todas as folhas"});
+    o.push_back({"assinaturas", nullptr, "imprimir as assinaturas no final do relatório"});
+    o.push_back(
+        {"numeracao-diario", nullptr, "numerar as páginas a partir da última página do livro"});
+    o.push_back({"pdf", "ARQUIVO", "grava o relatório em PDF"});
+    o.push_back({"xlsx", "ARQUIVO", "grava a planilha do balancete"});
+    o.push_back({"png", "PASTA",
+                 "grava uma imagem por página (page-001.png...); a pasta fica só com as "
+                 "páginas desta execução"});
+    return o;
+}
+
+bool isPageFile(const QString& name) {
+    static const QRegularExpression page(QStringLiteral("^page-\\d{3,}\\.png$"));
+    return page.match(name).hasMatch();
+}
+
 // Every page of the last generation as PNG files page-001.png... in DIR, at 150 dpi.
+// DIR ends up holding this run's pages only: the pages of an earlier run are removed, and
+// a folder that holds anything else is refused before any page is written.
 void writePages(const TppReport& report, const QString& dir) {
     if (!QDir().mkpath(dir))
         throw Exception(QStringLiteral("Não foi possível criar a pasta ") + dir);
+    const QDir folder(dir);
+    const QStringList entries =
+        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : entries)
+        if (!isPageFile(name) || !QFileInfo(folder.filePath(name)).isFile())
+            throw Exception(QStringLiteral("A pasta %1 contém outros arquivos além de páginas "
+                                           "(%2): informe uma pasta vazia ou só com páginas")
+                                .arg(dir, name));
+    for (const QString& name : entries)
+        if (!QFile::remove(folder.filePath(name)))
+            throw Exception(QStringLiteral("Não foi possível remover a página antiga ") +
+                            folder.filePath(name));
     const double dpi = 150;
     const ReportDocument& doc = report.Document();
     const QSize size(qRound(doc.paper.width() / 25.4 * dpi),
@@ -51,10 +88,7 @@ void writePages(const TppReport& report, const QString& dir) {
 
 int runReport(const QStringList& args) {
     QTextStream out(stdout), err(stderr);
-    const cli::Options o(
-        args, {QStringLiteral("sem-encerramento"), QStringLiteral("com-contas-sem-movimento"),
-               QStringLiteral("todas-as-folhas"), QStringLiteral("assinaturas"),
-               QStringLiteral("numeracao-diario")});
+    const cli::Options o(args, options());
     auto usage = [&](const QString& why) {
         err << "balancete report: " << why << "\nuso: balancete report " << kUsage << "\n";
         return 2;
@@ -105,6 +139,10 @@ int runReport(const QStringList& args) {
             DialogSeam::ClearMessages();
             DialogSeam::SetMessageResponder([](const ShownMessage&) { return int(mrNo); });
             TPrintExportEngines engines;
+            engines.WorkbookExtras = [&](TSpreadsheetWriter& xls, TQuery& rows) {
+                trial_balance::DecorateTrialBalanceWorkbook(xls, rows, r, output.Result,
+                                                            QDateTime::currentDateTime());
+            };
             engines.exportar_excel2(&output.Statements.Q_Relatorio,
                                     o.value(QStringLiteral("xlsx")));
             DialogSeam::SetMessageResponder(nullptr);
@@ -133,4 +171,4 @@ REGISTER_COMMAND(report_cmd, "report",
                  "--db ARQUIVO --empresa N --filiais 0,1,2 --mes M --ano A [opções] (--pdf F | "
                  "--xlsx F | --png PASTA)   "
                  "relatório do balancete sem janela",
-                 runReport);
+                 options(), runReport);

@@ -9,9 +9,14 @@
 
 namespace {
 
+cli::OptionSpecs seedOptions() {
+    return {{"scale", "N", "multiplica o volume de dados (benchmarks)"},
+            {"force", nullptr, "substitui um arquivo existente"}};
+}
+
 int runSeed(const QStringList& args) {
     QTextStream out(stdout), err(stderr);
-    const cli::Options opts(args, {QStringLiteral("force")});
+    const cli::Options opts(args, seedOptions());
     if (!opts.error().isEmpty()) {
         err << "balancete seed: " << opts.error() << "\n";
         return 2;
@@ -58,6 +63,6 @@ int runSeed(const QStringList& args) {
 
 }  // namespace
 
-REGISTER_COMMAND(seed, "seed",
-                 "ARQUIVO|postgresql://... [--scale N] [--force]   cria o banco de demonstração",
-                 runSeed);
+REGISTER_CONSOLE_COMMAND(
+    seed, "seed", "ARQUIVO|postgresql://... [--scale N] [--force]   cria o banco de demonstração",
+    seedOptions(), runSeed);

@@ -17,9 +17,15 @@
 
 namespace {
 
+cli::OptionSpecs snapshotOptions() {
+    return {{"db", "ARQUIVO", "banco de dados"},
+            {"out", "PASTA", "pasta das imagens"},
+            {"empresa", "N", "código da empresa (padrão: 1)"}};
+}
+
 int runSnapshot(const QStringList& args) {
     QTextStream err(stderr);
-    const cli::Options o(args, {});
+    const cli::Options o(args, snapshotOptions());
     if (!o.error().isEmpty() || !o.has(QStringLiteral("db")) || !o.has(QStringLiteral("out"))) {
         err << "uso: balancete snapshot --db ARQUIVO --out PASTA [--empresa N]\n";
         return 2;
@@ -97,4 +103,5 @@ int runSnapshot(const QStringList& args) {
 
 }  // namespace
 
-REGISTER_COMMAND(snapshot, "snapshot", "--db ARQUIVO --out PASTA [--empresa N]", runSnapshot);
+REGISTER_COMMAND(snapshot, "snapshot", "--db ARQUIVO --out PASTA [--empresa N]", snapshotOptions(),
+                 runSnapshot);

@@ -1,5 +1,10 @@
 // `balancete trial-balance`: runs the trial balance of a request on a database file and
-// prints its rows as an aligned table or as CSV, amounts as the report prints them.
+// prints its rows as an aligned table followed by the check line, as CSV, or as JSON.
+// Amounts in the table and the CSV are as the report prints them; in JSON they are
+// numbers, signed with debit positive. --check exits 1 when the books do not balance.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextStream>
 #include <algorithm>
 #include <memory>
@@ -8,14 +13,26 @@
 #include "cli/Command.h"
 #include "cli/RequestOptions.h"
 #include "platform/db/DB.h"
+#include "trial_balance/U_RelBalancete_Check.h"
 #include "trial_balance/U_RelBalancete_Statements.h"
 
 namespace {
 
 const char* const kUsage =
     "--db ARQUIVO --empresa N --filiais 0,1,2 --mes M --ano A [--nivel N] [--classificacao "
-    "PREFIXO] "
-    "[--ordem C|A] [--sem-encerramento] [--com-contas-sem-movimento] [--abertura TEXTO] [--csv]";
+    "PREFIXO] [--ordem C|A] [--sem-encerramento] [--com-contas-sem-movimento] [--abertura "
+    "TEXTO] [--csv | --json] [--check]";
+
+cli::OptionSpecs options() {
+    cli::OptionSpecs o = cli::requestOptionSpecs();
+    o.push_back({"csv", nullptr,
+                 "linhas em CSV com cabeçalho: CLASSIFICACAO, CONTA, DESCRICAO e, para o saldo "
+                 "anterior, o movimento e o saldo atual, o valor e sua letra"});
+    o.push_back(
+        {"json", nullptr, "linhas e conferência em JSON, valores como números (débito positivo)"});
+    o.push_back({"check", nullptr, "sai com 1 quando a conferência não fecha"});
+    return o;
+}
 
 // One printed row: the previous balance, the movement and the current balance, each as
 // the report prints it, with its letter ("D", "C" or empty).
@@ -38,10 +55,26 @@ QString csvField(const QString& v) {
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
+QJsonValue textOrNull(const TField& f) {
+    return f.IsNull() ? QJsonValue() : QJsonValue(f.AsString());
+}
+
+QJsonObject checkJson(const trial_balance::TrialBalanceCheck& c) {
+    QJsonObject o{{"aplica", c.aplica}, {"confere", c.confere()}, {"texto", c.texto()}};
+    if (c.aplica) {
+        auto money = [](std::int64_t cents) { return static_cast<double>(cents) / 100.0; };
+        o.insert("debitos", money(c.debitos));
+        o.insert("creditos", money(c.creditos));
+        o.insert("diferenca", money(c.diferenca()));
+        o.insert("saldo_anterior_nivel_1", money(c.saldoAnteriorNivel1));
+        o.insert("saldo_atual_nivel_1", money(c.saldoAtualNivel1));
+    }
+    return o;
+}
+
 int runTrialBalance(const QStringList& args) {
     QTextStream out(stdout), err(stderr);
-    const cli::Options o(args, {QStringLiteral("sem-encerramento"),
-                                QStringLiteral("com-contas-sem-movimento"), QStringLiteral("csv")});
+    const cli::Options o(args, options());
     auto usage = [&](const QString& why) {
         err << "balancete trial-balance: " << why << "\nuso: balancete trial-balance " << kUsage
             << "\n";
@@ -50,6 +83,8 @@ int runTrialBalance(const QStringList& args) {
     if (!o.error().isEmpty()) return usage(o.error());
     if (!o.positional().isEmpty())
         return usage(QStringLiteral("argumento inesperado: ") + o.positional().first());
+    if (o.has(QStringLiteral("csv")) && o.has(QStringLiteral("json")))
+        return usage(QStringLiteral("escolha --csv ou --json"));
     trial_balance::TrialBalanceRequest r;
     QString error;
     if (!cli::readTrialBalanceRequest(o, r, error)) return usage(error);
@@ -59,9 +94,61 @@ int runTrialBalance(const QStringList& args) {
     db.Params.Add(QStringLiteral("SERVER NAME=") + o.value(QStringLiteral("db")));
     try {
         db.Open();
+        if (!cli::checkCompany(r.empresa, error)) {
+            err << "balancete trial-balance: " << error << "\n";
+            return 1;
+        }
         trial_balance::TrialBalanceStatements st;
         const trial_balance::TrialBalanceResult result = trial_balance::RunTrialBalance(st, r);
         TQuery& q = st.Q_Relatorio;
+        const trial_balance::TrialBalanceCheck check = trial_balance::CheckTrialBalance(q, r);
+        const bool failed = o.has(QStringLiteral("check")) && !check.confere();
+        auto finish = [&]() {
+            if (!failed) return 0;
+            err << "balancete trial-balance: a conferência não fecha: " << check.texto() << "\n";
+            return 1;
+        };
+
+        if (o.has(QStringLiteral("json"))) {
+            QJsonArray rows;
+            TField& classificacao = q.FieldByName("CLASSIFICACAO");
+            TField& conta = q.FieldByName("CONTA");
+            TField& descricao = q.FieldByName("DESCRICAO");
+            TField& nivel = q.FieldByName("NIVEL");
+            TField& debito = q.FieldByName("VALOR_DEBITO");
+            TField& credito = q.FieldByName("VALOR_CREDITO");
+            QString empresaText;
+            for (q.First(); !q.Eof(); q.Next()) {
+                if (empresaText.isEmpty()) empresaText = q.FieldByName("P_EMPRESA").AsString();
+                QJsonObject row{{"classificacao", textOrNull(classificacao)},
+                                {"conta", textOrNull(conta)},
+                                {"descricao", textOrNull(descricao)},
+                                {"nivel", nivel.AsInteger()}};
+                static const char* const kKeys[3] = {"saldo_anterior", "movimento", "saldo_atual"};
+                for (int i = 0; i < 3; ++i) {
+                    row.insert(QLatin1String(kKeys[i]), q.FieldByName(kAmounts[i][0]).AsFloat());
+                    row.insert(QLatin1String("sigla_") + QLatin1String(kKeys[i]),
+                               textOrNull(q.FieldByName(kAmounts[i][1])));
+                }
+                row.insert("debito", debito.AsFloat());
+                row.insert("credito", credito.AsFloat());
+                rows.append(row);
+            }
+            const QJsonObject doc{
+                {"titulo", result.titulo},
+                {"empresa", empresaText},
+                {"filial", result.filial},
+                {"referencia", result.referencia},
+                {"aviso_liberacao", result.avisoLiberacao().isEmpty()
+                                        ? QJsonValue()
+                                        : QJsonValue(result.avisoLiberacao())},
+                {"linhas", rows},
+                {"conferencia", checkJson(check)},
+            };
+            out << QJsonDocument(doc).toJson(QJsonDocument::Indented);
+            out.flush();
+            return finish();
+        }
 
         std::vector<Line> lines;
         QString empresaText;
@@ -90,7 +177,8 @@ int runTrialBalance(const QStringList& args) {
                 for (QString& v : f) v = csvField(v);
                 out << f.join(QLatin1Char(',')) << "\n";
             }
-            return 0;
+            out.flush();
+            return finish();
         }
 
         out << result.titulo << "\n";
@@ -125,7 +213,9 @@ int runTrialBalance(const QStringList& args) {
         };
         print(head);
         for (const Line& l : lines) print(l);
-        return 0;
+        out << "\n" << check.texto() << "\n";
+        out.flush();
+        return finish();
     } catch (const trial_balance::ETrialBalanceInput& e) {
         err << e.Message() << "\n";
         return 1;
@@ -137,7 +227,7 @@ int runTrialBalance(const QStringList& args) {
 
 }  // namespace
 
-REGISTER_COMMAND(
+REGISTER_CONSOLE_COMMAND(
     trial_balance_cmd, "trial-balance",
     "--db ARQUIVO --empresa N --filiais 0,1,2 --mes M --ano A [opções]   imprime o balancete",
-    runTrialBalance);
+    options(), runTrialBalance);

@@ -3,6 +3,7 @@
 #include <QTextStream>
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 #include "cli/Command.h"
 
@@ -13,12 +14,17 @@ std::map<QString, Command>& commands() {
     return all;
 }
 
-Options::Options(const QStringList& args, const QStringList& flags) {
-    for (int i = 0; i < args.size(); ++i) {
+Options::Options(const QStringList& args, const OptionSpecs& specs) {
+    for (int i = 0; i < args.size() && m_error.isEmpty(); ++i) {
         const QString& a = args[i];
         if (a.startsWith(QLatin1String("--"))) {
             const QString name = a.mid(2);
-            if (flags.contains(name)) {
+            const OptionSpec* spec = nullptr;
+            for (const OptionSpec& s : specs)
+                if (name == QLatin1String(s.name)) spec = &s;
+            if (!spec) {
+                m_error = QStringLiteral("opção desconhecida: %1").arg(a);
+            } else if (!spec->value) {
                 m_values[name] = QStringLiteral("1");
             } else if (i + 1 < args.size()) {
                 m_values[name] = args[++i];
@@ -40,29 +46,66 @@ QString Options::value(const QString& name, const QString& fallback) const {
 
 }  // namespace cli
 
-static int usage() {
-    QTextStream err(stderr);
-    err << "uso: balancete COMANDO [opções]\n";
+// The list of commands, on standard output for --help (exit 0), else on the error
+// output (exit 2).
+static int usage(bool asked = false) {
+    QTextStream out(asked ? stdout : stderr);
+    out << "uso: balancete COMANDO [opções]\n";
     for (const auto& [name, cmd] : cli::commands())
-        err << "  balancete " << name << " " << cmd.usage << "\n";
-    return 2;
+        out << "  balancete " << name << " " << cmd.usage << "\n";
+    out << "balancete COMANDO --help mostra as opções do comando.\n";
+    return asked ? 0 : 2;
+}
+
+// A command's own help: its usage line and one line per option.
+static void commandHelp(QTextStream& out, const QString& name, const cli::Command& cmd) {
+    out << "uso: balancete " << name << " " << cmd.usage << "\n";
+    if (cmd.options.empty()) return;
+    out << "opções:\n";
+    for (const cli::OptionSpec& o : cmd.options) {
+        QString left = QStringLiteral("--") + QLatin1String(o.name);
+        if (o.value) left += QLatin1Char(' ') + QString::fromUtf8(o.value);
+        out << "  " << left.leftJustified(30) << " " << QString::fromUtf8(o.help) << "\n";
+    }
+    out << "  " << QStringLiteral("--help").leftJustified(30) << " mostra esta ajuda\n";
 }
 
 int main(int argc, char** argv) {
-    // Pages are painted with fonts, so a GUI application is needed; without a display it
-    // runs offscreen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))
-        return usage();
+    // A command that paints pages needs a GUI application (offscreen without a display);
+    // the others start without the window system, which saves its set-up.
+    const auto named =
+        argc > 1 ? cli::commands().find(QString::fromLocal8Bit(argv[1])) : cli::commands().end();
+    std::unique_ptr<QCoreApplication> app;
+    if (named != cli::commands().end() && !named->second.windowSystem) {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    } else {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+            qEnvironmentVariableIsEmpty("DISPLAY") &&
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+    }
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty()) return usage();
+    if (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h")) return usage(true);
     const QString name = args.takeFirst();
     auto it = cli::commands().find(name);
     if (it == cli::commands().end()) {
         QTextStream(stderr) << "balancete: comando desconhecido: " << name << "\n";
         return usage();
+    }
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+        QTextStream out(stdout);
+        commandHelp(out, name, it->second);
+        return 0;
+    }
+    // An option the command does not know ends the run before anything is done.
+    const cli::Options checked(args, it->second.options);
+    if (!checked.error().isEmpty()) {
+        QTextStream err(stderr);
+        err << "balancete " << name << ": " << checked.error() << "\n";
+        commandHelp(err, name, it->second);
+        return 2;
     }
     try {
         return it->second.run(args);

@@ -9,7 +9,9 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "platform/core/Exception.h"
 #include "platform/db/DB.h"
@@ -89,7 +91,8 @@ void checkCell(int col, int row) {
 }  // namespace
 
 TSpreadsheetWriter::TSpreadsheetWriter() {
-    m_sheets.push_back(Sheet{QStringLiteral("Sheet1"), {}, {}});
+    m_sheets.emplace_back();
+    m_sheets.back().Name = QStringLiteral("Sheet1");
 }
 
 TSpreadsheetWriter::Sheet& TSpreadsheetWriter::Sheets(int index) {
@@ -108,13 +111,29 @@ void TSpreadsheetWriter::Add() {
         for (const Sheet& s : m_sheets)
             if (s.Name.compare(name, Qt::CaseInsensitive) == 0) taken = true;
     }
-    m_sheets.push_back(Sheet{name, {}, {}});
+    m_sheets.emplace_back();
+    m_sheets.back().Name = name;
+}
+
+void TSpreadsheetWriter::Insert(int index, const QString& name) {
+    if (index < 0 || index > SheetCount())
+        throw Exception(QStringLiteral("Planilha %1 inexistente").arg(index));
+    Sheet sheet;
+    sheet.Name = name;
+    m_sheets.insert(m_sheets.begin() + index, std::move(sheet));
+}
+
+int TSpreadsheetWriter::IndexOf(const QString& name) const {
+    for (int i = 0; i < SheetCount(); ++i)
+        if (m_sheets[static_cast<size_t>(i)].Name.compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
 }
 
 void TSpreadsheetWriter::ClearSheet(int index) {
     Sheet& s = Sheets(index);
-    s.Rows.clear();
-    s.ColumnWidths.clear();
+    const QString name = s.Name;
+    s = Sheet();
+    s.Name = name;
 }
 
 void TSpreadsheetWriter::SetName(int sheet, const QString& name) { Sheets(sheet).Name = name; }
@@ -170,6 +189,24 @@ void TSpreadsheetWriter::SetColumnWidth(int sheet, int col, double width) {
     s.ColumnWidths[static_cast<size_t>(col)] = width;
 }
 
+void TSpreadsheetWriter::SetRowLevel(int sheet, int row, int level) {
+    checkCell(0, row);
+    if (level < 0 || level > 7)
+        throw Exception(QStringLiteral("Nível de agrupamento inválido: %1").arg(level));
+    Sheet& s = Sheets(sheet);
+    if (static_cast<int>(s.RowLevels.size()) <= row)
+        s.RowLevels.resize(static_cast<size_t>(row) + 1, 0);
+    s.RowLevels[static_cast<size_t>(row)] = level;
+}
+
+void TSpreadsheetWriter::SetColumnFormat(int sheet, int col, const QString& format) {
+    checkCell(col, 0);
+    Sheet& s = Sheets(sheet);
+    if (static_cast<int>(s.ColumnFormats.size()) <= col)
+        s.ColumnFormats.resize(static_cast<size_t>(col) + 1);
+    s.ColumnFormats[static_cast<size_t>(col)] = format;
+}
+
 void TSpreadsheetWriter::Save() const {
     if (Filename.isEmpty())
         throw Exception(QStringLiteral("Nome do arquivo da planilha não informado"));
@@ -186,6 +223,17 @@ void TSpreadsheetWriter::Save() const {
     format_set_num_format(dateFormat, "dd/mm/yyyy");
     lxw_format* dateTimeFormat = workbook_add_format(wb);
     format_set_num_format(dateTimeFormat, "dd/mm/yyyy hh:mm:ss");
+    // One format object per number format code used by a column.
+    std::map<QString, lxw_format*> numberFormats;
+    auto numberFormat = [&](const Sheet& sheet, size_t col) -> lxw_format* {
+        if (col >= sheet.ColumnFormats.size() || sheet.ColumnFormats[col].isEmpty()) return nullptr;
+        lxw_format*& f = numberFormats[sheet.ColumnFormats[col]];
+        if (!f) {
+            f = workbook_add_format(wb);
+            format_set_num_format(f, sheet.ColumnFormats[col].toUtf8().constData());
+        }
+        return f;
+    };
 
     for (const Sheet& sheet : m_sheets) {
         const QByteArray name = sheet.Name.toUtf8();
@@ -221,7 +269,8 @@ void TSpreadsheetWriter::Save() const {
                     }
                     case CellKind::Number:
                     case CellKind::Integer:
-                        e = worksheet_write_number(ws, row, col, cell.Number, nullptr);
+                        e = worksheet_write_number(ws, row, col, cell.Number,
+                                                   numberFormat(sheet, c));
                         break;
                     case CellKind::DateTime: {
                         const bool hasTime = cell.Number != std::floor(cell.Number);
@@ -235,6 +284,32 @@ void TSpreadsheetWriter::Save() const {
                              "Erro ao gravar a célula (linha %1, coluna %2) da planilha \"%3\"")
                              .arg(r + 1)
                              .arg(c + 1)
+                             .arg(sheet.Name),
+                         e);
+            }
+        }
+        // Outline, frozen rows and filter.
+        for (size_t r = 0; r < sheet.RowLevels.size(); ++r) {
+            if (sheet.RowLevels[r] == 0) continue;
+            lxw_row_col_options options{};
+            options.level = static_cast<uint8_t>(sheet.RowLevels[r]);
+            lxw_error e = worksheet_set_row_opt(ws, static_cast<lxw_row_t>(r), LXW_DEF_ROW_HEIGHT,
+                                                nullptr, &options);
+            if (e != LXW_NO_ERROR) fail(QStringLiteral("Erro ao agrupar a linha %1").arg(r + 1), e);
+        }
+        if (sheet.SummaryRowsAbove)
+            worksheet_outline_settings(ws, LXW_TRUE, LXW_FALSE, LXW_TRUE, LXW_FALSE);
+        if (sheet.FrozenRows > 0)
+            worksheet_freeze_panes(ws, static_cast<lxw_row_t>(sheet.FrozenRows), 0);
+        if (sheet.AutoFilter && !sheet.Rows.empty()) {
+            size_t lastCol = 0;
+            for (const auto& cells : sheet.Rows) lastCol = std::max(lastCol, cells.size());
+            if (lastCol > 0) {
+                lxw_error e =
+                    worksheet_autofilter(ws, 0, 0, static_cast<lxw_row_t>(sheet.Rows.size() - 1),
+                                         static_cast<lxw_col_t>(lastCol - 1));
+                if (e != LXW_NO_ERROR)
+                    fail(QStringLiteral("Erro ao definir o filtro da planilha \"%1\"")
                              .arg(sheet.Name),
                          e);
             }
@@ -335,6 +410,7 @@ void TPrintExportEngines::exportar_excel2(TQuery* Q_Registro, const QString& cam
             }
             Q_Registro->Next();
         }
+        if (WorkbookExtras) WorkbookExtras(XLS, *Q_Registro);
 
         XLS.Save();
 

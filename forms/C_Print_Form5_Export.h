@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <vector>
 
 #include "platform/core/FormatSettings.h"
@@ -41,6 +42,11 @@ class TSpreadsheetWriter {
         QString Name;
         std::vector<std::vector<Cell>> Rows;  // Rows[row][col]
         std::vector<double> ColumnWidths;     // character widths; 0: the default width
+        std::vector<int> RowLevels;           // outline level of each row; 0: not grouped
+        bool SummaryRowsAbove = false;        // an outline's summary row precedes its details
+        int FrozenRows = 0;                   // rows kept in view at the top
+        bool AutoFilter = false;              // filter buttons on row 0 over the used range
+        std::vector<QString> ColumnFormats;   // number format of a column's number cells
     };
 
     TSpreadsheetWriter();  // one sheet, named by the writer's default ("Sheet1")
@@ -48,9 +54,12 @@ class TSpreadsheetWriter {
     QString Filename;  // the file Save writes
 
     int SheetCount() const { return static_cast<int>(m_sheets.size()); }
-    Sheet& Sheets(int index);    // throws Exception for a bad index
-    void Add();                  // appends an empty sheet with a default name
-    void ClearSheet(int index);  // removes every cell and width of the sheet
+    Sheet& Sheets(int index);  // throws Exception for a bad index
+    void Add();                // appends an empty sheet with a default name
+    // Inserts an empty sheet named NAME before INDEX (SheetCount(): at the end).
+    void Insert(int index, const QString& name);
+    int IndexOf(const QString& name) const;  // the sheet named NAME, or -1
+    void ClearSheet(int index);  // removes every cell, width, outline and format of the sheet
     void SetName(int sheet, const QString& name);
 
     void SetText(int sheet, int col, int row, const QString& text);
@@ -63,6 +72,11 @@ class TSpreadsheetWriter {
     double ColumnWidth(int sheet, int col) const;
     void SetColumnWidth(int sheet, int col, double width);
     static constexpr double DefaultColumnWidth = 8.43;
+
+    // Outline level (0 to 7) of a row; rows of a higher level fold under the row above.
+    void SetRowLevel(int sheet, int row, int level);
+    // Number format (Excel's codes, e.g. "#,##0.00") of the number cells of a column.
+    void SetColumnFormat(int sheet, int col, const QString& format);
 
     // Writes every sheet to Filename, replacing an existing file. Throws Exception when a
     // cell cannot be written or the file cannot be created.
@@ -115,6 +129,12 @@ class TPrintExportEngines {
 
     // The workbook kept between calls of exportar_excel2.
     TSpreadsheetWriter XLS;
+
+    // Called by exportar_excel2 after the rows are in sheet 0 and before the file is
+    // written, with the workbook and the dataset; a report dialog sets it to lay out its
+    // own workbook. An exception it throws is a failure of the export. exportar_relatorio
+    // hands it to the export dialog's engine.
+    std::function<void(TSpreadsheetWriter&, TQuery&)> WorkbookExtras;
 
     // Programs used by abrir_planilha; every new instance starts with DefaultOpeners().
     TSpreadsheetOpeners Openers;

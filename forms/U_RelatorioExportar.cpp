@@ -111,5 +111,7 @@ void TPrintExportEngines::exportar_relatorio(TQuery* Q_Registro, TppReport* ppRe
     F_RelatorioExportar->Q_Registro = Q_Registro;
     F_RelatorioExportar->ppRelatorio = ppRelatorio;
     F_RelatorioExportar->NumeroTotalColunas = NumeroTotalColunas;
+    if (F_RelatorioExportar->F_Print_Form5)
+        F_RelatorioExportar->F_Print_Form5->WorkbookExtras = WorkbookExtras;
     F_RelatorioExportar->ShowModal();
 }

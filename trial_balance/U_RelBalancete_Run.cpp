@@ -8,6 +8,7 @@
 #include "platform/report/Report.h"
 #include "platform/ui/Dialogs.h"
 #include "trial_balance/U_RelBalancete.h"
+#include "trial_balance/U_RelBalancete_Check.h"
 
 void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
     TF_Print_Form5::B_VisualizaClick(Sender);
@@ -47,6 +48,12 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
         ppRelatorio->DeviceType = dtDevice::Printer;
         ppRelatorio->Print();
     } else {
+        // The workbook of this run: outlined rows and the sheet with the check.
+        const trial_balance::TrialBalanceRequest request = Request();
+        WorkbookExtras = [request, result](TSpreadsheetWriter& xls, TQuery& rows) {
+            trial_balance::DecorateTrialBalanceWorkbook(xls, rows, request, result,
+                                                        QDateTime::currentDateTime());
+        };
         exportar_relatorio(&Q_Relatorio, ppRelatorio, 9);
     }
 

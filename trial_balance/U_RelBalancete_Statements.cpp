@@ -1,6 +1,8 @@
 // Statement texts of the trial balance dialog and the run of a trial balance request.
 #include "trial_balance/U_RelBalancete_Statements.h"
 
+#include <cmath>
+
 #include "platform/core/FormatSettings.h"
 #include "plugin/U_VELOR.h"
 
@@ -401,6 +403,27 @@ TrialBalanceResult RunTrialBalance(TrialBalanceStatements& st, const TrialBalanc
 }
 
 QString FormatTrialBalanceAmount(double amount) {
+    // An amount to the cent, as the statement delivers them, is written from its whole
+    // cents; any other value goes through the format pattern.
+    const double magnitude = std::fabs(amount);
+    if (magnitude < 1e13) {
+        const double cents = std::nearbyint(magnitude * 100);
+        if (cents / 100 == magnitude) {
+            const auto c = static_cast<long long>(cents);
+            const QString whole = QString::number(c / 100);
+            const TFormatSettings& settings = FormatSettings();
+            QString text;
+            text.reserve(whole.size() + whole.size() / 3 + 3);
+            for (qsizetype i = 0; i < whole.size(); ++i) {
+                if (i > 0 && (whole.size() - i) % 3 == 0) text += settings.ThousandSeparator;
+                text += whole[i];
+            }
+            text += settings.DecimalSeparator;
+            text += QLatin1Char(static_cast<char>('0' + c % 100 / 10));
+            text += QLatin1Char(static_cast<char>('0' + c % 10));
+            return text;
+        }
+    }
     return FormatFloat(QStringLiteral(",0.00;,0.00;,0.00"), amount);
 }
 

@@ -1,13 +1,25 @@
-// Times the trial balance statement against its floor on one connection.
+// Times the trial balance statement, and the whole `balancete trial-balance` process,
+// against the statement's floor on one connection.
 // Usage: bench_trial_balance [--db FILE | --scale N] [--mes M] [--ano A] [--runs N] [--plan]
+//                            [--cli PROGRAM | --no-cli]
 //   --db FILE   an existing demo database; otherwise one of --scale N (default 10) is made
 //               in a temporary folder and removed at the end.
+//   --cli       the `balancete` program to time (default: the one beside this benchmark).
 // The trial balance is that of company 1 (the largest), every active branch and the head
 // office, every level, for the month given (default 06/2024). The floor is what any
 // evaluation has to do: one GROUP BY over the month's SALDO_CONTA rows of those branches
-// and one previous-balance seek per account and branch. Prints the best of RUNS timings of
-// each and their ratio; --plan prints the engine's query plan of the statement.
+// and one previous-balance seek per account and branch. The process is the command line
+// printing that trial balance as its table to /dev/null, start-up included.
+// Each is timed RUNS times, statement and floor in turn; prints the best and the median
+// wall-clock time and the median CPU time (user + system) of each and their ratios: on a
+// loaded machine the CPU ratio is the steadier one. --plan prints the engine's query plan
+// of the statement.
+#include <fcntl.h>
+#include <spawn.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -31,6 +43,67 @@ double seconds(std::chrono::steady_clock::time_point from) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
 
+// CPU seconds (user + system) this process has used.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Wall-clock and CPU seconds of one measurement.
+struct Timing {
+    double wall = 0, cpu = 0;
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Best and median wall time and median CPU time of a series.
+struct Summary {
+    double bestWall, medianWall, medianCpu;
+};
+
+Summary summarize(const std::vector<Timing>& t) {
+    std::vector<double> wall, cpu;
+    for (const Timing& x : t) wall.push_back(x.wall), cpu.push_back(x.cpu);
+    return {*std::min_element(wall.begin(), wall.end()), median(wall), median(cpu)};
+}
+
+// Runs PROGRAM with ARGS, its output to /dev/null; its wall-clock time from the start to
+// the exit and the CPU time the operating system accounted to it. Exits on a failure.
+Timing runProcess(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (spawned != 0) {
+        std::fprintf(stderr, "não foi possível iniciar %s: %s\n", program.c_str(),
+                     std::strerror(spawned));
+        std::exit(1);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s terminou com erro (estado %d)\n", program.c_str(), status);
+        std::exit(1);
+    }
+    Timing t;
+    t.wall = seconds(t0);
+    t.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return t;
+}
+
 sqlite3_stmt* prepare(sqlite3* db, const std::string& sql) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
@@ -52,8 +125,10 @@ std::int64_t scalar(sqlite3* db, const std::string& sql) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::string db;
-    int scale = 10, month = 6, year = 2024, runs = 3;
-    bool plan = false;
+    int scale = 10, month = 6, year = 2024, runs = 5;
+    bool plan = false, timeCli = true;
+    std::string cli =
+        (std::filesystem::canonical("/proc/self/exe").parent_path() / "balancete").string();
     for (int i = 1; i < argc; ++i) {
         auto next = [&](int& v) { v = i + 1 < argc ? std::atoi(argv[++i]) : 0; };
         if (!std::strcmp(argv[i], "--db") && i + 1 < argc)
@@ -68,11 +143,15 @@ int main(int argc, char** argv) {
             next(runs);
         else if (!std::strcmp(argv[i], "--plan"))
             plan = true;
+        else if (!std::strcmp(argv[i], "--cli") && i + 1 < argc)
+            cli = argv[++i];
+        else if (!std::strcmp(argv[i], "--no-cli"))
+            timeCli = false;
         else {
-            std::fprintf(
-                stderr,
-                "uso: %s [--db ARQUIVO | --scale N] [--mes M] [--ano A] [--runs N] [--plan]\n",
-                argv[0]);
+            std::fprintf(stderr,
+                         "uso: %s [--db ARQUIVO | --scale N] [--mes M] [--ano A] [--runs N] "
+                         "[--plan] [--cli PROGRAMA | --no-cli]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -183,29 +262,61 @@ int main(int argc, char** argv) {
             sqlite3_finalize(p);
         };
 
+        // The command line's arguments for the same request.
+        std::vector<std::string> cliArgs{"trial-balance",
+                                         "--db",
+                                         db,
+                                         "--empresa",
+                                         std::to_string(company),
+                                         "--filiais",
+                                         request.filiais.join(QLatin1Char(',')).toStdString(),
+                                         "--mes",
+                                         std::to_string(month),
+                                         "--ano",
+                                         std::to_string(year)};
+
         trial_balance::TrialBalanceStatements st;
-        double best = 1e9, bestFloor = 1e9;
+        std::vector<Timing> statement, floor, process;
         int rowsOut = 0;
         std::int64_t groups = 0, seeks = 0;
         for (int pass = 0; pass <= runs; ++pass) {  // pass 0 warms the page cache
+            Timing t;
             auto t0 = std::chrono::steady_clock::now();
+            double c0 = cpuSeconds();
             trial_balance::RunTrialBalance(st, request);
             rowsOut = st.Q_Relatorio.RecordCount();
-            const double t = seconds(t0);
+            t = {seconds(t0), cpuSeconds() - c0};
+            if (pass > 0) statement.push_back(t);
             t0 = std::chrono::steady_clock::now();
+            c0 = cpuSeconds();
             floorOnce(groups, seeks);
-            const double tf = seconds(t0);
-            if (pass > 0) {
-                best = std::min(best, t);
-                bestFloor = std::min(bestFloor, tf);
+            t = {seconds(t0), cpuSeconds() - c0};
+            if (pass > 0) floor.push_back(t);
+            if (timeCli) {
+                t = runProcess(cli, cliArgs);
+                if (pass > 0) process.push_back(t);
             }
         }
+        st.Q_Relatorio.Close();
+        const Summary s = summarize(statement), f = summarize(floor);
         std::printf("trial balance %02d/%d, %d branch lines, all levels: %d rows\n", month, year,
                     static_cast<int>(request.filiais.size()), rowsOut);
         std::printf("floor: %lld movement groups, %lld previous-balance seeks\n",
                     static_cast<long long>(groups), static_cast<long long>(seeks));
-        std::printf("statement %.3f s, floor %.3f s, ratio %.2f (best of %d)\n", best, bestFloor,
-                    best / bestFloor, runs);
+        std::printf("statement %.3f s, floor %.3f s, ratio %.2f (best of %d)\n", s.bestWall,
+                    f.bestWall, s.bestWall / f.bestWall, runs);
+        std::printf("%-10s %10s %10s %10s %8s %8s %8s\n", "", "best wall", "median", "med. cpu",
+                    "ratio", "median", "cpu");
+        auto line = [&](const char* name, const Summary& x) {
+            std::printf("%-10s %9.3fs %9.3fs %9.3fs %8.2f %8.2f %8.2f\n", name, x.bestWall,
+                        x.medianWall, x.medianCpu, x.bestWall / f.bestWall,
+                        x.medianWall / f.medianWall, x.medianCpu / f.medianCpu);
+        };
+        line("floor", f);
+        line("statement", s);
+        if (timeCli) line("process", summarize(process));
+        std::printf("(ratios to the floor: best wall, median wall, median cpu; process: %s)\n",
+                    cli.c_str());
 
         if (plan) {
             std::printf("\nquery plan:\n");
@@ -222,7 +333,6 @@ int main(int argc, char** argv) {
                 sqlite3_finalize(p);
             }
         }
-        st.Q_Relatorio.Close();
         database.CloseDataSets();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "erro: %s\n", e.what());

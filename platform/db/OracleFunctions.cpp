@@ -93,6 +93,22 @@ std::optional<QDateTime> dateOf(sqlite3_value* v) {
     return parseIsoDateTime(textOf(v));
 }
 
+// The bytes of a text argument when every one is ASCII (one byte, one character), so
+// that positions and lengths can be taken on the bytes; null for anything else.
+const char* asciiText(sqlite3_value* v, int& size) {
+    if (sqlite3_value_type(v) != SQLITE_TEXT) return nullptr;
+    const auto* p = sqlite3_value_text(v);
+    size = sqlite3_value_bytes(v);
+    for (int i = 0; i < size; ++i)
+        if (p[i] >= 0x80) return nullptr;
+    return reinterpret_cast<const char*>(p);
+}
+
+bool isNumeric(sqlite3_value* v) {
+    const int t = sqlite3_value_type(v);
+    return t == SQLITE_INTEGER || t == SQLITE_FLOAT;
+}
+
 bool anyNull(int argc, sqlite3_value** argv) {
     for (int i = 0; i < argc; ++i)
         if (isNull(argv[i])) return true;
@@ -622,6 +638,12 @@ void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         if (!dd) return fail(ctx, "ORA-01722: número inválido");
         digits = static_cast<int>(std::trunc(*dd));
     }
+    // A value that already has at most DIGITS decimals (an amount rounded to the cent)
+    // comes back unchanged; it is recognised without writing out its digits.
+    if (digits >= 0 && digits <= 2 && std::fabs(*n) < 1e13) {
+        const double scale = digits == 0 ? 1.0 : (digits == 1 ? 10.0 : 100.0);
+        if (std::nearbyint(*n * scale) / scale == *n) return resultNumber(ctx, *n);
+    }
     resultNumber(ctx, roundDecimal(*n, digits));
 }
 
@@ -636,11 +658,14 @@ void fnSign(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 void fnSubstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
-    const QString s = stringOf(argv[0]);
+    int bytes = 0;
+    const char* ascii = nullptr;
+    if (isNumeric(argv[1]) && (argc < 3 || isNumeric(argv[2]))) ascii = asciiText(argv[0], bytes);
+    const QString s = ascii ? QString() : stringOf(argv[0]);
     const auto p = numberOf(argv[1]);
     if (!p) return fail(ctx, "ORA-01722: número inválido");
     long pos = static_cast<long>(std::trunc(*p));
-    const long len = static_cast<long>(s.size());
+    const long len = ascii ? static_cast<long>(bytes) : static_cast<long>(s.size());
     long start;
     if (pos == 0)
         start = 0;
@@ -657,6 +682,8 @@ void fnSubstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         if (c < 1) return sqlite3_result_null(ctx);
         count = static_cast<long>(std::min<double>(c, static_cast<double>(count)));
     }
+    if (ascii)
+        return sqlite3_result_text(ctx, ascii + start, static_cast<int>(count), SQLITE_TRANSIENT);
     resultText(ctx, s.mid(start, count));
 }
 
@@ -718,6 +745,8 @@ void fnLength(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (isNull(argv[0])) return sqlite3_result_null(ctx);
     if (sqlite3_value_type(argv[0]) == SQLITE_BLOB)
         return sqlite3_result_int(ctx, sqlite3_value_bytes(argv[0]));
+    int bytes = 0;
+    if (asciiText(argv[0], bytes)) return sqlite3_result_int64(ctx, bytes);
     sqlite3_result_int64(ctx, stringOf(argv[0]).size());
 }
 

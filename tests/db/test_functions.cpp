@@ -114,6 +114,9 @@ TEST_F(Functions, OracleSemantics) {
         {"ROUND(2.675, 2)", "real:2.6800000000000002"},
         {"ROUND(-2.5)", "int:-3"},
         {"ROUND(1234.5, -2)", "int:1200"},
+        {"ROUND(-1234567.89, 2)", "real:-1234567.8899999999"},  // already to the cent: unchanged
+        {"ROUND(0.1 + 0.2, 2)", "real:0.29999999999999999"},    // the double nearest 0.3
+        {"ROUND(0.125, 2)", "real:0.13"},
         {"SIGN(0.1 + 0.2 - 0.3)", "int:0"},
         {"SIGN(-0.01)", "int:-1"},
         // text
@@ -124,6 +127,8 @@ TEST_F(Functions, OracleSemantics) {
         {"SUBSTR('abcdef', 7)", "NULL"},
         {"SUBSTR('abcdef', 2, 0)", "NULL"},
         {"SUBSTR('ação', 2, 2)", "text:çã"},
+        {"SUBSTR('1.1.01.001', 1, 6)", "text:1.1.01"},
+        {"SUBSTR('abc', 2.9, '2')", "text:bc"},
         {"INSTR('banana', 'an')", "int:2"},
         {"INSTR('banana', 'an', 1, 2)", "int:4"},
         {"INSTR('banana', 'an', -1)", "int:4"},

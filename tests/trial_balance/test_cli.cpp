@@ -11,7 +11,11 @@ namespace {
 
 class TrialBalanceCommand : public tbtest::LedgerTest {
   protected:
-    void customize(server::Connection& c) override { server::Builder(c).addUser("VELOR"); }
+    void customize(server::Connection& c) override {
+        server::Builder b(c);
+        b.addUser("VELOR");
+        for (int co = 1; co <= 6; ++co) b.grant("VELOR", co);
+    }
 
     struct Result {
         int exitCode = -1;
@@ -40,12 +44,14 @@ TEST_F(TrialBalanceCommand, PrintsAlignedRowsWithLetters) {
     const auto r = run({"--empresa", "1", "--filiais", "0,1,2", "--mes", "3", "--ano", "2024",
                         "--classificacao", "1.1.01"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    ASSERT_EQ(r.out.size(), 4 + 1 + 7);
+    ASSERT_EQ(r.out.size(), 4 + 1 + 7 + 1);
     EXPECT_EQ(r.out[0], "Balancete");
     EXPECT_EQ(r.out[1], QString::fromUtf8("Empresa: ( 01) Alfa Comércio Ltda"));
     EXPECT_EQ(r.out[2], "Filial: <Todas>");
     EXPECT_EQ(r.out[3], QString::fromUtf8("Referência: Março de 2024"));
-    const QStringList rows = r.out.mid(5);
+    const QStringList rows = r.out.mid(5, 7);
+    EXPECT_EQ(r.out.last(), QString::fromUtf8("Conferência: não se aplica a balancete com filtro "
+                                              "de classificação ou limite de nível"));
     EXPECT_TRUE(QRegularExpression("^1 +ATIVO +1\\.050,50 D +634,50 D +1\\.685,00 D$")
                     .match(rows[0])
                     .hasMatch())

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/core/FormatSettings.h"
 #include "plugin/U_VELOR.h"
 #include "tests/trial_balance/Ledger.h"
 #include "trial_balance/U_RelBalancete_Statements.h"
@@ -533,6 +534,15 @@ TEST(TrialBalanceAmount, PrintsLikeTheReport) {
     EXPECT_EQ(FormatTrialBalanceAmount(1234.5), "1.234,50");
     EXPECT_EQ(FormatTrialBalanceAmount(-1234.5), "1.234,50");
     EXPECT_EQ(FormatTrialBalanceAmount(0), "0,00");
+    // Whole cents and other values print alike: grouped thousands, rounded to the cent.
+    const double values[] = {0.05,   -0.3,       999.99,          1000,           123456.78,
+                             -1e6,   1234567.89, 99999999999.99,  0.004,          2.675,
+                             -0.005, 1e15 + 0.5, 12345678901.235, 0.1 + 0.2 - 0.3};
+    for (double v : values)
+        EXPECT_EQ(FormatTrialBalanceAmount(v), FormatFloat(QStringLiteral(",0.00;,0.00;,0.00"), v))
+            << v;
+    EXPECT_EQ(FormatTrialBalanceAmount(1234567.89), "1.234.567,89");
+    EXPECT_EQ(FormatTrialBalanceAmount(-99999999999.99), "99.999.999.999,99");
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ std::map<QString, QString> detailLine(const ReportDocument& doc, const QString& 
 }
 
 // Every sheet of an xlsx file read back with openpyxl: sheet name and rows of cells as
-// JSON values.
+// JSON values (a date-time as its ISO text).
 QJsonArray readWorkbook(const QString& file) {
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"),
@@ -45,7 +45,7 @@ QJsonArray readWorkbook(const QString& file) {
              QStringLiteral("import json,sys,openpyxl\n"
                             "wb=openpyxl.load_workbook(sys.argv[1])\n"
                             "print(json.dumps([[ws.title,[list(r) for r in "
-                            "ws.iter_rows(values_only=True)]] for ws in wb]))"),
+                            "ws.iter_rows(values_only=True)]] for ws in wb], default=str))"),
              file});
     p.waitForFinished(30000);
     return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
@@ -209,6 +209,14 @@ TEST_F(LedgerRun, ExportWritesWorkbookRowsAndPdf) {
         EXPECT_DOUBLE_EQ(cells[7].toDouble(), 1485.0);
     }
     EXPECT_TRUE(banco);
+    // The dialog's workbook is the trial balance workbook: the check follows the rows.
+    ASSERT_GE(sheets.size(), 2);
+    EXPECT_EQ(sheets[1].toArray()[0].toString(), QString::fromUtf8("Conferência"));
+    QStringList labels;
+    for (const QJsonValue& row : sheets[1].toArray()[1].toArray())
+        labels << row.toArray()[0].toString();
+    EXPECT_TRUE(labels.contains(QString::fromUtf8("Total de débitos")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("Gerado em")));
 
     // PDF: ".pdf" appended to the typed path; the same rows as text.
     const QString text = pdfText(pdf + QStringLiteral(".pdf"));

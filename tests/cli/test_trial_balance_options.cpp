@@ -1,0 +1,396 @@
+// The command line on the small hand-worked ledger: the check line and --check, --json,
+// --help and unknown options of every command, the company check of trial-balance, the
+// page folder of report --png, and the trial balance workbook read back with openpyxl.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include "tests/trial_balance/Ledger.h"
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Result runCli(const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(BALANCETE_CLI), args);
+    EXPECT_TRUE(p.waitForFinished(120000));
+    Result r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// The ledger with the command line's user VELOR, who may see companies 1 to 6 (not 7).
+class LedgerCli : public tbtest::LedgerTest {
+  protected:
+    void customize(server::Connection& c) override {
+        server::Builder b(c);
+        b.addUser("VELOR");
+        for (int co = 1; co <= 6; ++co) b.grant("VELOR", co);
+    }
+    QString db() const { return QString::fromStdString(path()); }
+    QString dir() const {
+        return QString::fromStdString(std::filesystem::path(path()).parent_path().string());
+    }
+    // trial-balance of company 1, March 2024, every branch, with EXTRA options.
+    Result trialBalance(const QStringList& extra) {
+        return runCli(QStringList{"trial-balance", "--db", db(), "--empresa", "1", "--filiais",
+                                  "0,1,2", "--mes", "3", "--ano", "2024"} +
+                      extra);
+    }
+    static QString lastLine(const QString& out) {
+        const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+        return lines.isEmpty() ? QString() : lines.last();
+    }
+};
+
+// March 2024, every branch: the month's debits (and credits) are E6 to E12 and E14:
+// 0,10 + 0,20 + 0,30 + 1.234,50 + 100,00 + 700,00 + 80,00 + 40,00 = 2.155,10. Without the
+// closing entries E11 (origin 9) and E10 (origin NULL) drop out: 1.355,10.
+TEST_F(LedgerCli, CheckLineAndCheckExitCode) {
+    struct Case {
+        const char* name;
+        const char* sql;  // written straight into the tables, bypassing posting
+        QStringList options;
+        QString line;
+        int checkExit;
+    };
+    const std::string caixa = std::to_string(ledger.caixa);
+    const std::string journalRow =
+        "INSERT INTO VELOR_FIS_ITEM_LANCAMENTO_CONTABIL(ID_LANCAMENTO_CONTABIL, "
+        "CODIGO_CONTA_CONTABIL, ID_FILIAL, TIPO, VALOR) SELECT MIN(ID_LANCAMENTO_CONTABIL), " +
+        caixa +
+        ", NULL, 'D', 12.34 FROM VELOR_FIS_LANCAMENTO_CONTABIL WHERE DATA LIKE '2024-03-01%'";
+    const std::string balanceRow =
+        "INSERT INTO VELOR_FIS_SALDO_CONTA(CODIGO_CONTA_CONTABIL, ID_FILIAL, DATA, TOTAL_DEBITO, "
+        "TOTAL_CREDITO) VALUES(" +
+        caixa + ", NULL, '2024-03-16 00:00:00', 0, 5)";
+    const Case cases[] = {
+        {"balanced",
+         nullptr,
+         {},
+         QString::fromUtf8(
+             "Conferência: débitos = créditos = 2.155,10; saldos de nível 1 somam 0,00"),
+         0},
+        {"balanced without closing",
+         nullptr,
+         {"--sem-encerramento"},
+         QString::fromUtf8(
+             "Conferência: débitos = créditos = 1.355,10; saldos de nível 1 somam 0,00"),
+         0},
+        {"journal row without its credit",
+         journalRow.c_str(),
+         {"--sem-encerramento"},
+         QString::fromUtf8("Conferência: débitos 1.367,44 ≠ créditos 1.355,10 (diferença 12,34 D); "
+                           "saldos de nível 1 somam 12,34 D"),
+         1},
+        {"balance row without its debit",
+         balanceRow.c_str(),
+         {},
+         QString::fromUtf8("Conferência: débitos 2.155,10 ≠ créditos 2.160,10 (diferença 5,00 C); "
+                           "saldos de nível 1 somam 5,00 C"),
+         1},
+        {"filtered",
+         nullptr,
+         {"--classificacao", "1.1"},
+         QString::fromUtf8("Conferência: não se aplica a balancete com filtro de classificação ou "
+                           "limite de nível"),
+         0},
+        {"level limit",
+         nullptr,
+         {"--nivel", "3"},
+         QString::fromUtf8("Conferência: não se aplica a balancete com filtro de classificação ou "
+                           "limite de nível"),
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.sql) conn->exec(c.sql);
+        const Result plain = trialBalance(c.options);
+        EXPECT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+        EXPECT_EQ(lastLine(plain.out), c.line);
+        const Result checked = trialBalance(c.options + QStringList{"--check"});
+        EXPECT_EQ(checked.exitCode, c.checkExit) << checked.err.toStdString();
+        EXPECT_EQ(lastLine(checked.out), c.line);
+        if (c.checkExit)
+            EXPECT_TRUE(checked.err.contains(c.line.mid(c.line.indexOf(QLatin1Char('(')))))
+                << checked.err.toStdString();
+        else
+            EXPECT_TRUE(checked.err.isEmpty()) << checked.err.toStdString();
+        if (c.sql) {  // back to the posted ledger
+            conn->exec("DELETE FROM VELOR_FIS_ITEM_LANCAMENTO_CONTABIL WHERE VALOR = 12.34");
+            conn->exec("DELETE FROM VELOR_FIS_SALDO_CONTA WHERE DATA = '2024-03-16 00:00:00'");
+        }
+    }
+}
+
+TEST_F(LedgerCli, JsonRowsAreSignedNumbersWithLettersAndTheCheck) {
+    const Result r = trialBalance({"--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QJsonParseError error;
+    const QJsonObject doc = QJsonDocument::fromJson(r.out.toUtf8(), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_EQ(doc["titulo"].toString(), "Balancete");
+    EXPECT_EQ(doc["filial"].toString(), "<Todas>");
+    EXPECT_EQ(doc["referencia"].toString(), QString::fromUtf8("Referência: Março de 2024"));
+    const QJsonObject check = doc["conferencia"].toObject();
+    EXPECT_TRUE(check["aplica"].toBool());
+    EXPECT_TRUE(check["confere"].toBool());
+    EXPECT_DOUBLE_EQ(check["debitos"].toDouble(), 2155.10);
+    EXPECT_DOUBLE_EQ(check["creditos"].toDouble(), 2155.10);
+    EXPECT_DOUBLE_EQ(check["diferenca"].toDouble(), 0);
+    EXPECT_DOUBLE_EQ(check["saldo_atual_nivel_1"].toDouble(), 0);
+
+    // Caixa Geral: 1.000,00 in January, 200,00 out in February (800,00 D before March);
+    // in March 0,10 + 0,20 in, 0,30 + 700,00 out.
+    const QJsonArray rows = doc["linhas"].toArray();
+    QJsonObject caixa;
+    for (const QJsonValue& v : rows)
+        if (v.toObject()["classificacao"].toString() == "1.1.01.001.0001") caixa = v.toObject();
+    ASSERT_FALSE(caixa.isEmpty());
+    EXPECT_EQ(caixa["conta"].toString(), "101");
+    EXPECT_EQ(caixa["nivel"].toInt(), 5);
+    EXPECT_TRUE(caixa["saldo_anterior"].isDouble());
+    EXPECT_DOUBLE_EQ(caixa["saldo_anterior"].toDouble(), 800.0);
+    EXPECT_EQ(caixa["sigla_saldo_anterior"].toString(), "D");
+    EXPECT_DOUBLE_EQ(caixa["movimento"].toDouble(), -700.0);
+    EXPECT_EQ(caixa["sigla_movimento"].toString(), "C");
+    EXPECT_DOUBLE_EQ(caixa["saldo_atual"].toDouble(), 100.0);
+    EXPECT_DOUBLE_EQ(caixa["debito"].toDouble(), 0.30);
+    EXPECT_DOUBLE_EQ(caixa["credito"].toDouble(), 700.30);
+    // A synthetic account has no reduced number: null, not an empty text.
+    EXPECT_TRUE(rows[0].toObject()["conta"].isNull());
+    EXPECT_EQ(rows[0].toObject()["nivel"].toInt(), 1);
+
+    const Result filtered = trialBalance({"--json", "--classificacao", "2"});
+    ASSERT_EQ(filtered.exitCode, 0) << filtered.err.toStdString();
+    const QJsonObject f = QJsonDocument::fromJson(filtered.out.toUtf8()).object();
+    EXPECT_FALSE(f["conferencia"].toObject()["aplica"].toBool());
+    EXPECT_FALSE(f["conferencia"].toObject().contains("debitos"));
+}
+
+TEST_F(LedgerCli, EveryCommandHasItsHelpAndRefusesUnknownOptions) {
+    struct Case {
+        QStringList command;  // the command and its required arguments
+        QStringList ownOptions;
+    };
+    const QString x = dir() + "/x";
+    const Case cases[] = {
+        {{"trial-balance", "--db", db(), "--empresa", "1", "--filiais", "0", "--mes", "3", "--ano",
+          "2024"},
+         {"--csv", "--json", "--check", "--sem-encerramento", "--classificacao PREFIXO"}},
+        {{"report", "--db", db(), "--empresa", "1", "--filiais", "0", "--mes", "3", "--ano", "2024",
+          "--pdf", x + ".pdf"},
+         {"--png PASTA", "--xlsx ARQUIVO", "--assinaturas", "--com-contas-sem-movimento"}},
+        {{"balances", "--db", db()}, {"--usuario U", "--empresa N"}},
+        {{"seed", x + ".db"}, {"--scale N", "--force"}},
+        {{"snapshot", "--db", db(), "--out", x}, {"--out PASTA"}},
+    };
+    for (const Case& c : cases) {
+        const QString name = c.command.first();
+        SCOPED_TRACE(name.toStdString());
+        const Result help = runCli({name, "--help"});
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_TRUE(help.out.startsWith("uso: balancete " + name + " ")) << help.out.toStdString();
+        for (const QString& o : c.ownOptions)
+            EXPECT_TRUE(help.out.contains("  " + o + " ")) << o.toStdString();
+
+        // A misspelt option is named, with the usage, and nothing is done.
+        const Result bad =
+            runCli(c.command + QStringList{"--sem-encerramneto", "--com-contas-sem-movimento"});
+        EXPECT_EQ(bad.exitCode, 2);
+        EXPECT_TRUE(bad.err.contains(QString::fromUtf8("opção desconhecida: --sem-encerramneto")))
+            << bad.err.toStdString();
+        EXPECT_TRUE(bad.err.contains("uso: balancete " + name)) << bad.err.toStdString();
+        EXPECT_TRUE(bad.out.isEmpty()) << bad.out.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(x + ".pdf") || QFileInfo::exists(x + ".db") ||
+                     QFileInfo::exists(x));
+    }
+    const Result all = runCli({"--help"});
+    EXPECT_EQ(all.exitCode, 0);
+    for (const char* name : {"trial-balance", "report", "balances", "seed", "snapshot"})
+        EXPECT_TRUE(all.out.contains(QStringLiteral("balancete %1 ").arg(name))) << name;
+}
+
+TEST_F(LedgerCli, TrialBalanceChecksTheCompanyAsReportDoes) {
+    for (const char* empresa : {"7", "999"}) {  // not open to VELOR; not registered
+        SCOPED_TRACE(empresa);
+        for (const char* command : {"trial-balance", "report"}) {
+            QStringList args{command, "--db",  db(), "--empresa", empresa, "--filiais",
+                             "0",     "--mes", "3",  "--ano",     "2024"};
+            if (QLatin1String(command) == QLatin1String("report"))
+                args << "--pdf" << dir() + "/r.pdf";
+            const Result r = runCli(args);
+            EXPECT_EQ(r.exitCode, 1) << command;
+            EXPECT_TRUE(r.err.contains(
+                QString::fromUtf8("Empresa %1 não encontrada entre as empresas permitidas.")
+                    .arg(empresa)))
+                << r.err.toStdString();
+            EXPECT_TRUE(r.out.isEmpty()) << command << r.out.toStdString();
+        }
+    }
+}
+
+TEST_F(LedgerCli, PngFolderHoldsOnlyThisRunsPages) {
+    const QString pages = dir() + "/pages";
+    QDir().mkpath(pages);
+    // Pages of an earlier, longer run.
+    for (const char* old : {"page-001.png", "page-002.png", "page-007.png"}) {
+        QFile f(pages + "/" + old);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    const QStringList report{"report", "--db",  db(), "--empresa", "1",    "--filiais",
+                             "0,1,2",  "--mes", "3",  "--ano",     "2024", "--png"};
+    const Result r = runCli(report + QStringList{pages});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(QDir(pages).entryList(QDir::Files), QStringList{"page-001.png"});
+    QFile first(pages + "/page-001.png");
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(first.read(4).endsWith("PNG"));
+
+    // A folder with anything else is refused before a page is written; its files stay.
+    const QString mixed = dir() + "/mixed";
+    QDir().mkpath(mixed);
+    QFile notes(mixed + "/notas.txt");
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("minhas notas");
+    notes.close();
+    const Result refused = runCli(report + QStringList{mixed});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains("notas.txt")) << refused.err.toStdString();
+    EXPECT_EQ(QDir(mixed).entryList(QDir::Files), QStringList{"notas.txt"});
+}
+
+// Every sheet of a workbook as openpyxl reads it: names, frozen pane, filter, outline
+// settings, each row's outline level, and the cells with their number formats.
+QJsonObject readWorkbook(const QString& file) {
+    QProcess p;
+    p.start("/usr/bin/python3",
+            {"-c",
+             "import json,sys,openpyxl,datetime\n"
+             "wb=openpyxl.load_workbook(sys.argv[1])\n"
+             "def cell(c):\n"
+             "  v=c.value\n"
+             "  if isinstance(v,datetime.datetime): v=v.isoformat()\n"
+             "  return [v,c.number_format]\n"
+             "out={'sheets':[]}\n"
+             "for ws in wb.worksheets:\n"
+             "  out['sheets'].append({'name':ws.title,'freeze':ws.freeze_panes,\n"
+             "   'filter':ws.auto_filter.ref,\n"
+             "   'summaryBelow':ws.sheet_properties.outlinePr.summaryBelow if "
+             "ws.sheet_properties.outlinePr else None,\n"
+             "   'levels':[ws.row_dimensions[r].outline_level for r in range(1,ws.max_row+1)],\n"
+             "   'widths':{k:v.width for k,v in ws.column_dimensions.items()},\n"
+             "   'rows':[[cell(c) for c in row] for row in ws.iter_rows()]})\n"
+             "print(json.dumps(out))\n",
+             file});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+TEST_F(LedgerCli, WorkbookFoldsByLevelAndCarriesTheCheck) {
+    const QString xlsx = dir() + "/balancete.xlsx";
+    const Result r = runCli({"report", "--db", db(), "--empresa", "1", "--filiais", "0,1,2",
+                             "--mes", "3", "--ano", "2024", "--xlsx", xlsx});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonArray sheets = readWorkbook(xlsx)["sheets"].toArray();
+    ASSERT_GE(sheets.size(), 2);
+    const QJsonObject data = sheets[0].toObject();
+    EXPECT_EQ(data["name"].toString(), QString::fromUtf8("Relatório"));
+    EXPECT_EQ(data["freeze"].toString(), "A2");
+    const QJsonArray rows = data["rows"].toArray();
+    EXPECT_EQ(data["filter"].toString(), QStringLiteral("A1:U%1").arg(rows.size()));
+    EXPECT_FALSE(data["summaryBelow"].toBool(true));
+
+    // The header and the values as the plain export writes them.
+    QStringList header;
+    for (const QJsonValue& c : rows[0].toArray()) header << c.toArray()[0].toString();
+    EXPECT_EQ(header, QStringList({"CLASSIFICACAO",
+                                   "CONTA",
+                                   "DESCRICAO",
+                                   "SALDO_ANTERIOR",
+                                   "SIGLA_SALDO_ANTERIOR",
+                                   "MOVIMENTO",
+                                   "SIGLA_MOVIMENTO",
+                                   "SALDO_ATUAL",
+                                   "SIGLA_SALDO_ATUAL",
+                                   "ORDEM",
+                                   "VALOR_DEBITO",
+                                   "VALOR_CREDITO",
+                                   "NIVEL",
+                                   "P_ENCERRAMENTO",
+                                   "P_TITULO",
+                                   "P_IMPRIMIR_TEXTO",
+                                   "P_EMPRESA",
+                                   "P_CNPJ",
+                                   "P_INSCRICAO_ESTADUAL",
+                                   "P_REFERENCIA",
+                                   "USUARIO"}));
+    const QJsonArray levels = data["levels"].toArray();
+    ASSERT_EQ(levels.size(), rows.size());
+    EXPECT_EQ(levels[0].toInt(), 0);
+    bool caixa = false;
+    for (int i = 1; i < rows.size(); ++i) {
+        const QJsonArray row = rows[i].toArray();
+        // Level-1 rows outermost: the outline level is NIVEL - 1.
+        EXPECT_EQ(levels[i].toInt(), row[12].toArray()[0].toInt() - 1) << i;
+        for (int amount : {3, 5, 7, 10, 11})
+            EXPECT_EQ(row[amount].toArray()[1].toString(), "#,##0.00") << i;
+        if (row[0].toArray()[0].toString() != "1.1.01.001.0001") continue;
+        caixa = true;
+        EXPECT_EQ(row[1].toArray()[0].toString(), "101");
+        EXPECT_DOUBLE_EQ(row[3].toArray()[0].toDouble(), 800.0);
+        EXPECT_EQ(row[4].toArray()[0].toString(), "D");
+        EXPECT_DOUBLE_EQ(row[5].toArray()[0].toDouble(), -700.0);
+        EXPECT_EQ(row[6].toArray()[0].toString(), "C");
+        EXPECT_DOUBLE_EQ(row[7].toArray()[0].toDouble(), 100.0);
+        EXPECT_DOUBLE_EQ(row[10].toArray()[0].toDouble(), 0.30);
+        EXPECT_DOUBLE_EQ(row[11].toArray()[0].toDouble(), 700.30);
+        EXPECT_EQ(row[12].toArray()[0].toInt(), 5);
+    }
+    EXPECT_TRUE(caixa);
+    // Columns wide enough: the description column holds the 80-character bank name.
+    EXPECT_GE(data["widths"].toObject()["C"].toDouble(), 90.0);
+    EXPECT_GE(data["widths"].toObject()["A"].toDouble(), 15.0);
+
+    // The second sheet: the check and the run's parameters.
+    const QJsonObject conf = sheets[1].toObject();
+    EXPECT_EQ(conf["name"].toString(), QString::fromUtf8("Conferência"));
+    QMap<QString, QJsonValue> values;
+    for (const QJsonValue& row : conf["rows"].toArray()) {
+        const QJsonArray cells = row.toArray();
+        if (cells.size() > 1) values[cells[0].toArray()[0].toString()] = cells[1].toArray()[0];
+    }
+    EXPECT_DOUBLE_EQ(values[QString::fromUtf8("Total de débitos")].toDouble(), 2155.10);
+    EXPECT_DOUBLE_EQ(values[QString::fromUtf8("Total de créditos")].toDouble(), 2155.10);
+    EXPECT_DOUBLE_EQ(values[QString::fromUtf8("Diferença (débitos - créditos)")].toDouble(), 0);
+    EXPECT_DOUBLE_EQ(values[QString::fromUtf8("Saldos atuais de nível 1")].toDouble(), 0);
+    EXPECT_EQ(values["Resultado"].toString(), "confere");
+    EXPECT_EQ(values["Empresa"].toString(), QString::fromUtf8("Empresa: ( 01) Alfa Comércio Ltda"));
+    EXPECT_EQ(values["Filiais"].toString(), "0, 1, 2 (<Todas>)");
+    EXPECT_EQ(values[QString::fromUtf8("Mês")].toString(), "03/2024");
+    EXPECT_EQ(values[QString::fromUtf8("Desconsiderar movimento de encerramento do exercício")]
+                  .toString(),
+              QString::fromUtf8("Não"));
+    const QDateTime made = QDateTime::fromString(values["Gerado em"].toString(), Qt::ISODate);
+    ASSERT_TRUE(made.isValid()) << values["Gerado em"].toString().toStdString();
+    EXPECT_LT(std::abs(made.secsTo(QDateTime::currentDateTime())), 600);
+}
+
+}  // namespace
