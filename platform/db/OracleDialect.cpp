@@ -902,7 +902,9 @@ Translation translateBlock(const std::vector<Node>& t, const Routines& routines,
                         .arg(a.oracleName));
             std::vector<Node> call{word(QStringLiteral("SELECT"))};
             call.insert(call.end(), s.begin(), s.end());
-            call[1].oracleName.clear();  // no column name wanted for a call
+            // No column name wanted for a call; on the server the function's name now.
+            if (g_target == Target::PostgreSQL) call[1].text = pgRoutine(call[1].oracleName);
+            call[1].oracleName.clear();
             tr.statements.push_back(translateStatement(call));
             continue;
         }

@@ -271,9 +271,8 @@ class PgCursor : public Cursor {
 
     void open() override {
         m_cursor = m_c.nextCursorName();
-        const QString declare =
-            QStringLiteral("DECLARE %1 NO SCROLL CURSOR WITH HOLD FOR %2").arg(m_cursor, m_sql);
-        Result r = execute(declare);
+        const QString declare = QStringLiteral("DECLARE %1 NO SCROLL CURSOR WITH HOLD FOR %2");
+        Result r = execute(declare.arg(m_cursor));
         m_open = true;
         fetch();
         const int n = PQnfields(m_batch.get());
@@ -314,7 +313,7 @@ class PgCursor : public Cursor {
     }
 
     int run() override {
-        Result r = execute(m_sql);
+        Result r = execute(QStringLiteral("%1"));
         const char* n = PQcmdTuples(r.get());
         return n && *n ? QByteArray(n).toInt() : 0;
     }
@@ -322,31 +321,103 @@ class PgCursor : public Cursor {
   private:
     // Runs TEXT with the bound values. A text whose type nothing in the statement gives
     // is sent again as TEXT.
+    // Prepares the statement as the server's unnamed statement, letting it type every
+    // parameter that nothing typed; a text whose type nothing in the statement gives is
+    // typed TEXT. Returns the parameters' types.
+    std::vector<Oid> prepareUnnamed() {
+        m_effective = inlineNulls();
+        const QByteArray sql = m_effective.toUtf8();
+        // Undetermined (42P18), polymorphic (42804) or ambiguous (42725) for want of a type.
+        static const QStringList untyped = {QStringLiteral("42P18"), QStringLiteral("42804"),
+                                            QStringLiteral("42725")};
+        Result r;
+        // Untyped texts first, then as TEXT.
+        for (int level = 0; level <= 1; ++level) {
+            const std::vector<Oid> types = typesAt(level);
+            r.reset(PQprepare(m_c.raw(), "", sql.constData(), static_cast<int>(types.size()),
+                              types.data()));
+            if (PQresultStatus(r.get()) == PGRES_COMMAND_OK) break;
+            if (!hasTexts() || !untyped.contains(field(r.get(), PG_DIAG_SQLSTATE))) break;
+        }
+        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) fail(r.get(), m_c.raw());
+        Result d(PQdescribePrepared(m_c.raw(), ""));
+        if (PQresultStatus(d.get()) != PGRES_COMMAND_OK) fail(d.get(), m_c.raw());
+        std::vector<Oid> types(m_values.size());
+        for (int i = 0; i < PQnparams(d.get()) && i < static_cast<int>(types.size()); ++i)
+            types[i] = PQparamtype(d.get(), i);
+        return types;
+    }
+
+    // A null of no type is the literal NULL where it stands: the server types a literal at
+    // each place, never a parameter used first where nothing gives it a type ("$1 IS NULL
+    // OR n <= $1"). The parameter itself stays, unused, as TEXT.
+    QString inlineNulls() {
+        QString out;
+        const QString& s = m_sql;
+        for (int i = 0; i < s.size(); ++i) {
+            const QChar c = s[i];
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+                const int end = s.indexOf(c, i + 1);
+                const int stop = end < 0 ? s.size() - 1 : end;
+                out += s.mid(i, stop - i + 1);
+                i = stop;
+                continue;
+            }
+            if (c == QLatin1Char('$') && i + 1 < s.size() && s[i + 1].isDigit()) {
+                int j = i + 1;
+                while (j < s.size() && s[j].isDigit()) ++j;
+                const int n = s.mid(i + 1, j - i - 1).toInt();
+                if (n >= 1 && n <= static_cast<int>(m_values.size()) && m_values[n - 1].isText &&
+                    m_values[n - 1].null) {
+                    out += QStringLiteral("NULL");
+                    m_values[n - 1].type = kText;
+                    m_values[n - 1].isText = false;
+                } else {
+                    out += s.mid(i, j - i);
+                }
+                i = j - 1;
+                continue;
+            }
+            out += c;
+        }
+        return out;
+    }
+
+    // Runs TEXT, where %1 stands for the statement (itself, or in a DECLARE), with the
+    // bound values typed as the server typed them.
     Result execute(const QString& text) {
-        const QByteArray sql = text.toUtf8();
-        Result r = send(sql, false);
-        if (PQresultStatus(r.get()) == PGRES_FATAL_ERROR &&
-            field(r.get(), PG_DIAG_SQLSTATE) == QLatin1String("42P18"))
-            r = send(sql, true);
+        const std::vector<Oid> types = prepareUnnamed();
+        const QByteArray sql = text.arg(m_effective).toUtf8();
+        const int n = static_cast<int>(m_values.size());
+        std::vector<const char*> values(n);
+        std::vector<int> lengths(n), formats(n);
+        for (int i = 0; i < n; ++i) {
+            const Bound& b = m_values[i];
+            values[i] = b.null ? nullptr : b.text.constData();
+            lengths[i] = static_cast<int>(b.text.size());
+            formats[i] = b.binary ? 1 : 0;
+        }
+        Result r(PQexecParams(m_c.raw(), sql.constData(), n, types.data(), values.data(),
+                              lengths.data(), formats.data(), 0));
         const ExecStatusType st = PQresultStatus(r.get());
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) fail(r.get(), m_c.raw());
         return r;
     }
 
-    Result send(const QByteArray& sql, bool typedTexts) {
-        const int n = static_cast<int>(m_values.size());
-        std::vector<Oid> types(n);
-        std::vector<const char*> values(n);
-        std::vector<int> lengths(n), formats(n);
-        for (int i = 0; i < n; ++i) {
+    bool hasTexts() const {
+        for (const Bound& b : m_values)
+            if (b.isText) return true;
+        return false;
+    }
+
+    // LEVEL 0: texts untyped; 1: texts with a value as TEXT; 2: null texts as well.
+    std::vector<Oid> typesAt(int level) const {
+        std::vector<Oid> types(m_values.size());
+        for (size_t i = 0; i < m_values.size(); ++i) {
             const Bound& b = m_values[i];
-            types[i] = b.isText && typedTexts ? kText : b.type;
-            values[i] = b.null ? nullptr : b.text.constData();
-            lengths[i] = static_cast<int>(b.text.size());
-            formats[i] = b.binary ? 1 : 0;
+            types[i] = b.isText && (level == 2 || (level == 1 && !b.null)) ? kText : b.type;
         }
-        return Result(PQexecParams(m_c.raw(), sql.constData(), n, types.data(), values.data(),
-                                   lengths.data(), formats.data(), 0));
+        return types;
     }
 
     void fetch() {
@@ -380,6 +451,7 @@ class PgCursor : public Cursor {
 
     PgConnection& m_c;
     QString m_sql;
+    QString m_effective;  // m_sql with the untyped nulls written in
     QStringList m_names;
     std::vector<Bound> m_values;
     QString m_cursor;
