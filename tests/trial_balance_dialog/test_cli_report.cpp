@@ -138,49 +138,49 @@ TEST_F(CliReport, AtomicExportKeepsTheOldFileWhenWritingFails) {
         EXPECT_TRUE(good.readAll() == bytes) << "the old file changed";
         EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
     }
-    // With many pending closing releases the warning wraps to more lines than its designed
-    // box holds: the header grows, so every word of the warning lies above the column
-    // headings, every date is there, and no two words of the page overlap.
-    TEST_F(CliReport, LongClosingReleaseWarningPushesTheHeadingsDown) {
-        {
-            server::Builder b(*conn);
-            for (int day = 1; day <= 24; ++day)
-                b.addClosingRelease(
-                    1,
-                    QStringLiteral("2024-03-%1").arg(day, 2, 10, QLatin1Char('0')).toStdString());
-        }
-        QString err;
-        ASSERT_EQ(run({"--filiais", "0,1", "--pdf", path("aviso.pdf")}, &err), 0)
-            << err.toStdString();
-        std::vector<PdfWord> page1;
-        for (const PdfWord& w : pdfWords(path("aviso.pdf")))
-            if (w.page == 1) page1.push_back(w);
-        ASSERT_FALSE(page1.empty());
+}
 
-        auto find = [&](const QString& text) -> const PdfWord* {
-            for (const PdfWord& w : page1)
-                if (w.text == text) return &w;
-            return nullptr;
-        };
-        const PdfWord* heading = find(QStringLiteral("Classificação"));
-        const PdfWord* first = find(QStringLiteral("inconsistentes,"));
-        const PdfWord* last = find(QStringLiteral("reprocessadas."));
-        ASSERT_TRUE(heading && first && last);
-        // The warning runs over three lines, all of them above the headings.
-        EXPECT_GT(last->box.top() - first->box.top(), 1.5 * first->box.height());
-        for (int day = 1; day <= 24; ++day) {
-            const QString date = QStringLiteral("%1/03/2024").arg(day, 2, 10, QLatin1Char('0'));
-            const PdfWord* w = find(date + QLatin1Char(','));
-            if (!w) w = find(date);
-            ASSERT_TRUE(w) << date.toStdString();
-            EXPECT_LT(w->box.bottom(), heading->box.top()) << date.toStdString();
-        }
-        EXPECT_LT(last->box.bottom(), heading->box.top());
-        // Nothing on the page overprints anything else.
-        for (size_t i = 0; i < page1.size(); ++i)
-            for (size_t j = i + 1; j < page1.size(); ++j) {
-                const QRectF overlap = page1[i].box.intersected(page1[j].box);
-                EXPECT_FALSE(overlap.width() > 0.3 && overlap.height() > 0.3)
-                    << page1[i].text.toStdString() << " / " << page1[j].text.toStdString();
-            }
+// With many pending closing releases the warning wraps to more lines than its designed
+// box holds: the header grows, so every word of the warning lies above the column
+// headings, every date is there, and no two words of the page overlap.
+TEST_F(CliReport, LongClosingReleaseWarningPushesTheHeadingsDown) {
+    {
+        server::Builder b(*conn);
+        for (int day = 1; day <= 24; ++day)
+            b.addClosingRelease(
+                1, QStringLiteral("2024-03-%1").arg(day, 2, 10, QLatin1Char('0')).toStdString());
     }
+    QString err;
+    ASSERT_EQ(run({"--filiais", "0,1", "--pdf", path("aviso.pdf")}, &err), 0) << err.toStdString();
+    std::vector<PdfWord> page1;
+    for (const PdfWord& w : pdfWords(path("aviso.pdf")))
+        if (w.page == 1) page1.push_back(w);
+    ASSERT_FALSE(page1.empty());
+
+    auto find = [&](const QString& text) -> const PdfWord* {
+        for (const PdfWord& w : page1)
+            if (w.text == text) return &w;
+        return nullptr;
+    };
+    const PdfWord* heading = find(QStringLiteral("Classificação"));
+    const PdfWord* first = find(QStringLiteral("inconsistentes,"));
+    const PdfWord* last = find(QStringLiteral("reprocessadas."));
+    ASSERT_TRUE(heading && first && last);
+    // The warning runs over three lines, all of them above the headings.
+    EXPECT_GT(last->box.top() - first->box.top(), 1.5 * first->box.height());
+    for (int day = 1; day <= 24; ++day) {
+        const QString date = QStringLiteral("%1/03/2024").arg(day, 2, 10, QLatin1Char('0'));
+        const PdfWord* w = find(date + QLatin1Char(','));
+        if (!w) w = find(date);
+        ASSERT_TRUE(w) << date.toStdString();
+        EXPECT_LT(w->box.bottom(), heading->box.top()) << date.toStdString();
+    }
+    EXPECT_LT(last->box.bottom(), heading->box.top());
+    // Nothing on the page overprints anything else.
+    for (size_t i = 0; i < page1.size(); ++i)
+        for (size_t j = i + 1; j < page1.size(); ++j) {
+            const QRectF overlap = page1[i].box.intersected(page1[j].box);
+            EXPECT_FALSE(overlap.width() > 0.3 && overlap.height() > 0.3)
+                << page1[i].text.toStdString() << " / " << page1[j].text.toStdString();
+        }
+}
