@@ -26,6 +26,7 @@
 #include "forms/U_RelatorioExportar.h"
 #include "lookup/C_PesquisaGlobal5.h"
 #include "platform/db/DB.h"
+#include "platform/db/SqliteEngine.h"
 #include "platform/report/Viewer.h"
 #include "platform/ui/Application.h"
 #include "server/Connection.h"
@@ -88,9 +89,10 @@ TEST(EndToEndOnX, DialogPreviewPrintToFileAndExport) {
     const std::string file = dir.filePath(QStringLiteral("demo.db")).toStdString();
     server::seedFile(file);
     auto conn = server::Connection::open(file);
+    db::SqliteConnection engine(*conn);  // the handle the module adopts
     TDatabase db;
     db.DatabaseName = QStringLiteral("Data_Base");
-    db.SetHandle(reinterpret_cast<std::uintptr_t>(conn.get()));
+    db.SetHandle(reinterpret_cast<std::uintptr_t>(&engine));
     {
         TQuery q;
         q.SQL.Add(QStringLiteral("BEGIN VELOR.PKG_VELOR.SET_EMPRESA(1); END;"));
