@@ -50,8 +50,9 @@ bool isPageFile(const QString& name) {
 }
 
 // Every page of the last generation as PNG files page-001.png... in DIR, at 150 dpi.
-// DIR ends up holding this run's pages only: the pages of an earlier run are removed, and
-// a folder that holds anything else is refused before any page is written.
+// DIR ends up holding this run's pages only: the pages of an earlier run are replaced or
+// removed once every new page is written (a failure leaves them as they were), and a folder
+// that holds anything else is refused before any page is written.
 void writePages(const TppReport& report, const QString& dir) {
     if (!QDir().mkpath(dir))
         throw Exception(QStringLiteral("Não foi possível criar a pasta ") + dir);
@@ -63,10 +64,7 @@ void writePages(const TppReport& report, const QString& dir) {
             throw Exception(QStringLiteral("A pasta %1 contém outros arquivos além de páginas "
                                            "(%2): informe uma pasta vazia ou só com páginas")
                                 .arg(dir, name));
-    for (const QString& name : entries)
-        if (!QFile::remove(folder.filePath(name)))
-            throw Exception(QStringLiteral("Não foi possível remover a página antiga ") +
-                            folder.filePath(name));
+    QStringList written;
     const double dpi = 150;
     const ReportDocument& doc = report.Document();
     const QSize size(qRound(doc.paper.width() / 25.4 * dpi),
@@ -94,7 +92,13 @@ void writePages(const TppReport& report, const QString& dir) {
                 reason = QString::fromLocal8Bit(std::strerror(errno));
             throw EWriteError(file, reason);
         }
+        written << QFileInfo(file).fileName();
     }
+    // Only once every page is written: an earlier run's pages beyond this run's go.
+    for (const QString& name : entries)
+        if (!written.contains(name) && !QFile::remove(folder.filePath(name)))
+            throw Exception(QStringLiteral("Não foi possível remover a página antiga ") +
+                            folder.filePath(name));
 }
 
 int runReport(const QStringList& args) {

@@ -435,8 +435,9 @@ TEST_F(Statement, ServerRejectsABranchLineThatIsNotANumberAndABadMonth) {
     } catch (const ETrialBalanceInput&) {
         ADD_FAILURE() << "not an input message";
     } catch (const Exception& e) {
-        // The error of the first day of the month, not some other failure on the way.
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("01/13/2024"))) << e.what();
+        // The error of the month itself, naming the field, not some other failure on the way.
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("(13)"))) << e.what();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("\"Mês\""))) << e.what();
     }
     EXPECT_FALSE(st.Q_Relatorio.Active());
 }
