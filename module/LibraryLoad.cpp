@@ -30,6 +30,7 @@ __attribute__((destructor)) void unloadLibrary() {
         FinalizeLibrary();
     } catch (...) {
     }
+    TApplication::DestroyInstance();
 }
 
 }  // namespace

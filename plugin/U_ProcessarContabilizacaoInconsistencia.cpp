@@ -109,17 +109,18 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     cxGrid1Footer->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     footer->setFixedHeight(cxGrid1Footer->sizeHint().height() + 6);
     layout->addWidget(footer);
-    auto placeCount = [this] {
-        QHeaderView* header = cxGrid1->horizontalHeader();
-        const int x =
-            cxGrid1->frameWidth() +
-            (cxGrid1->verticalHeader()->isVisible() ? cxGrid1->verticalHeader()->width() : 0) +
-            header->sectionViewportPosition(0);
-        cxGrid1Footer->setGeometry(x, 3, header->sectionSize(0),
-                                   cxGrid1Footer->sizeHint().height());
+    // It holds the two widgets, not the window: the header also signals while the window's
+    // base class hides its children on destruction, when the window itself is gone.
+    auto placeCount = [grid = cxGrid1, count = cxGrid1Footer] {
+        QHeaderView* header = grid->horizontalHeader();
+        const int x = grid->frameWidth() +
+                      (grid->verticalHeader()->isVisible() ? grid->verticalHeader()->width() : 0) +
+                      header->sectionViewportPosition(0);
+        count->setGeometry(x, 3, header->sectionSize(0), count->sizeHint().height());
     };
-    connect(cxGrid1->horizontalHeader(), &QHeaderView::sectionResized, this, placeCount);
-    connect(cxGrid1->horizontalHeader(), &QHeaderView::geometriesChanged, this, placeCount);
+    connect(cxGrid1->horizontalHeader(), &QHeaderView::sectionResized, cxGrid1Footer, placeCount);
+    connect(cxGrid1->horizontalHeader(), &QHeaderView::geometriesChanged, cxGrid1Footer,
+            placeCount);
     placeCount();
 
     m_listener = DS_Inconsistencia.AddListener([this](TDataEvent event) {

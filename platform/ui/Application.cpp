@@ -6,10 +6,20 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Form.h"
 
+namespace {
+// Not a static object: the host's QApplication may be gone by the time statics die, so
+// only an unload of the library while the host runs destroys it (DestroyInstance).
+TApplication* g_instance = nullptr;
+}  // namespace
+
 TApplication& TApplication::Instance() {
-    // Never destroyed: the host's QApplication may be gone by the time statics die.
-    static TApplication* app = new TApplication;
-    return *app;
+    if (!g_instance) g_instance = new TApplication;
+    return *g_instance;
+}
+
+void TApplication::DestroyInstance() {
+    delete g_instance;
+    g_instance = nullptr;
 }
 
 TApplication::TApplication() = default;

@@ -17,6 +17,9 @@ class TApplication : public QObject {
     Q_OBJECT
   public:
     static TApplication& Instance();
+    // Deletes the application object (a later Instance() makes a new one). The library's
+    // unload calls it, else every load of the module would leave one behind.
+    static void DestroyInstance();
 
     // The hidden owner window of every window the module shows; made on first use.
     QWidget* MainWindow();

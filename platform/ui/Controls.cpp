@@ -8,18 +8,25 @@
 
 #include "platform/ui/Application.h"
 
+namespace {
+// A copy of S in memory of its own. Font families end up in Qt's process-wide font cache,
+// which outlives this library when the host unloads it, so they must never share the
+// library's constant strings (QStringLiteral).
+QString owned(const QString& s) { return QString(s.constData(), s.size()); }
+}  // namespace
+
 QFont ScreenFont(const QString& family, int pixelHeight, bool bold) {
     QFont f;
     f.setPixelSize(pixelHeight);
     f.setBold(bold);
     if (QFontDatabase::hasFamily(family)) {
-        f.setFamilies({family});
+        f.setFamilies({owned(family)});
         return f;
     }
     const bool serif = family.contains(QLatin1String("Times"), Qt::CaseInsensitive);
     // The family stays first, so the real face wins wherever it is installed.
-    f.setFamilies(
-        {family, serif ? QStringLiteral("Liberation Serif") : QStringLiteral("Liberation Sans")});
+    f.setFamilies({owned(family), owned(serif ? QStringLiteral("Liberation Serif")
+                                              : QStringLiteral("Liberation Sans"))});
     if (!serif) f.setStretch(95);
     return f;
 }

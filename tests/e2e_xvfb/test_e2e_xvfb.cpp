@@ -37,9 +37,12 @@ namespace {
 
 // Runs ACTION once a modal window for which MATCH holds is the active modal widget,
 // checking every 50 ms for up to 60 s; records a failure when none comes.
+// Only the pending timer owns the poll (the poll sees itself through a weak pointer), so
+// it is freed once it has run its action or given up.
 void whenModal(std::function<bool(QWidget*)> match, std::function<void(QWidget*)> action) {
-    auto deadline = std::make_shared<QDeadlineTimer>(60000);
+    const QDeadlineTimer deadline(60000);
     auto poll = std::make_shared<std::function<void()>>();
+    const std::weak_ptr<std::function<void()>> self = poll;
     *poll = [=] {
         QWidget* w = QApplication::activeModalWidget();
         if (w && w->isVisible() && match(w)) {
@@ -49,13 +52,13 @@ void whenModal(std::function<bool(QWidget*)> match, std::function<void(QWidget*)
             action(w);
             return;
         }
-        if (deadline->hasExpired()) {
+        if (deadline.hasExpired()) {
             ADD_FAILURE() << "the expected modal window never came up";
             return;
         }
-        QTimer::singleShot(50, *poll);
+        QTimer::singleShot(50, [next = self.lock()] { (*next)(); });
     };
-    QTimer::singleShot(50, *poll);
+    QTimer::singleShot(50, [poll] { (*poll)(); });
 }
 
 template <class T>

@@ -104,7 +104,7 @@ TEST_F(DemoDatabase, EndOfMonthBalancesMatchTheJournal) {
             r.mes = month;
             r.ano = year;
             RunTrialBalance(st, r);
-            char last[32];
+            char last[48];
             std::snprintf(last, sizeof last, "%04d-%02d-%02d 00:00:00", year, month,
                           QDate(year, month, 1).daysInMonth());
             const auto expected = pairs(

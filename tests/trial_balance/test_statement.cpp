@@ -283,7 +283,8 @@ TEST_F(Statement, ClassificationFilterListsMatchesAndAncestorsWithMatchingSums) 
         const auto rows = run(r);
         EXPECT_EQ(classificacoes(rows), c.classes);
         if (!c.top) continue;
-        const Row& top = byClassification(rows).at(c.top);
+        const auto m = byClassification(rows);
+        const Row& top = m.at(c.top);
         EXPECT_EQ(top.saldoAnterior, c.anterior);
         EXPECT_EQ(top.movimento, c.movimento);
         EXPECT_EQ(top.saldoAtual, c.atual);
