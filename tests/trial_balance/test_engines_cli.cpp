@@ -14,6 +14,7 @@
 
 #include "server/Seed.h"
 #include "tests/server_pg/Engines.h"
+#include "tests/trial_balance/Ledger.h"
 
 namespace {
 
@@ -151,6 +152,59 @@ TEST_F(BothEnginesCommand, WrongServersGiveAPortugueseMessageNamingTheServer) {
         EXPECT_FALSE(r.err.contains("s3gr3d0")) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The account balances of the demo on both engines: the same table for the latest month,
+// a month of each year and a branch of its own.
+TEST_F(BothEnginesCommand, BalancesPrintTheSameOnBothEngines) {
+    pgtest::TempPgDatabase server("velor_demo");
+    const QString url = QString::fromStdString(server.url());
+    const QStringList cases[] = {
+        {}, {"--mes", "3", "--ano", "2024"}, {"--mes", "7", "--ano", "2023"}, {"--empresa", "2"}};
+    for (const QStringList& extra : cases) {
+        SCOPED_TRACE(extra.join(' ').toStdString());
+        const Output a = balancete(QStringList{"balances", "--db", file} + extra);
+        const Output b = balancete(QStringList{"balances", "--db", url} + extra);
+        ASSERT_EQ(a.exitCode, 0) << a.err.toStdString();
+        ASSERT_EQ(b.exitCode, 0) << b.err.toStdString();
+        EXPECT_GT(a.out.count('\n'), 40);
+        EXPECT_EQ(a.out.toStdString(), b.out.toStdString());
+    }
+    // On a server the user is the login of the connection.
+    const Output u = balancete({"balances", "--db", url, "--usuario", "ANA"});
+    EXPECT_EQ(u.exitCode, 2);
+    EXPECT_TRUE(u.err.contains("--usuario")) << u.err.toStdString();
+}
+
+// The ledger of the statement tests on the server: level 1 of March 2024 over every branch
+// sums the two groups of accounts worked out by hand there (1.550,50 + 300,00 before,
+// 1.414,80 + 40,00 of debits, 700,30 of credits).
+TEST(BalancesOnTheServer, LedgerAmountsByHand) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("ledger.db").toStdString();
+    std::unique_ptr<pgtest::ServerCopy> copy;
+    {
+        server::OpenOptions o;
+        o.create = true;
+        o.user = "CONTADOR";
+        auto conn = server::Connection::open(path, o);
+        tbtest::buildLedger(*conn);
+        copy = std::make_unique<pgtest::ServerCopy>(*conn, "contador");
+    }
+    const Output r = balancete({"balances", "--db", QString::fromStdString(copy->url()),
+                                "--empresa", "1", "--mes", "3", "--ano", "2024"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = QString::fromUtf8(r.out).split('\n');
+    const QStringList level1 = lines.filter(QRegularExpression("^1 "));
+    ASSERT_EQ(level1.size(), 1) << r.out.toStdString();
+    EXPECT_EQ(level1[0].simplified(), "1 ATIVO 1.850,50 D 1.454,80 700,30 2.605,00 D");
+    const Output lite = balancete({"balances", "--db", QString::fromStdString(path), "--usuario",
+                                   "CONTADOR", "--empresa", "1", "--mes", "3", "--ano", "2024"});
+    EXPECT_EQ(lite.out.toStdString(), r.out.toStdString());
 }
 
 }  // namespace
