@@ -55,7 +55,6 @@ trial_balance::TrialBalanceRequest requestFor(server::pg::PgConnection& pg, cons
     request.empresa = static_cast<double>(server::kDemoCompany);
     request.mes = o.month;
     request.ano = o.year;
-    request.nivel = 9;  // every level of the demo chart (five)
     request.filiais << QStringLiteral("0");
     for (const auto& row : pg.query(
              "SELECT codigo_filial FROM velor_fis.filial WHERE codigo_empresa = 1 AND ativo = 1 "

@@ -319,47 +319,20 @@ class PgCursor : public Cursor {
     }
 
   private:
-    // Runs TEXT with the bound values. A text whose type nothing in the statement gives
-    // is sent again as TEXT.
-    // Prepares the statement as the server's unnamed statement, letting it type every
-    // parameter that nothing typed; a text whose type nothing in the statement gives is
-    // typed TEXT. Returns the parameters' types.
-    std::vector<Oid> prepareUnnamed() {
-        m_effective = inlineNulls();
-        const QByteArray sql = m_effective.toUtf8();
-        // Undetermined (42P18), polymorphic (42804) or ambiguous (42725) for want of a type.
-        static const QStringList untyped = {QStringLiteral("42P18"), QStringLiteral("42804"),
-                                            QStringLiteral("42725")};
-        Result r;
-        // Untyped texts first, then as TEXT.
-        for (int level = 0; level <= 1; ++level) {
-            const std::vector<Oid> types = typesAt(level);
-            r.reset(PQprepare(m_c.raw(), "", sql.constData(), static_cast<int>(types.size()),
-                              types.data()));
-            if (PQresultStatus(r.get()) == PGRES_COMMAND_OK) break;
-            if (!hasTexts() || !untyped.contains(field(r.get(), PG_DIAG_SQLSTATE))) break;
-        }
-        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) fail(r.get(), m_c.raw());
-        Result d(PQdescribePrepared(m_c.raw(), ""));
-        if (PQresultStatus(d.get()) != PGRES_COMMAND_OK) fail(d.get(), m_c.raw());
-        std::vector<Oid> types(m_values.size());
-        for (int i = 0; i < PQnparams(d.get()) && i < static_cast<int>(types.size()); ++i)
-            types[i] = PQparamtype(d.get(), i);
-        return types;
-    }
+    // A place in the statement where a text stood: a parameter of its own.
+    struct TextPlace {
+        int position = 0;  // in m_effective
+        int source = 0;    // the bound value's index
+        Oid type = 0;      // 0: left for the server to type
+    };
 
-    // A null of no type is the literal NULL where it stands: the server types a literal at
-    // each place, never a parameter used first where nothing gives it a type ("$1 IS NULL
-    // OR n <= $1"). The parameter itself stays, unused, as TEXT.
-    QString inlineNulls() {
-        std::vector<bool> inlined(m_values.size());
-        for (size_t k = 0; k < m_values.size(); ++k) {
-            inlined[k] = m_values[k].isText && m_values[k].null;
-            if (inlined[k]) {
-                m_values[k].type = kText;
-                m_values[k].isText = false;
-            }
-        }
+    // Writes m_effective: m_sql with each occurrence of a text as a parameter of its own,
+    // numbered after the bound ones, so that each place is typed by what stands around it,
+    // as Oracle converts a text where it is used ("$1 IS NULL OR n <= $1" gives no type
+    // where $1 first stands). The bound parameter itself stays, unused, as TEXT.
+    void splitTexts() {
+        const int bound = static_cast<int>(m_values.size());
+        m_places.clear();
         QString out;
         const QString& s = m_sql;
         for (int i = 0; i < s.size(); ++i) {
@@ -375,14 +348,69 @@ class PgCursor : public Cursor {
                 int j = i + 1;
                 while (j < s.size() && s[j].isDigit()) ++j;
                 const int n = s.mid(i + 1, j - i - 1).toInt();
-                const bool null = n >= 1 && n <= static_cast<int>(inlined.size()) && inlined[n - 1];
-                out += null ? QStringLiteral("NULL") : s.mid(i, j - i);
+                if (n >= 1 && n <= bound && m_values[n - 1].isText) {
+                    m_places.push_back({static_cast<int>(out.size()), n - 1, 0});
+                    out += QStringLiteral("$%1").arg(bound + static_cast<int>(m_places.size()));
+                } else {
+                    out += s.mid(i, j - i);
+                }
                 i = j - 1;
                 continue;
             }
             out += c;
         }
-        return out;
+        m_effective = out;
+    }
+
+    // Types as TEXT the first text place still untyped at or after POSITION (1-based; 0
+    // when the server gave none), where the server found no type; false when none is left.
+    bool typeTextAt(int position) {
+        for (TextPlace& p : m_places)
+            if (p.type == 0 && p.position + 1 >= position) {
+                p.type = kText;
+                return true;
+            }
+        for (TextPlace& p : m_places)
+            if (p.type == 0) {
+                p.type = kText;
+                return true;
+            }
+        return false;
+    }
+
+    // The types sent with the statement: texts as their places are typed so far.
+    std::vector<Oid> sentTypes() const {
+        std::vector<Oid> types;
+        for (const Bound& b : m_values) types.push_back(b.isText ? Oid{kText} : b.type);
+        for (const TextPlace& p : m_places) types.push_back(p.type);
+        return types;
+    }
+
+    // Prepares the statement as the server's unnamed statement, letting it type every
+    // parameter that nothing typed: where it finds no type, the text place there is typed
+    // TEXT. Returns the parameters' types.
+    std::vector<Oid> prepareUnnamed() {
+        splitTexts();
+        const QByteArray sql = m_effective.toUtf8();
+        // Undetermined (42P18), polymorphic (42804) or ambiguous (42725) for want of a type.
+        static const QStringList untyped = {QStringLiteral("42P18"), QStringLiteral("42804"),
+                                            QStringLiteral("42725")};
+        Result r;
+        for (;;) {
+            const std::vector<Oid> types = sentTypes();
+            r.reset(PQprepare(m_c.raw(), "", sql.constData(), static_cast<int>(types.size()),
+                              types.data()));
+            if (PQresultStatus(r.get()) == PGRES_COMMAND_OK) break;
+            if (!untyped.contains(field(r.get(), PG_DIAG_SQLSTATE))) break;
+            if (!typeTextAt(field(r.get(), PG_DIAG_STATEMENT_POSITION).toInt())) break;
+        }
+        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) fail(r.get(), m_c.raw());
+        Result d(PQdescribePrepared(m_c.raw(), ""));
+        if (PQresultStatus(d.get()) != PGRES_COMMAND_OK) fail(d.get(), m_c.raw());
+        std::vector<Oid> types(m_values.size() + m_places.size());
+        for (int i = 0; i < PQnparams(d.get()) && i < static_cast<int>(types.size()); ++i)
+            types[i] = PQparamtype(d.get(), i);
+        return types;
     }
 
     // Runs TEXT, where %1 stands for the statement (itself, or in a DECLARE), with the
@@ -390,11 +418,13 @@ class PgCursor : public Cursor {
     Result execute(const QString& text) {
         const std::vector<Oid> types = prepareUnnamed();
         const QByteArray sql = text.arg(m_effective).toUtf8();
-        const int n = static_cast<int>(m_values.size());
-        std::vector<const char*> values(n);
-        std::vector<int> lengths(n), formats(n);
+        const int n = static_cast<int>(types.size());
+        std::vector<const char*> values(n, nullptr);
+        std::vector<int> lengths(n, 0), formats(n, 0);
+        const int bound = static_cast<int>(m_values.size());
         for (int i = 0; i < n; ++i) {
-            const Bound& b = m_values[i];
+            const Bound& b = i < bound ? m_values[i] : m_values[m_places[i - bound].source];
+            if (i < bound && b.isText) continue;  // its places carry it
             values[i] = b.null ? nullptr : b.text.constData();
             lengths[i] = static_cast<int>(b.text.size());
             formats[i] = b.binary ? 1 : 0;
@@ -404,22 +434,6 @@ class PgCursor : public Cursor {
         const ExecStatusType st = PQresultStatus(r.get());
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) fail(r.get(), m_c.raw());
         return r;
-    }
-
-    bool hasTexts() const {
-        for (const Bound& b : m_values)
-            if (b.isText) return true;
-        return false;
-    }
-
-    // LEVEL 0: texts untyped; 1: texts with a value as TEXT; 2: null texts as well.
-    std::vector<Oid> typesAt(int level) const {
-        std::vector<Oid> types(m_values.size());
-        for (size_t i = 0; i < m_values.size(); ++i) {
-            const Bound& b = m_values[i];
-            types[i] = b.isText && (level == 2 || (level == 1 && !b.null)) ? kText : b.type;
-        }
-        return types;
     }
 
     void fetch() {
@@ -453,7 +467,8 @@ class PgCursor : public Cursor {
 
     PgConnection& m_c;
     QString m_sql;
-    QString m_effective;  // m_sql with the untyped nulls written in
+    QString m_effective;  // m_sql with each place of a text a parameter of its own
+    std::vector<TextPlace> m_places;
     QStringList m_names;
     std::vector<Bound> m_values;
     QString m_cursor;

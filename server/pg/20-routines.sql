@@ -278,6 +278,7 @@ $$;
 -- the journal, and the day totals (SALDO_CONTA) and running balances follow. The accounts
 -- of the entry are locked (in code order, so concurrent postings never deadlock) before
 -- any total is read, so sessions posting to the same account and day add up exactly.
+-- An item, a day total or a balance beyond R$ 10.000.000.000.000,00 refuses the entry.
 -- An inconsistent entry keeps nothing and raises "ORA-20100: CTB_ONLINE - Lançamento
 -- contábil inconsistente"; its problems stay for grava_inconsistencia until the next
 -- refused entry or zera_inconsistencia.
@@ -303,6 +304,12 @@ DECLARE
   v_doc text;
   v_total record;
   v_dia_fmt text;
+  -- Largest item, day total (debits or credits of an account at a branch) and balance:
+  -- R$ 10.000.000.000.000,00, the same bound as the embedded engine's.
+  c_limite CONSTANT numeric := 10000000000000.00;
+  v_soma record;
+  v_maior numeric;
+  v_classificacao text;
 BEGIN
   IF p_data ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}( [0-9]{2}:[0-9]{2}:[0-9]{2})?$' THEN
     v_y := substr(p_data, 1, 4)::int;
@@ -352,9 +359,15 @@ BEGIN
       v_chaves := v_chaves || i;
       v_docs := v_docs || v_doc;
     END IF;
-    IF v_valor IS NULL OR v_valor <= 0 OR v_valor > 100000000000000 OR v_valor <> round(v_valor, 2) THEN
+    IF v_valor IS NULL OR v_valor <= 0 OR v_valor <> round(v_valor, 2) THEN
       v_problemas := v_problemas || ('Valor do item inválido: '
                                      || velor_fis.valor_texto(coalesce(v_valor, 0)));
+      v_chaves := v_chaves || i;
+      v_docs := v_docs || v_doc;
+    ELSIF v_valor > c_limite THEN
+      v_problemas := v_problemas || ('Valor do item acima do limite de '
+                                     || velor_fis.valor_texto(c_limite) || ': '
+                                     || velor_fis.valor_texto(v_valor));
       v_chaves := v_chaves || i;
       v_docs := v_docs || v_doc;
     ELSIF v_tipo = 'D' THEN
@@ -409,6 +422,82 @@ BEGIN
     v_docs := v_docs || p_historico;
   END IF;
 
+  -- A consistent entry is written in a block of its own: a day total or a balance it would
+  -- push beyond the limit undoes the whole block, and the entry is refused like the others.
+  IF cardinality(v_problemas) = 0 THEN
+    BEGIN
+      -- Lock the entry's accounts, in code order, before reading any total.
+      PERFORM 1 FROM velor_fis.conta_contabil
+        WHERE codigo_conta_contabil = ANY (p_contas)
+        ORDER BY codigo_conta_contabil
+        FOR NO KEY UPDATE;
+
+      INSERT INTO velor_fis.lancamento_contabil(codigo_empresa, data, origem, historico)
+      VALUES (p_empresa, v_dia, p_origem, p_historico)
+      RETURNING id_lancamento_contabil INTO p_id_lancamento;
+      INSERT INTO velor_fis.item_lancamento_contabil(id_lancamento_contabil, codigo_conta_contabil,
+                                                     id_filial, tipo, valor)
+      SELECT p_id_lancamento, t.conta, t.filial, t.tipo, t.valor
+        FROM unnest(p_contas, p_filiais, p_tipos, p_valores) WITH ORDINALITY
+             AS t(conta, filial, tipo, valor, n)
+       ORDER BY t.n;
+
+      FOR v_total IN
+        SELECT t.conta, coalesce(t.filial, 0) AS filial,
+               sum(CASE WHEN t.tipo = 'D' THEN t.valor ELSE 0 END) AS debito,
+               sum(CASE WHEN t.tipo = 'C' THEN t.valor ELSE 0 END) AS credito
+          FROM unnest(p_contas, p_filiais, p_tipos, p_valores) AS t(conta, filial, tipo, valor)
+         GROUP BY t.conta, coalesce(t.filial, 0)
+         ORDER BY 1, 2
+      LOOP
+        SELECT classificacao INTO v_classificacao
+          FROM velor_fis.conta_contabil WHERE codigo_conta_contabil = v_total.conta;
+        INSERT INTO velor_fis.saldo_conta AS s(codigo_conta_contabil, id_filial, data,
+                                               total_debito, total_credito)
+        VALUES (v_total.conta, nullif(v_total.filial, 0), v_dia, v_total.debito, v_total.credito)
+        ON CONFLICT (codigo_conta_contabil, id_filial, data) DO UPDATE
+          SET total_debito = s.total_debito + excluded.total_debito,
+              total_credito = s.total_credito + excluded.total_credito
+        RETURNING s.total_debito, s.total_credito INTO v_soma;
+        IF v_soma.total_debito > c_limite OR v_soma.total_credito > c_limite THEN
+          v_problemas := v_problemas || ('Total do dia da conta contábil ' || v_classificacao
+                                         || ' acima do limite de ' || velor_fis.valor_texto(c_limite));
+          v_chaves := v_chaves || NULL::int;
+          v_docs := v_docs || ('Conta ' || v_total.conta);
+        END IF;
+        CONTINUE WHEN v_total.debito = v_total.credito;
+        -- Running balance: the day gets a row carrying the balance before it, then the
+        -- movement goes into that day and every later one.
+        INSERT INTO velor_fis.saldo_acumulado(codigo_conta_contabil, filial, dia, saldo)
+        SELECT v_total.conta, v_total.filial + 1, v_dia,
+               coalesce((SELECT a.saldo FROM velor_fis.saldo_acumulado a
+                          WHERE a.codigo_conta_contabil = v_total.conta
+                            AND a.filial = v_total.filial + 1 AND a.dia < v_dia
+                          ORDER BY a.dia DESC LIMIT 1), 0)
+        ON CONFLICT DO NOTHING;
+        UPDATE velor_fis.saldo_acumulado
+           SET saldo = saldo + (v_total.debito - v_total.credito)
+         WHERE codigo_conta_contabil = v_total.conta AND filial = v_total.filial + 1
+           AND dia >= v_dia;
+        SELECT max(abs(saldo)) INTO v_maior
+          FROM velor_fis.saldo_acumulado
+         WHERE codigo_conta_contabil = v_total.conta AND filial = v_total.filial + 1
+           AND dia >= v_dia;
+        IF v_maior > c_limite THEN
+          v_problemas := v_problemas || ('Saldo da conta contábil ' || v_classificacao
+                                         || ' acima do limite de ' || velor_fis.valor_texto(c_limite));
+          v_chaves := v_chaves || NULL::int;
+          v_docs := v_docs || ('Conta ' || v_total.conta);
+        END IF;
+      END LOOP;
+      IF cardinality(v_problemas) > 0 THEN
+        RAISE EXCEPTION USING ERRCODE = 'VL100', MESSAGE = 'acima do limite';
+      END IF;
+    EXCEPTION WHEN SQLSTATE 'VL100' THEN
+      p_id_lancamento := NULL;  -- the block's writes are undone; the problems stay
+    END;
+  END IF;
+
   IF cardinality(v_problemas) > 0 THEN
     -- Keep the problems past the error: commit them alone, then raise.
     DELETE FROM pg_temp.inconsistencia_pendente;
@@ -419,52 +508,6 @@ BEGIN
     COMMIT;
     RAISE EXCEPTION 'ORA-20100: CTB_ONLINE - Lançamento contábil inconsistente';
   END IF;
-
-  -- Lock the entry's accounts, in code order, before reading any total.
-  PERFORM 1 FROM velor_fis.conta_contabil
-    WHERE codigo_conta_contabil = ANY (p_contas)
-    ORDER BY codigo_conta_contabil
-    FOR NO KEY UPDATE;
-
-  INSERT INTO velor_fis.lancamento_contabil(codigo_empresa, data, origem, historico)
-  VALUES (p_empresa, v_dia, p_origem, p_historico)
-  RETURNING id_lancamento_contabil INTO p_id_lancamento;
-  INSERT INTO velor_fis.item_lancamento_contabil(id_lancamento_contabil, codigo_conta_contabil,
-                                                 id_filial, tipo, valor)
-  SELECT p_id_lancamento, t.conta, t.filial, t.tipo, t.valor
-    FROM unnest(p_contas, p_filiais, p_tipos, p_valores) WITH ORDINALITY
-         AS t(conta, filial, tipo, valor, n)
-   ORDER BY t.n;
-
-  FOR v_total IN
-    SELECT t.conta, coalesce(t.filial, 0) AS filial,
-           sum(CASE WHEN t.tipo = 'D' THEN t.valor ELSE 0 END) AS debito,
-           sum(CASE WHEN t.tipo = 'C' THEN t.valor ELSE 0 END) AS credito
-      FROM unnest(p_contas, p_filiais, p_tipos, p_valores) AS t(conta, filial, tipo, valor)
-     GROUP BY t.conta, coalesce(t.filial, 0)
-     ORDER BY 1, 2
-  LOOP
-    INSERT INTO velor_fis.saldo_conta AS s(codigo_conta_contabil, id_filial, data,
-                                           total_debito, total_credito)
-    VALUES (v_total.conta, nullif(v_total.filial, 0), v_dia, v_total.debito, v_total.credito)
-    ON CONFLICT (codigo_conta_contabil, id_filial, data) DO UPDATE
-      SET total_debito = s.total_debito + excluded.total_debito,
-          total_credito = s.total_credito + excluded.total_credito;
-    CONTINUE WHEN v_total.debito = v_total.credito;
-    -- Running balance: the day gets a row carrying the balance before it, then the
-    -- movement goes into that day and every later one.
-    INSERT INTO velor_fis.saldo_acumulado(codigo_conta_contabil, filial, dia, saldo)
-    SELECT v_total.conta, v_total.filial + 1, v_dia,
-           coalesce((SELECT a.saldo FROM velor_fis.saldo_acumulado a
-                      WHERE a.codigo_conta_contabil = v_total.conta
-                        AND a.filial = v_total.filial + 1 AND a.dia < v_dia
-                      ORDER BY a.dia DESC LIMIT 1), 0)
-    ON CONFLICT DO NOTHING;
-    UPDATE velor_fis.saldo_acumulado
-       SET saldo = saldo + (v_total.debito - v_total.credito)
-     WHERE codigo_conta_contabil = v_total.conta AND filial = v_total.filial + 1
-       AND dia >= v_dia;
-  END LOOP;
 END
 $$;
 

@@ -23,8 +23,7 @@ struct Output {
 // Runs `balancete trial-balance --csv` for March 2024 of company 1 on DB.
 Output trialBalance(const std::string& url, const std::string& filiais, bool semEncerramento) {
     const std::string cmd = std::string("'") + VELOR_BALANCETE + "' trial-balance --db '" + url +
-                            "' --empresa 1 --filiais " + filiais +
-                            " --mes 3 --ano 2024 --nivel 9 --csv" +
+                            "' --empresa 1 --filiais " + filiais + " --mes 3 --ano 2024 --csv" +
                             (semEncerramento ? " --sem-encerramento" : "") + " 2>&1";
     Output out;
     FILE* p = popen(cmd.c_str(), "r");

@@ -109,6 +109,75 @@ TEST_F(PgPosting, RefusedEntriesKeepNothingAndLeaveTheSameInconsistencies) {
                   "(5,00) diferente do total de créditos (4,00)");
 }
 
+// The same bound as the embedded engine's, R$ 10.000.000.000.000,00, for one item, one day's
+// debits or credits of an account and an account's balance; a refused entry keeps nothing.
+TEST_F(PgPosting, AmountsBeyondTheLimitAreRefusedLikeOnTheEmbeddedEngine) {
+    const std::int64_t limit = 1'000'000'000'000'000;  // cents
+    ASSERT_EQ(
+        postBoth(
+            {1, "2024-02-10", 1, "no limite", {{caixa, {}, 'D', limit}, {banco, {}, 'C', limit}}}),
+        "");
+    EXPECT_EQ(onPg("velor_fis.pkg_conta_contabil_saldo_anterior",
+                   std::to_string(caixa) + ", '2024-02-11', 1"),
+              "10000000000000.00");
+    const std::int64_t before = pgRows();
+    const std::string totals = pgTotals();
+    struct Case {
+        const char* name;
+        std::string day;
+        std::vector<PostingItem> items;
+        std::string problems;  // as recorded: the description of each, in order
+    };
+    const std::string caixaDoc = "Conta " + std::to_string(caixa),
+                      bancoDoc = "Conta " + std::to_string(banco);
+    const std::vector<Case> cases = {
+        {"one item",
+         "2024-02-12",
+         {{caixa, {}, 'C', limit + 1}, {banco, {}, 'D', limit + 1}},
+         "1|2024-02-12|1|LANCAMENTO|" + caixaDoc +
+             "|Valor do item acima do limite de 10000000000000,00: 10000000000000,01\n"
+             "1|2024-02-12|2|LANCAMENTO|" +
+             bancoDoc + "|Valor do item acima do limite de 10000000000000,00: 10000000000000,01"},
+        {"a day's debits",
+         "2024-02-10",
+         {{banco, {}, 'D', 1}, {caixa, {}, 'C', 1}, {caixa, {}, 'D', 1}, {banco, {}, 'C', 1}},
+         "1|2024-02-10|-|LANCAMENTO|" + caixaDoc +
+             "|Total do dia da conta contábil 1.1.01 acima do limite de 10000000000000,00\n"
+             "1|2024-02-10|-|LANCAMENTO|" +
+             bancoDoc +
+             "|Total do dia da conta contábil 1.1.02 acima do limite de 10000000000000,00"},
+        {"a balance, from the next day on",
+         "2024-02-11",
+         {{caixa, {}, 'D', 1}, {banco, {}, 'C', 1}},
+         "1|2024-02-11|-|LANCAMENTO|" + caixaDoc +
+             "|Saldo da conta contábil 1.1.01 acima do limite de 10000000000000,00\n"
+             "1|2024-02-11|-|LANCAMENTO|" +
+             bancoDoc + "|Saldo da conta contábil 1.1.02 acima do limite de 10000000000000,00"},
+        {"a balance, by a back-dated entry",
+         "2024-02-05",
+         {{caixa, {}, 'D', 100}, {banco, {}, 'C', 100}},
+         "1|2024-02-05|-|LANCAMENTO|" + caixaDoc +
+             "|Saldo da conta contábil 1.1.01 acima do limite de 10000000000000,00\n"
+             "1|2024-02-05|-|LANCAMENTO|" +
+             bancoDoc + "|Saldo da conta contábil 1.1.02 acima do limite de 10000000000000,00"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(postBoth({1, k.day, 1, k.name, k.items}), server::kCtbOnlineError);
+        EXPECT_EQ(pgRows(), before);
+        EXPECT_EQ(pgTotals(), totals);
+        const std::string recorded = recordedOnPg();
+        EXPECT_EQ(recorded, k.problems);
+        EXPECT_EQ(recorded, recordedOnLite());
+    }
+    // At the limit the balance is exact to the cent, and a credit brings it back.
+    ASSERT_EQ(postBoth({1, "2024-02-12", 1, "volta", {{banco, {}, 'D', 1}, {caixa, {}, 'C', 1}}}),
+              "");
+    EXPECT_EQ(onPg("velor_fis.pkg_conta_contabil_saldo_anterior",
+                   std::to_string(caixa) + ", '2024-02-13', 1"),
+              "9999999999999.99");
+}
+
 TEST_F(PgPosting, ProblemsStayPastAnAcceptedEntryUntilCleared) {
     EXPECT_EQ(postBoth({1, "2024-02-10", 1, "ruim", {{caixa, {}, 'D', 100}, {banco, {}, 'C', 90}}}),
               server::kCtbOnlineError);

@@ -1,0 +1,124 @@
+// Bind variables on both engines: a value that is missing (a cleared parameter, an empty
+// text) is NULL wherever the statement uses it, as Oracle has no empty text, also when the
+// same name stands both where nothing gives it a type and beside a number.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/db/DB.h"
+#include "server/Builder.h"
+#include "server/Connection.h"
+#include "tests/server_pg/Engines.h"
+
+namespace {
+
+class Params : public ::testing::TestWithParam<pgtest::Engine> {
+  protected:
+    void SetUp() override {
+        server::OpenOptions o;
+        o.create = true;
+        lite = server::Connection::open(":memory:", o);
+        server::Builder b(*lite);
+        b.addCompany(1, "Matriz Ltda");
+        b.addCompany(2, "Filial Ltda");
+        b.addCompany(3, "Outra S.A.");
+        if (GetParam() == pgtest::Engine::PostgreSQL) {
+            copy = std::make_unique<pgtest::ServerCopy>(*lite);
+            engine = copy->connect();
+        } else {
+            engine = std::make_unique<db::SqliteConnection>(*lite);
+        }
+        database.DatabaseName = QStringLiteral("Data_Base");
+        database.SetHandle(reinterpret_cast<std::uintptr_t>(engine.get()));
+    }
+    void TearDown() override { database.Close(); }
+
+    std::unique_ptr<server::Connection> lite;
+    std::unique_ptr<pgtest::ServerCopy> copy;
+    std::unique_ptr<db::Connection> engine;
+    TDatabase database;
+};
+
+TEST_P(Params, AMissingValueIsNullWhereverTheNameStands) {
+    struct Case {
+        const char* what;
+        std::function<void(TParam&)> set;
+        const char* companies;  // codes listed by "(:N IS NULL OR code <= :N)"
+    };
+    const Case cases[] = {
+        {"never set, cleared", [](TParam& p) { p.Clear(); }, "1,2,3"},
+        {"empty text", [](TParam& p) { p.SetAsString(QString()); }, "1,2,3"},
+        {"number cleared", [](TParam& p) { p.SetAsInteger(2), p.Clear(); }, "1,2,3"},
+        {"number", [](TParam& p) { p.SetAsInteger(2); }, "1,2"},
+        {"number as text", [](TParam& p) { p.SetAsString(QStringLiteral("1")); }, "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TQuery q;
+        q.SQL.SetText(QStringLiteral(
+            "select e.codigo_empresa from velor_fis.empresa e "
+            "where (:N is null or e.codigo_empresa <= :N) order by e.codigo_empresa"));
+        c.set(q.ParamByName(QStringLiteral("N")));
+        ASSERT_NO_THROW(q.Open());
+        QStringList codes;
+        for (; !q.Eof(); q.Next()) {
+            codes << QString::number(q.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsInteger());
+        }
+        EXPECT_EQ(codes.join(','), QString::fromLatin1(c.companies));
+    }
+}
+
+// Each function of a text taking no value: its result as Oracle gives it.
+TEST_P(Params, FunctionsOfAMissingText) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"nvl(:T, 'nulo')", "nulo"},
+        {":T || 'x'", "x"},
+        {"nvl(to_char(length(:T)), 'nulo')", "nulo"},
+        {"decode(:T, null, 'nulo', 'valor')", "nulo"},
+        {"nvl(to_char(to_number(:T)), 'nulo')", "nulo"},
+        {"nvl(to_char(to_date(:T, 'dd/mm/yyyy'), 'yyyy'), 'nulo')", "nulo"},
+        {"nvl(upper(trim(:T)), 'nulo')", "nulo"},
+        {"nvl(substr(:T, 1, 2), 'nulo')", "nulo"},
+        {"case when :T is null then 'nulo' else :T end", "nulo"},
+    };
+    for (const auto& [expression, expected] : cases) {
+        for (bool cleared : {true, false}) {
+            SCOPED_TRACE(std::string(expression) + (cleared ? " (cleared)" : " (empty text)"));
+            TQuery q;
+            q.SQL.SetText(QStringLiteral("select %1 v from dual").arg(QLatin1String(expression)));
+            if (cleared)
+                q.ParamByName(QStringLiteral("T")).Clear();
+            else
+                q.ParamByName(QStringLiteral("T")).SetAsString(QString());
+            try {
+                q.Open();
+                EXPECT_EQ(q.FieldByName(QStringLiteral("V")).AsString(),
+                          QString::fromLatin1(expected));
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << e.what();
+            }
+        }
+    }
+}
+
+TEST_P(Params, AnEmptyTextIsNullInCommandsToo) {
+    TQuery q;
+    q.SQL.SetText(
+        QStringLiteral("update velor_fis.empresa set razao_social = nvl(:r, razao_social) || :s "
+                       "where codigo_empresa = :c"));
+    q.ParamByName(QStringLiteral("r")).SetAsString(QString());
+    q.ParamByName(QStringLiteral("s")).SetAsString(QStringLiteral("!"));
+    q.ParamByName(QStringLiteral("c")).SetAsInteger(2);
+    q.ExecSQL();
+    EXPECT_EQ(q.RowsAffected(), 1);
+    q.SQL.SetText(
+        QStringLiteral("select razao_social from velor_fis.empresa where codigo_empresa = 2"));
+    q.Open();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("RAZAO_SOCIAL")).AsString(), "Filial Ltda!");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Params,
+                         ::testing::Values(pgtest::Engine::SQLite, pgtest::Engine::PostgreSQL),
+                         pgtest::engineName);
+
+}  // namespace
