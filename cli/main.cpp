@@ -1,5 +1,20 @@
 // The `balancete` command line: demo database and trial balances without a window.
+//
+// Built twice. `balancete-full` holds every command. `balancete` (VELOR_CLI_LIGHT) holds the
+// commands that only print text and links no window-system library, so that a script's
+// trial balance does not pay for loading them; it hands every other command, and the list
+// of commands, to `balancete-full` beside it.
+#ifdef VELOR_CLI_LIGHT
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string>
+#else
 #include <QApplication>
+#endif
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -74,11 +89,28 @@ static void commandHelp(QTextStream& out, const QString& name, const cli::Comman
     out << "  " << QStringLiteral("--help").leftJustified(30) << " mostra esta ajuda\n";
 }
 
+#ifdef VELOR_CLI_LIGHT
+// Replaces this process with the full program beside it, with the same arguments.
+static int runFullProgram(char** argv) {
+    char self[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string full = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string(argv[0]);
+    full = full.substr(0, full.rfind('/') + 1) + "balancete-full";
+    execv(full.c_str(), argv);
+    std::fprintf(stderr, "balancete: não foi possível executar %s: %s\n", full.c_str(),
+                 std::strerror(errno));
+    return 1;
+}
+#endif
+
 int main(int argc, char** argv) {
     // A command that paints pages needs a GUI application (offscreen without a display);
     // the others start without the window system, which saves its set-up.
     const auto named =
         argc > 1 ? cli::commands().find(QString::fromLocal8Bit(argv[1])) : cli::commands().end();
+#ifdef VELOR_CLI_LIGHT
+    if (named == cli::commands().end()) return runFullProgram(argv);
+#endif
     // Qt asks for the session's runtime folder; started without a session (a plain shell,
     // cron, CI) the command gets a private one for its run instead of a warning per use.
     std::optional<QTemporaryDir> runtimeDir;
@@ -95,7 +127,11 @@ int main(int argc, char** argv) {
             qEnvironmentVariableIsEmpty("DISPLAY") &&
             qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef VELOR_CLI_LIGHT
+        app = std::make_unique<QCoreApplication>(argc, argv);  // not reached: no such command
+#else
         app = std::make_unique<QApplication>(argc, argv);
+#endif
     }
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) return usage();

@@ -9,6 +9,8 @@
 #include <exception>
 
 #include "host/Host.h"
+#include "platform/db/Engine.h"
+#include "platform/db/PgEngine.h"
 
 namespace host {
 
@@ -25,8 +27,17 @@ HostWindow::HostWindow(Host& host, QWidget* parent) : QMainWindow(parent), m_hos
     connect(m_modal, &QAction::triggered, this,
             [this] { call([this] { m_host.openBalancete(true); }); });
     connect(quit, &QAction::triggered, this, &QWidget::close);
-    setCentralWidget(
-        new QLabel(QStringLiteral("Banco de dados: %1").arg(host.options().dbPath), this));
+    // A server is named as user@host:port/database: a password in the connection string
+    // is never shown.
+    const QString target = host.options().dbPath;
+    auto* where =
+        new QLabel(QStringLiteral("Banco de dados: %1")
+                       .arg(db::isServerTarget(target) ? db::describeServer(target) : target),
+                   this);
+    where->setObjectName(QStringLiteral("BancoDeDados"));
+    where->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    where->setMargin(12);
+    setCentralWidget(where);
     statusBar()->showMessage(QStringLiteral("Módulo carregado"));
 }
 

@@ -26,24 +26,6 @@ QString GetNomeEmpresa(double empresa) {
     return upperAsciiOnly(nome);
 }
 
-std::unique_ptr<QImage> GetLogotipoEmpresa() {
-    try {
-        TQuery q;
-        q.DatabaseName = QStringLiteral("Data_Base");
-        q.SQL.Add(QStringLiteral("SELECT LOGOTIPO FROM VELOR_FIS.EMPRESA"));
-        q.SQL.Add(QStringLiteral(" WHERE CODIGO_EMPRESA = VELOR.PKG_VELOR.GET_EMPRESA"));
-        q.Open();
-        if (q.IsEmpty() || q.FieldByName(QStringLiteral("LOGOTIPO")).IsNull()) return nullptr;
-        auto image = std::make_unique<QImage>();
-        if (!image->loadFromData(q.FieldByName(QStringLiteral("LOGOTIPO")).AsBytes()))
-            return nullptr;
-        return image;
-    } catch (...) {
-        // A missing or unreadable logo is a company without a logo.
-        return nullptr;
-    }
-}
-
 QVariant GetEmpresaAtual() {
     TQuery q;
     q.DatabaseName = QStringLiteral("Data_Base");

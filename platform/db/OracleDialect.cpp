@@ -741,6 +741,36 @@ QString pgRoutine(const QString& dotted) {
     return parts.front() + QLatin1Char('.') + parts.mid(1).join(QLatin1Char('_'));
 }
 
+void toPostgres(std::vector<Node>& seq, const QStringList& params, int& subqueries);
+
+constexpr const char* kSaldoAnterior = "VELOR_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR";
+
+// SALDO_ANTERIOR(account, day, branch + 1, NULL, NULL, NULL) as the server function's body
+// written in place: a call per row of a function holding a query is run as a query of its
+// own each time, where the correlated seek is planned once with the statement. Other
+// forms keep the call.
+bool inlineSaldoAnterior(std::vector<Node>& seq, size_t i, const QStringList& params,
+                         int& subqueries) {
+    auto args = splitCommas(seq[i + 1].kids);
+    if (args.size() != 6) return false;
+    for (size_t k = 3; k < 6; ++k)
+        if (args[k].size() != 1 || !isWord(args[k][0], "NULL")) return false;
+    QStringList a;
+    for (size_t k = 0; k < 3; ++k) {
+        toPostgres(args[k], params, subqueries);
+        a << QLatin1Char('(') + render(args[k]) + QLatin1Char(')');
+    }
+    seq[i] = word(
+        QStringLiteral("(CASE WHEN %1 IS NULL OR %2 IS NULL OR %3 IS NULL THEN NULL ELSE "
+                       "COALESCE((SELECT ORA_S.SALDO FROM velor_fis.saldo_acumulado ORA_S WHERE "
+                       "ORA_S.CODIGO_CONTA_CONTABIL = CAST(%1 AS BIGINT) AND ORA_S.FILIAL = "
+                       "CAST(%3 AS BIGINT) AND ORA_S.DIA < CAST(%2 AS DATE) ORDER BY ORA_S.DIA "
+                       "DESC LIMIT 1), 0.00) END)")
+            .arg(a[0], a[1], a[2]));
+    seq.erase(seq.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    return true;
+}
+
 bool startsQuery(const std::vector<Node>& kids) {
     return !kids.empty() && (isWord(kids[0], "SELECT") || isWord(kids[0], "WITH"));
 }
@@ -853,6 +883,10 @@ void toPostgres(std::vector<Node>& seq, const QStringList& params, int& subqueri
                                args, op(QStringLiteral(",")),
                                Node{Kind::String, QStringLiteral("''"), {}, false, false, {}, {}}};
             ++i;  // the group is done
+        } else if (n.call && n.oracleName == QLatin1String(kSaldoAnterior) && i + 1 < seq.size() &&
+                   seq[i + 1].kind == Kind::Group &&
+                   inlineSaldoAnterior(seq, i, params, subqueries)) {
+            continue;
         } else if (n.call && n.oracleName.contains(QLatin1Char('.'))) {
             n.text = pgRoutine(n.oracleName);
         }

@@ -808,7 +808,15 @@ bool addValue(sqlite3_context* ctx, sqlite3_value* v, int sign) {
             fail(ctx, "ORA-01426: estouro numérico");
             return false;
         }
-        q = static_cast<__int128>(std::roundl(static_cast<long double>(*d) * 100.0L));
+        // Cents of the amount. Below 2^50 the double product is within an eighth of a cent
+        // of the exact one, so when it lies near a whole number that number is the answer
+        // and the wider arithmetic is needed only near half a cent.
+        const double scaled = *d * 100.0;
+        const double nearest = std::round(scaled);
+        if (std::fabs(scaled) < 0x1p50 && std::fabs(scaled - nearest) < 0.25)
+            q = static_cast<long long>(nearest);
+        else
+            q = static_cast<__int128>(std::roundl(static_cast<long double>(*d) * 100.0L));
         if (std::floor(*d) != *d) st->real = true;
     }
     __int128 total;

@@ -378,6 +378,18 @@ class PgCursor : public Cursor {
         return false;
     }
 
+    // Types as TEXT the text place that MESSAGE names ("... parameter $7"), when it is one
+    // still untyped.
+    bool typeNamedText(const QString& message) {
+        static const QRegularExpression named(QStringLiteral("\\$(\\d+)"));
+        const auto m = named.match(message);
+        if (!m.hasMatch()) return false;
+        const int k = m.captured(1).toInt() - static_cast<int>(m_values.size()) - 1;
+        if (k < 0 || k >= static_cast<int>(m_places.size()) || m_places[k].type != 0) return false;
+        m_places[k].type = kText;
+        return true;
+    }
+
     // The types sent with the statement: texts as their places are typed so far.
     std::vector<Oid> sentTypes() const {
         std::vector<Oid> types;
@@ -395,6 +407,12 @@ class PgCursor : public Cursor {
         // Undetermined (42P18), polymorphic (42804) or ambiguous (42725) for want of a type.
         static const QStringList untyped = {QStringLiteral("42P18"), QStringLiteral("42804"),
                                             QStringLiteral("42725")};
+        // The types found for the same statement and values before, on this connection.
+        QString key = m_effective;
+        for (const Oid t : sentTypes()) key += QLatin1Char(',') + QString::number(t);
+        if (const std::vector<unsigned>* known = m_c.placeTypes(key))
+            for (size_t k = 0; k < m_places.size() && k < known->size(); ++k)
+                m_places[k].type = (*known)[k];
         Result r;
         for (;;) {
             const std::vector<Oid> types = sentTypes();
@@ -402,7 +420,14 @@ class PgCursor : public Cursor {
                               types.data()));
             if (PQresultStatus(r.get()) == PGRES_COMMAND_OK) break;
             if (!untyped.contains(field(r.get(), PG_DIAG_SQLSTATE))) break;
-            if (!typeTextAt(field(r.get(), PG_DIAG_STATEMENT_POSITION).toInt())) break;
+            if (!typeNamedText(field(r.get(), PG_DIAG_MESSAGE_PRIMARY)) &&
+                !typeTextAt(field(r.get(), PG_DIAG_STATEMENT_POSITION).toInt()))
+                break;
+        }
+        if (PQresultStatus(r.get()) == PGRES_COMMAND_OK && !m_places.empty()) {
+            std::vector<unsigned> found;
+            for (const TextPlace& p : m_places) found.push_back(p.type);
+            m_c.rememberPlaceTypes(key, std::move(found));
         }
         if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) fail(r.get(), m_c.raw());
         Result d(PQdescribePrepared(m_c.raw(), ""));
@@ -637,6 +662,16 @@ TFieldType PgConnection::typeOf(unsigned oid) {
     }
     m_types.emplace_back(oid, t);
     return t;
+}
+
+const std::vector<unsigned>* PgConnection::placeTypes(const QString& key) const {
+    const auto it = m_placeTypes.constFind(key);
+    return it == m_placeTypes.constEnd() ? nullptr : &*it;
+}
+
+void PgConnection::rememberPlaceTypes(const QString& key, std::vector<unsigned> types) {
+    if (m_placeTypes.size() > 500) m_placeTypes.clear();  // statements typed by hand
+    m_placeTypes.insert(key, std::move(types));
 }
 
 QString PgConnection::nextCursorName() { return QStringLiteral("velor_c%1").arg(++m_cursors); }

@@ -6,7 +6,9 @@
 // Exported: db::PgConnection, db::describeServer.
 #pragma once
 
+#include <QHash>
 #include <memory>
+#include <vector>
 
 #include "platform/db/Engine.h"
 
@@ -42,6 +44,10 @@ class PgConnection : public Connection {
     // types of extensions), by its category; cached.
     TFieldType typeOf(unsigned oid);
     QString nextCursorName();
+    // The types the server settled for the text places of a statement (KEY: its text and
+    // the types sent), so that running it again asks once.
+    const std::vector<unsigned>* placeTypes(const QString& key) const;
+    void rememberPlaceTypes(const QString& key, std::vector<unsigned> types);
 
   private:
     PgConnection() = default;
@@ -50,6 +56,7 @@ class PgConnection : public Connection {
     QString m_server;  // postgresql://user@host:port/database
     std::vector<std::pair<unsigned, TFieldType>> m_types;
     int m_cursors = 0;
+    QHash<QString, std::vector<unsigned>> m_placeTypes;
     bool m_ownTransaction = false;  // beginUnit started a transaction block
 };
 

@@ -8,7 +8,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QTimer>
+#include <algorithm>
 #include <deque>
+#include <map>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Localizer.h"
@@ -228,7 +230,8 @@ struct TDBGrid::Impl {
     TDataSetModel* model = nullptr;
     std::deque<TColumn> columns;  // references handed out stay valid
     bool autoColumns = true;
-    bool syncing = false;  // moving the view to follow the dataset
+    bool syncing = false;       // moving the view to follow the dataset
+    std::map<int, int> fitted;  // text columns sized to their rows: column, width set
 };
 
 TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), d(std::make_unique<Impl>()) {
@@ -259,6 +262,7 @@ void TDBGrid::SetDataSource(TDataSource* source) {
     delete old;
     if (!d->model) return;
     connect(d->model, &QAbstractItemModel::modelReset, this, [this] { applyColumns(); });
+    connect(d->model, &QAbstractItemModel::rowsInserted, this, [this] { fitTextColumns(); });
     connect(d->model, &TDataSetModel::currentRowChanged, this,
             [this](int row) { followDataSet(row); });
     applyColumns();
@@ -333,7 +337,29 @@ void TDBGrid::applyColumns() {
             width = ds->Fields(f).DisplayWidth * charWidth + 8;
         if (width > 0) setColumnWidth(c.Index, width);
     }
+    // Text columns with no width of their own fit their rows (below).
+    d->fitted.clear();
+    for (const TColumn& c : d->columns) {
+        const int f = c.Index < d->model->columnCount() ? d->model->FieldIndexAt(c.Index) : -1;
+        if (c.Width <= 0 && ds && ds->Active() && f >= 0 && ds->Fields(f).DisplayWidth <= 0 &&
+            ds->Fields(f).DataType() == TFieldType::ftString)
+            d->fitted[c.Index] = columnWidth(c.Index);
+    }
+    fitTextColumns();
     if (ds && ds->Active() && !ds->IsEmpty()) followDataSet(ds->RecNo() - 1);
+}
+
+void TDBGrid::fitTextColumns() {
+    // Names stay readable instead of cut at the default width: each fitted column grows with
+    // the rows read so far, up to 60 characters, until the user sizes it by hand.
+    const int limit = 60 * fontMetrics().horizontalAdvance(QLatin1Char('0')) + 8;
+    for (auto& [column, width] : d->fitted) {
+        if (columnWidth(column) != width) continue;
+        const int wanted = std::min(std::max(sizeHintForColumn(column), width), limit);
+        if (wanted == width) continue;
+        setColumnWidth(column, wanted);
+        width = wanted;
+    }
 }
 
 void TDBGrid::followDataSet(int row) {

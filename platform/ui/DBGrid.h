@@ -94,6 +94,7 @@ class TDBGrid : public QTableView {
 
   private:
     void applyColumns();
+    void fitTextColumns();
     void followDataSet(int row);
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -37,6 +37,9 @@ BEGIN
   END IF;
   PERFORM set_config('search_path', 'public, oracle', false);
   PERFORM set_config('datestyle', 'ISO, DMY', false);
+  -- The module's statements are reports over a month: compiling them costs more than it
+  -- saves.
+  PERFORM set_config('jit', 'off', false);
   CREATE TEMP TABLE IF NOT EXISTS velor_session(
     name varchar COLLATE "C",
     c_value varchar COLLATE "C",
@@ -217,12 +220,15 @@ LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
 $$;
 
 -- 1 when the account has sub-accounts (classification followed by a dot, same company).
+-- The key is compared as a BIGINT so that its index serves: compared as a NUMERIC, every
+-- call would read the whole chart.
 CREATE FUNCTION velor_fis.pkg_conta_contabil_possui_filhos(p_conta numeric) RETURNS integer
 LANGUAGE sql STABLE PARALLEL SAFE AS $$
   SELECT CASE WHEN p_conta IS NULL THEN NULL
               ELSE coalesce((SELECT 1
                                FROM velor_fis.conta_contabil c
-                              WHERE c.codigo_conta_contabil = p_conta
+                              WHERE c.codigo_conta_contabil = p_conta::bigint
+                                AND p_conta = trunc(p_conta)
                                 AND EXISTS (SELECT 1
                                               FROM velor_fis.conta_contabil f
                                              WHERE f.codigo_empresa = c.codigo_empresa

@@ -226,6 +226,28 @@ TEST_F(LedgerCli, EveryCommandHasItsHelpAndRefusesUnknownOptions) {
         EXPECT_TRUE(all.out.contains(QStringLiteral("balancete %1 ").arg(name))) << name;
 }
 
+// Without the full program beside it, a command that paints says which program it could
+// not run; the trial balance still prints.
+TEST_F(LedgerCli, APaintingCommandWithoutTheFullProgramSaysSo) {
+    const QString alone = dir() + "/sozinho";
+    ASSERT_TRUE(QDir().mkpath(alone));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(BALANCETE_CLI), alone + "/balancete"));
+    QProcess p;
+    p.start(alone + "/balancete", {"report", "--db", db(), "--empresa", "1", "--filiais", "0",
+                                   "--mes", "3", "--ano", "2024", "--pdf", dir() + "/r.pdf"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(
+        QString::fromUtf8(p.readAllStandardError())
+            .contains(QString::fromUtf8("não foi possível executar ") + alone + "/balancete-full"));
+    EXPECT_FALSE(QFileInfo::exists(dir() + "/r.pdf"));
+    p.start(alone + "/balancete", {"trial-balance", "--db", db(), "--empresa", "1", "--filiais",
+                                   "0,1,2", "--mes", "3", "--ano", "2024"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains("2.155,10"));
+}
+
 TEST_F(LedgerCli, TrialBalanceChecksTheCompanyAsReportDoes) {
     for (const char* empresa : {"7", "999"}) {  // not open to VELOR; not registered
         SCOPED_TRACE(empresa);

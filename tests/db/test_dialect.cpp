@@ -9,9 +9,9 @@
 
 namespace {
 
-const std::set<std::string> kFunctions = {"VELOR.PKG_VELOR.GET_EMPRESA",
-                                          "VELOR_FIS.PKG_CONTA_CONTABIL.NIVEL",
-                                          "VELOR.PKG_ERRO.MENSAGEM_ERRO"};
+const std::set<std::string> kFunctions = {
+    "VELOR.PKG_VELOR.GET_EMPRESA", "VELOR_FIS.PKG_CONTA_CONTABIL.NIVEL",
+    "VELOR_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR", "VELOR.PKG_ERRO.MENSAGEM_ERRO"};
 const std::set<std::string> kProcedures = {
     "VELOR.PKG_VELOR.SET_EMPRESA", "VELOR.SET_NLS_PARAMETERS",
     "VELOR_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA",
@@ -163,6 +163,19 @@ TEST(Dialect, RewritesStatementsForPostgreSQL) {
          "WHERE Upper(\"NOME\") LIKE '%O''B%'",
          "SELECT * FROM (SELECT 1 \"Código\", 2 \"nome\" FROM DUAL) ORA_SUBCONSULTA_1 WHERE "
          "UPPER(\"nome\") LIKE '%O''B%'"},
+        // the previous balance of the trial balance: the function's seek in place, planned
+        // with the statement; another form keeps the call
+        {"select velor_fis.pkg_conta_contabil.saldo_anterior(a.codigo, :d, b.arg, null, null, "
+         "null) s from t a, u b",
+         "SELECT (CASE WHEN (A.CODIGO) IS NULL OR ($1) IS NULL OR (B.ARG) IS NULL THEN NULL ELSE "
+         "COALESCE((SELECT ORA_S.SALDO FROM velor_fis.saldo_acumulado ORA_S WHERE "
+         "ORA_S.CODIGO_CONTA_CONTABIL = CAST((A.CODIGO) AS BIGINT) AND ORA_S.FILIAL = "
+         "CAST((B.ARG) AS BIGINT) AND ORA_S.DIA < CAST(($1) AS DATE) ORDER BY ORA_S.DIA DESC "
+         "LIMIT 1), 0.00) END) S FROM T A, U B"},
+        {"select velor_fis.pkg_conta_contabil.saldo_anterior(a.codigo, :d, 1, 'x', null, null) s "
+         "from t a",
+         "SELECT velor_fis.pkg_conta_contabil_saldo_anterior(A.CODIGO, $1, 1, 'x', NULL, NULL) S "
+         "FROM T A"},
     };
     for (const Case& c : cases) {
         const auto t =

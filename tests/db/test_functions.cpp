@@ -177,6 +177,11 @@ TEST_F(Functions, SumIsExactToTheCent) {
                    "CURRENT ROW) s FROM t WHERE g = 1)"),
               "real:0.29999999999999999");  // nearest 0.3, not 0.1 + 0.2
     EXPECT_EQ(eval("SUM('abc')"), "error:ORA-01722: número inválido");
+    // Fractions of a cent count to the nearest cent of the stored double: 0.005 is stored a
+    // little above half a cent, 0.015 and 2.675 a little below.
+    EXPECT_EQ(eval("SUM(v) FROM (SELECT 0.005 v)"), "real:0.01");
+    EXPECT_EQ(eval("SUM(v) FROM (SELECT 0.015 v)"), "real:0.01");
+    EXPECT_EQ(eval("SUM(v) FROM (SELECT 2.675 v UNION ALL SELECT -0.125)"), "real:2.54");
 }
 
 // Amounts near the bound: each value and each difference of two amounts counts to the

@@ -61,11 +61,15 @@ class ErrorFixture : public ::testing::Test {
     // A connection made by MAKE (a fresh empty database when none).
     void open(std::unique_ptr<server::Connection> connection) {
         conn = std::move(connection);
+        adopt(std::make_unique<db::SqliteConnection>(*conn));
+        sqlite3_trace_v2(conn->db(), SQLITE_TRACE_STMT, &ErrorFixture::trace, &statements);
+    }
+    // The database component on an engine connection (no trace of statements).
+    void adopt(std::unique_ptr<db::Connection> connection) {
+        engine = std::move(connection);
         db = std::make_unique<TDatabase>();
         db->DatabaseName = QStringLiteral("Data_Base");
-        engine = std::make_unique<db::SqliteConnection>(*conn);
         db->SetHandle(reinterpret_cast<std::uintptr_t>(engine.get()));
-        sqlite3_trace_v2(conn->db(), SQLITE_TRACE_STMT, &ErrorFixture::trace, &statements);
     }
 
     static std::unique_ptr<server::Connection> emptyDatabase() {
@@ -92,6 +96,7 @@ class ErrorFixture : public ::testing::Test {
         QApplication::processEvents();
         if (conn) sqlite3_trace_v2(conn->db(), 0, nullptr, nullptr);
         db.reset();
+        engine.reset();
     }
 
     // Records the window, lets the test act on it, and closes it as a user would when it
@@ -134,7 +139,7 @@ class ErrorFixture : public ::testing::Test {
     }
 
     std::unique_ptr<server::Connection> conn;
-    std::unique_ptr<db::SqliteConnection> engine;  // the handle the module adopts
+    std::unique_ptr<db::Connection> engine;  // the handle the module adopts
     std::unique_ptr<TDatabase> db;
     std::vector<Shown> shown;
     std::function<void(QWidget*)> react;

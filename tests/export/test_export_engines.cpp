@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <cerrno>
 #include <cstring>
@@ -334,6 +335,7 @@ TEST(MessageBoxCaption, ShowsItsOwnCaptionTextAndButtons) {
         DialogSeam::ClearMessages();
         QString seenTitle, seenText;
         int buttonCount = 0;
+        int seenWidth = 0, captionWidth = 0;
         QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
         std::function<void()> answer = [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -345,14 +347,21 @@ TEST(MessageBoxCaption, ShowsItsOwnCaptionTextAndButtons) {
             seenText = box->text();
             seenIcon = box->icon();
             buttonCount = static_cast<int>(box->buttons().size());
+            // The title bar shows the caption in bold beside an icon and three buttons.
+            QFont bold = box->font();
+            bold.setBold(true);
+            captionWidth = QFontMetrics(bold).horizontalAdvance(c.caption);
+            seenWidth = box->width();
             for (QAbstractButton* b : box->buttons())
-                if (b->text() == c.click) b->click();
+                if (b->text() == c.click) QTest::mouseClick(b, Qt::LeftButton);
         };
         QTimer::singleShot(0, answer);
         const int result = MessageBoxCaption("linha 1\nlinha 2", c.caption, c.type, c.buttons);
         EXPECT_EQ(result, c.expected);
         EXPECT_EQ(seenTitle, c.caption);
         EXPECT_EQ(seenText, "linha 1\nlinha 2");
+        // Wide enough for the whole caption with the title bar's icon and buttons beside it.
+        EXPECT_GE(seenWidth, captionWidth + 3 * 24 + 16) << seenWidth;
         EXPECT_EQ(seenIcon, c.icon);
         EXPECT_EQ(buttonCount, c.buttons == mbOK ? 1 : 2);
         ASSERT_EQ(DialogSeam::Messages().size(), 1u);

@@ -4,12 +4,14 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
 #include <filesystem>
 
 #include "host/Host.h"
+#include "host/HostWindow.h"
 #include "host/Session.h"
 #include "platform/db/SqliteEngine.h"
 #include "server/Builder.h"
@@ -92,6 +94,30 @@ TEST(Options, DatabaseFromTheEnvironment) {
     ASSERT_TRUE(host::parseOptions({"--db", "b.db"}, o, error));
     EXPECT_EQ(o.dbPath, QStringLiteral("b.db"));
     qunsetenv("VELOR_DB");
+}
+
+// The host window names its database; a server's password never shows.
+TEST(HostWindowLabel, NamesTheDatabaseWithoutAPassword) {
+    const struct {
+        const char* target;
+        const char* shown;
+    } cases[] = {
+        {"/dados/empresa.db", "/dados/empresa.db"},
+        {"postgresql://velor:segredo@127.0.0.1:5433/velor", "velor@127.0.0.1:5433/velor"},
+        {"host=db.escritorio port=5432 dbname=livros user=ana password=segredo",
+         "ana@db.escritorio:5432/livros"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        host::HostOptions options;
+        options.dbPath = QString::fromUtf8(c.target);
+        host::Host h(options);
+        host::HostWindow window(h);
+        auto* label = window.findChild<QLabel*>(QStringLiteral("BancoDeDados"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), QStringLiteral("Banco de dados: %1").arg(c.shown));
+        EXPECT_FALSE(label->text().contains(QStringLiteral("segredo")));
+    }
 }
 
 TEST(Session, SettingsRowsAreWrittenInOrderWithTheMarker) {

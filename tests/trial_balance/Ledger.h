@@ -59,6 +59,7 @@
 #include "platform/db/SqliteEngine.h"
 #include "server/Builder.h"
 #include "server/Connection.h"
+#include "tests/server_pg/Engines.h"
 
 namespace tbtest {
 
@@ -159,7 +160,8 @@ inline Ledger buildLedger(server::Connection& c) {
     return l;
 }
 
-// A fresh database file with the ledger, and the database component on it.
+// A fresh database file with the ledger, and the database component on it: on the
+// embedded engine, or on a copy of the file on the test cluster's server (onEngine).
 class LedgerTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -180,27 +182,42 @@ class LedgerTest : public ::testing::Test {
         conn->exec("COMMIT");
         db = std::make_unique<TDatabase>();
         db->DatabaseName = QStringLiteral("Data_Base");
-        engine = std::make_unique<db::SqliteConnection>(*conn);
+        if (onEngine() == pgtest::Engine::PostgreSQL) {
+            pgCopy = std::make_unique<pgtest::ServerCopy>(*conn, "contador");
+            engine = pgCopy->connect();
+        } else {
+            engine = std::make_unique<db::SqliteConnection>(*conn);
+        }
         db->SetHandle(reinterpret_cast<std::uintptr_t>(engine.get()));
     }
     void TearDown() override {
         if (db) db->CloseDataSets();
         db.reset();
+        engine.reset();
+        pgCopy.reset();
         conn.reset();
         std::filesystem::remove_all(m_dir);
     }
+    virtual pgtest::Engine onEngine() const { return pgtest::Engine::SQLite; }
     // Extra rows for one test, added before the database component attaches.
     virtual void customize(server::Connection&) {}
     const std::string& path() const { return m_path; }
 
     std::unique_ptr<server::Connection> conn;
-    std::unique_ptr<db::SqliteConnection> engine;  // the handle the module adopts
+    std::unique_ptr<pgtest::ServerCopy> pgCopy;  // the server's copy, on PostgreSQL
+    std::unique_ptr<db::Connection> engine;      // the handle the module adopts
     std::unique_ptr<TDatabase> db;
     Ledger ledger;
 
   private:
     std::filesystem::path m_dir;
     std::string m_path;
+};
+
+// The same cases on each engine: TEST_P, instantiated with pgtest::engineName.
+class LedgerOnEngine : public LedgerTest, public ::testing::WithParamInterface<pgtest::Engine> {
+  protected:
+    pgtest::Engine onEngine() const override { return GetParam(); }
 };
 
 }  // namespace tbtest

@@ -1,5 +1,5 @@
-// The trial balance statement on a small ledger: every amount below was worked out by hand
-// from the entries listed in Ledger.h.
+// The trial balance statement on a small ledger, on each engine: every amount below was
+// worked out by hand from the entries listed in Ledger.h.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -94,7 +94,7 @@ TrialBalanceRequest marco2024(QStringList filiais = {"0", "1", "2"}) {
     return r;
 }
 
-class Statement : public tbtest::LedgerTest {
+class Statement : public tbtest::LedgerOnEngine {
   protected:
     std::vector<Row> run(const TrialBalanceRequest& request) {
         last = RunTrialBalance(st, request);
@@ -144,7 +144,7 @@ const std::vector<Expected> kMarcoTodas = {
     {"3.1.10", "310", 0, 0.30, 0.30, 0, 0},
 };
 
-TEST_F(Statement, AllBranchesOfTheMonthWithSubTreeSumsAndLetters) {
+TEST_P(Statement, AllBranchesOfTheMonthWithSubTreeSumsAndLetters) {
     const auto rows = run(marco2024());
     expectRows(rows, kMarcoTodas);
     // The level-1 accounts balance.
@@ -154,7 +154,7 @@ TEST_F(Statement, AllBranchesOfTheMonthWithSubTreeSumsAndLetters) {
     EXPECT_EQ(total, 0.0);
 }
 
-TEST_F(Statement, DescriptionIsIndentedByLevelAndCutAt90Characters) {
+TEST_P(Statement, DescriptionIsIndentedByLevelAndCutAt90Characters) {
     const auto rows = run(marco2024());
     const auto m = byClassification(rows);
     EXPECT_EQ(m.at("1").descricao, "ATIVO");
@@ -170,7 +170,7 @@ TEST_F(Statement, DescriptionIsIndentedByLevelAndCutAt90Characters) {
     EXPECT_EQ(m.at("3.1.10").nivel, 3);
 }
 
-TEST_F(Statement, ClosingEntriesLeftOutKeepThePreviousBalance) {
+TEST_P(Statement, ClosingEntriesLeftOutKeepThePreviousBalance) {
     TrialBalanceRequest r = marco2024();
     r.desconsiderarEncerramento = true;
     // Without origin 9 (E11) and without the entry of null origin (E10); the closing entry
@@ -200,7 +200,7 @@ TEST_F(Statement, ClosingEntriesLeftOutKeepThePreviousBalance) {
     EXPECT_EQ(st.Q_Relatorio.FieldByName("P_ENCERRAMENTO").AsString(), "S");
 }
 
-TEST_F(Statement, AccountsWithoutMovementAreKeptWhenActive) {
+TEST_P(Statement, AccountsWithoutMovementAreKeptWhenActive) {
     TrialBalanceRequest r = marco2024();
     r.ocultarSemMovimento = false;
     const auto rows = run(r);
@@ -222,7 +222,7 @@ TEST_F(Statement, AccountsWithoutMovementAreKeptWhenActive) {
     EXPECT_EQ(m.at("1.1.01.001.0004").conta.toString(), "0");
 }
 
-TEST_F(Statement, LevelLimitListsUpperLevelsWithWholeSubTreeSums) {
+TEST_P(Statement, LevelLimitListsUpperLevelsWithWholeSubTreeSums) {
     TrialBalanceRequest r = marco2024();
     r.nivel = 3;
     auto rows = run(r);
@@ -248,7 +248,7 @@ TEST_F(Statement, LevelLimitListsUpperLevelsWithWholeSubTreeSums) {
                      });
 }
 
-TEST_F(Statement, ClassificationFilterListsMatchesAndAncestorsWithMatchingSums) {
+TEST_P(Statement, ClassificationFilterListsMatchesAndAncestorsWithMatchingSums) {
     struct Case {
         const char* filter;
         QStringList classes;
@@ -291,7 +291,7 @@ TEST_F(Statement, ClassificationFilterListsMatchesAndAncestorsWithMatchingSums) 
     }
 }
 
-TEST_F(Statement, AlphabeticalOrderSortsDeepAnalyticAccountsByDescription) {
+TEST_P(Statement, AlphabeticalOrderSortsDeepAnalyticAccountsByDescription) {
     TrialBalanceRequest r = marco2024();
     r.ordem = 'A';
     r.ocultarSemMovimento = false;
@@ -331,7 +331,7 @@ TEST_F(Statement, AlphabeticalOrderSortsDeepAnalyticAccountsByDescription) {
     EXPECT_EQ(byClassification(byClass).at("1.1.01.001.0003").ordem, "1.1.01.001.0003");
 }
 
-TEST_F(Statement, BranchSetsSumOnlyTheirBranchesAndNameTheCaption) {
+TEST_P(Statement, BranchSetsSumOnlyTheirBranchesAndNameTheCaption) {
     struct Case {
         QStringList lines;
         QString caption;
@@ -363,7 +363,7 @@ TEST_F(Statement, BranchSetsSumOnlyTheirBranchesAndNameTheCaption) {
     }
 }
 
-TEST_F(Statement, OneBranchListsOnlyAccountsWithItsAmounts) {
+TEST_P(Statement, OneBranchListsOnlyAccountsWithItsAmounts) {
     expectRows(run(marco2024({"1"})),
                {
                    {"1", nullptr, 500.00, 1234.50, 0, 1234.50, 1734.50},
@@ -380,7 +380,7 @@ TEST_F(Statement, OneBranchListsOnlyAccountsWithItsAmounts) {
     EXPECT_EQ(keyList(), std::vector<double>({double(ledger.filial1)}));
 }
 
-TEST_F(Statement, BlankLinesStoreNoBranchAndGiveZeros) {
+TEST_P(Statement, BlankLinesStoreNoBranchAndGiveZeros) {
     TrialBalanceRequest r = marco2024({"", "  "});
     EXPECT_TRUE(run(r).empty());
     EXPECT_EQ(last.filial, "");
@@ -395,7 +395,7 @@ TEST_F(Statement, BlankLinesStoreNoBranchAndGiveZeros) {
     for (const Row& row : rows) EXPECT_EQ(row.saldoAtual, 0) << row.classificacao.toStdString();
 }
 
-TEST_F(Statement, InputErrorsCarryTheMessageAsTyped) {
+TEST_P(Statement, InputErrorsCarryTheMessageAsTyped) {
     struct Case {
         QStringList lines;
         const char* message;
@@ -426,7 +426,7 @@ TEST_F(Statement, InputErrorsCarryTheMessageAsTyped) {
     }
 }
 
-TEST_F(Statement, ServerRejectsABranchLineThatIsNotANumberAndABadMonth) {
+TEST_P(Statement, ServerRejectsABranchLineThatIsNotANumberAndABadMonth) {
     EXPECT_THROW(RunTrialBalance(st, marco2024({"abc"})), EDatabaseError);
     TrialBalanceRequest r = marco2024();
     r.mes = 13;
@@ -443,7 +443,7 @@ TEST_F(Statement, ServerRejectsABranchLineThatIsNotANumberAndABadMonth) {
     EXPECT_FALSE(st.Q_Relatorio.Active());
 }
 
-TEST_F(Statement, ResultColumnsCarryTheParametersCompanyAndUser) {
+TEST_P(Statement, ResultColumnsCarryTheParametersCompanyAndUser) {
     const auto rows = run(marco2024());
     TQuery& q = st.Q_Relatorio;
     QStringList names;
@@ -487,7 +487,7 @@ TEST_F(Statement, ResultColumnsCarryTheParametersCompanyAndUser) {
     EXPECT_EQ(last.avisoLiberacao(), "");
 }
 
-TEST_F(Statement, OpeningModeTakesTheTypedTextAndKeepsTheAmounts) {
+TEST_P(Statement, OpeningModeTakesTheTypedTextAndKeepsTheAmounts) {
     TrialBalanceRequest r = marco2024();
     r.abertura = true;
     r.textoAbertura = QString::fromUtf8("SALDOS INICIAIS EM 01/03/2024");
@@ -501,7 +501,7 @@ TEST_F(Statement, OpeningModeTakesTheTypedTextAndKeepsTheAmounts) {
     EXPECT_EQ(st.Q_Relatorio.FieldByName("P_IMPRIMIR_TEXTO").AsString(), "T");
 }
 
-TEST_F(Statement, MonthNamesInTheReference) {
+TEST_P(Statement, MonthNamesInTheReference) {
     const std::pair<int, const char*> cases[] = {{1, "Referência: Janeiro de 2024"},
                                                  {3, "Referência: Março de 2024"},
                                                  {12, "Referência: Dezembro de 2024"}};
@@ -522,7 +522,7 @@ class StatementWithRelease : public Statement {
     }
 };
 
-TEST_F(StatementWithRelease, PendingReleaseGivesTheWarning) {
+TEST_P(StatementWithRelease, PendingReleaseGivesTheWarning) {
     run(marco2024());
     EXPECT_EQ(last.liberacao.toString(), "05/03/2024");
     EXPECT_EQ(last.avisoLiberacao(),
@@ -534,6 +534,13 @@ TEST_F(StatementWithRelease, PendingReleaseGivesTheWarning) {
     run(feb);
     EXPECT_FALSE(last.liberacao.isValid());
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, Statement,
+                         ::testing::Values(pgtest::Engine::SQLite, pgtest::Engine::PostgreSQL),
+                         pgtest::engineName);
+INSTANTIATE_TEST_SUITE_P(Engines, StatementWithRelease,
+                         ::testing::Values(pgtest::Engine::SQLite, pgtest::Engine::PostgreSQL),
+                         pgtest::engineName);
 
 TEST(TrialBalanceAmount, PrintsLikeTheReport) {
     EXPECT_EQ(FormatTrialBalanceAmount(1234.5), "1.234,50");

@@ -1,5 +1,6 @@
 // Helpers of the trial balance dialog tests: a database per test (a copy of the demo
-// database, or the small hand-checked ledger), the dialog shown offscreen and driven by
+// database, or the small hand-checked ledger, as a file or on the test cluster's server),
+// the dialog shown offscreen and driven by
 // keys and clicks, and one modal responder that answers whichever window opens (preview,
 // export dialog, branch lookup) with the script of the test.
 #pragma once
@@ -27,6 +28,7 @@
 #include "server/Builder.h"
 #include "server/Connection.h"
 #include "server/Seed.h"
+#include "tests/server_pg/Engines.h"
 #include "trial_balance/U_RelBalancete.h"
 
 namespace dlgtest {
@@ -55,8 +57,10 @@ class DialogTest : public ::testing::Test {
   protected:
     enum class Data { Demo, Ledger };
 
-    // Opens the test's database: a copy of the demo or a new ledger (user CONTADOR).
-    void openDatabase(Data data) {
+    // Opens the test's database: a copy of the demo or a new ledger (user CONTADOR), on the
+    // embedded engine or on the server (the demo made there by balancete seed; the ledger
+    // file copied there).
+    void openDatabase(Data data, pgtest::Engine on = pgtest::Engine::SQLite) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "-" + info->name();
         for (char& ch : name)
@@ -73,6 +77,14 @@ class DialogTest : public ::testing::Test {
             o.create = true;
             o.user = "CONTADOR";
         }
+        if (on == pgtest::Engine::PostgreSQL && data == Data::Demo) {
+            serverDb = std::make_unique<pgtest::TempPgDatabase>("velor_demo");
+            engine = db::PgConnection::open(QString::fromStdString(serverDb->url()));
+            db = std::make_unique<TDatabase>();
+            db->DatabaseName = QStringLiteral("Data_Base");
+            db->SetHandle(reinterpret_cast<std::uintptr_t>(engine.get()));
+            return;
+        }
         conn = server::Connection::open(file, o);
         if (data == Data::Ledger) {
             ledger = tbtest::buildLedger(*conn);
@@ -82,7 +94,12 @@ class DialogTest : public ::testing::Test {
         }
         db = std::make_unique<TDatabase>();
         db->DatabaseName = QStringLiteral("Data_Base");
-        engine = std::make_unique<db::SqliteConnection>(*conn);
+        if (on == pgtest::Engine::PostgreSQL) {
+            serverCopy = std::make_unique<pgtest::ServerCopy>(*conn, "contador");
+            engine = serverCopy->connect();
+        } else {
+            engine = std::make_unique<db::SqliteConnection>(*conn);
+        }
         db->SetHandle(reinterpret_cast<std::uintptr_t>(engine.get()));
     }
 
@@ -107,6 +124,9 @@ class DialogTest : public ::testing::Test {
         Application().SetOnException(nullptr);
         if (db) db->CloseDataSets();
         db.reset();
+        engine.reset();
+        serverCopy.reset();
+        serverDb.reset();
         conn.reset();
         std::filesystem::remove_all(dir);
     }
@@ -205,7 +225,9 @@ class DialogTest : public ::testing::Test {
 
     std::filesystem::path dir;
     std::unique_ptr<server::Connection> conn;
-    std::unique_ptr<db::SqliteConnection> engine;  // the handle the module adopts
+    std::unique_ptr<pgtest::TempPgDatabase> serverDb;  // the demo on the server
+    std::unique_ptr<pgtest::ServerCopy> serverCopy;    // the ledger on the server
+    std::unique_ptr<db::Connection> engine;            // the handle the module adopts
     std::unique_ptr<TDatabase> db;
     tbtest::Ledger ledger;
     TF_RelBalancete* dialog = nullptr;

@@ -2,7 +2,7 @@
 // the pages keep the report's A4 paper, margins and footer whatever paper the dialog
 // chose; the last page written back to the fiscal-year book is the last page really
 // printed (none after a cancelled dialog, the end of a page range), into exactly the
-// configuration row the dialog read.
+// configuration row the dialog read. Each case runs on both engines.
 #include <QPageSize>
 #include <QPrinter>
 #include <QTimer>
@@ -14,11 +14,11 @@ using namespace dlgtest;
 
 namespace {
 
-class Printing : public DialogTest {
+class Printing : public DialogTest, public ::testing::WithParamInterface<pgtest::Engine> {
   protected:
     void SetUp() override {
         DialogTest::SetUp();
-        openDatabase(Data::Demo);
+        openDatabase(Data::Demo, GetParam());
         exec(
             QStringLiteral("UPDATE VELOR_FIS.CONFIGURACAO_EXERCICIO SET ULTIMA_PAGINA = 120 "
                            "WHERE CODIGO_EMPRESA = 1 "
@@ -52,7 +52,7 @@ bool letterPrinter(QPrinter& printer, int) {
 
 }  // namespace
 
-TEST_F(Printing, PagesKeepTheReportsPaperAndFooterWhateverThePrinter) {
+TEST_P(Printing, PagesKeepTheReportsPaperAndFooterWhateverThePrinter) {
     struct Case {
         const char* name;
         bool fromPreview;  // "Imprime" of the preview window, else of the dialog
@@ -101,7 +101,7 @@ TEST_F(Printing, PagesKeepTheReportsPaperAndFooterWhateverThePrinter) {
 
 // The real print dialog, cancelled with Esc: nothing printed, nothing written back. Then a
 // range of pages 1 and 2: the book's last page is the second printed page.
-TEST_F(Printing, WriteBackCountsOnlyPagesReallyPrinted) {
+TEST_P(Printing, WriteBackCountsOnlyPagesReallyPrinted) {
     numberPagesAndWriteBack();
     const QString pdf = file("impresso.pdf");
     dialog->ppRelatorio->PrinterSetup.OutputFileName = pdf;
@@ -133,7 +133,7 @@ TEST_F(Printing, WriteBackCountsOnlyPagesReallyPrinted) {
 
 // Two configuration rows cover March 2024; the write-back changes the one the dialog read
 // (its book numbering shows which) and leaves the other as it was.
-TEST_F(Printing, WriteBackUpdatesExactlyTheRowTheDialogRead) {
+TEST_P(Printing, WriteBackUpdatesExactlyTheRowTheDialogRead) {
     exec(QStringLiteral(
         "INSERT INTO VELOR_FIS.CONFIGURACAO_EXERCICIO (CODIGO_EMPRESA, DATA_INICIO, DATA_FINAL, "
         "NUMERO_LIVRO, ULTIMA_PAGINA) VALUES (1, TO_DATE('01/03/2024', 'DD/MM/YYYY'), "
@@ -149,3 +149,7 @@ TEST_F(Printing, WriteBackUpdatesExactlyTheRowTheDialogRead) {
     EXPECT_EQ(lastPage("01/03/2024"), firstRow ? 500 : 503);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, Printing,
+                         ::testing::Values(pgtest::Engine::SQLite, pgtest::Engine::PostgreSQL),
+                         pgtest::engineName);

@@ -188,3 +188,72 @@ TEST_F(GridTest, LookupComboListsTheDatasetAndMovesItToTheChosenKey) {
 }
 
 }  // namespace
+
+TEST_F(GridTest, TextColumnsAreWideEnoughForTheirNamesUpToALimit) {
+    TestDatabase base(3);
+    struct Case {
+        const char* suffix;
+        bool whole;  // the longest text fits its column
+    };
+    for (const Case& c : {Case{" Comércio de Alimentos Ltda - Filial Centro", true},
+                          Case{" Comércio de Alimentos e Bebidas do Vale do Rio Grande do Sul "
+                               "Sociedade Anônima de Capital Fechado",
+                               false}}) {
+        SCOPED_TRACE(c.suffix);
+        TQuery q;
+        q.SQL.Add(QStringLiteral("select codigo, nome || '%1' as nome from item order by codigo")
+                      .arg(QString::fromUtf8(c.suffix)));
+        q.Open();
+        TDataSource ds(&q);
+        TDBGrid grid;
+        grid.resize(500, 200);
+        grid.SetDataSource(&ds);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        QApplication::processEvents();
+        const QString longest = QStringLiteral("Item 1") + QString::fromUtf8(c.suffix);
+        const int text = grid.fontMetrics().horizontalAdvance(longest);
+        const int limit = 60 * grid.fontMetrics().horizontalAdvance(QLatin1Char('0')) + 8;
+        if (c.whole)
+            EXPECT_GT(grid.columnWidth(1), text) << grid.columnWidth(1);
+        else
+            EXPECT_EQ(grid.columnWidth(1), limit);
+        // The number column keeps the grid's default width.
+        EXPECT_EQ(grid.columnWidth(0), grid.horizontalHeader()->defaultSectionSize());
+    }
+}
+
+TEST_F(GridTest, TextColumnsGrowWithRowsReadLaterUnlessSizedByHand) {
+    TestDatabase base(1000);
+    const QString tail = QStringLiteral(" Comércio de Alimentos Ltda");
+    for (bool byHand : {false, true}) {
+        SCOPED_TRACE(byHand);
+        TQuery q;
+        // Only the last rows carry a long name: they are read when the view scrolls to them.
+        q.SQL.Add(QStringLiteral("select codigo, case when codigo > 990 then nome || '%1' "
+                                 "else 'x' end as nome from item order by codigo")
+                      .arg(tail));
+        q.Open();
+        TDataSource ds(&q);
+        TDBGrid grid;
+        grid.resize(500, 200);
+        grid.SetDataSource(&ds);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        QApplication::processEvents();
+        const int before = grid.columnWidth(1);
+        EXPECT_EQ(before, grid.horizontalHeader()->defaultSectionSize());
+        if (byHand) grid.setColumnWidth(1, 70);
+        q.Last();
+        QApplication::processEvents();
+        int text = 0;
+        for (int row = 0; row < grid.Model()->rowCount(); ++row)
+            text = std::max(text, grid.fontMetrics().horizontalAdvance(
+                                      grid.Model()->index(row, 1).data().toString()));
+        ASSERT_GT(text, grid.fontMetrics().horizontalAdvance(tail));
+        if (byHand)
+            EXPECT_EQ(grid.columnWidth(1), 70);
+        else
+            EXPECT_GT(grid.columnWidth(1), text);
+    }
+}
