@@ -328,6 +328,7 @@ void TDBGrid::applyColumns() {
     }
     TDataSet* ds = d->source ? d->source->DataSet() : nullptr;
     const int charWidth = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    d->fitted.clear();
     for (const TColumn& c : d->columns) {
         if (c.Index >= d->model->columnCount()) continue;
         setColumnHidden(c.Index, !c.Visible);
@@ -335,15 +336,10 @@ void TDBGrid::applyColumns() {
         const int f = d->model->FieldIndexAt(c.Index);
         if (width <= 0 && ds && ds->Active() && f >= 0 && ds->Fields(f).DisplayWidth > 0)
             width = ds->Fields(f).DisplayWidth * charWidth + 8;
-        if (width > 0) setColumnWidth(c.Index, width);
-    }
-    // Text columns with no width of their own fit their rows (below).
-    d->fitted.clear();
-    for (const TColumn& c : d->columns) {
-        const int f = c.Index < d->model->columnCount() ? d->model->FieldIndexAt(c.Index) : -1;
-        if (c.Width <= 0 && ds && ds->Active() && f >= 0 && ds->Fields(f).DisplayWidth <= 0 &&
-            ds->Fields(f).DataType() == TFieldType::ftString)
-            d->fitted[c.Index] = columnWidth(c.Index);
+        if (width > 0)
+            setColumnWidth(c.Index, width);
+        else if (ds && ds->Active() && f >= 0 && ds->Fields(f).DataType() == TFieldType::ftString)
+            d->fitted[c.Index] = columnWidth(c.Index);  // text with no width: fits its rows
     }
     fitTextColumns();
     if (ds && ds->Active() && !ds->IsEmpty()) followDataSet(ds->RecNo() - 1);
