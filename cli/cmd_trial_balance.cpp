@@ -13,6 +13,8 @@
 #include "cli/Command.h"
 #include "cli/RequestOptions.h"
 #include "platform/db/DB.h"
+#include "platform/db/Engine.h"
+#include "server/Connection.h"
 #include "trial_balance/U_RelBalancete_Check.h"
 #include "trial_balance/U_RelBalancete_Statements.h"
 
@@ -94,6 +96,7 @@ int runTrialBalance(const QStringList& args) {
     db.Params.Add(QStringLiteral("SERVER NAME=") + o.value(QStringLiteral("db")));
     try {
         db.Open();
+        if (server::Connection* file = db.Connection()->sqlite()) file->readOnce();
         if (!cli::checkCompany(r.empresa, error)) {
             err << "balancete trial-balance: " << error << "\n";
             return 1;
@@ -151,20 +154,28 @@ int runTrialBalance(const QStringList& args) {
         }
 
         std::vector<Line> lines;
+        lines.reserve(static_cast<size_t>(q.RecordCount()));
         QString empresaText;
+        TField& empresa = q.FieldByName("P_EMPRESA");
+        TField& classificacao = q.FieldByName("CLASSIFICACAO");
+        TField& conta = q.FieldByName("CONTA");
+        TField& descricao = q.FieldByName("DESCRICAO");
+        TField* amount[3];
+        TField* letter[3];
+        for (int i = 0; i < 3; ++i) {
+            amount[i] = &q.FieldByName(kAmounts[i][0]);
+            letter[i] = &q.FieldByName(kAmounts[i][1]);
+        }
         for (q.First(); !q.Eof(); q.Next()) {
-            if (empresaText.isEmpty()) empresaText = q.FieldByName("P_EMPRESA").AsString();
-            Line l{q.FieldByName("CLASSIFICACAO").AsString(),
-                   q.FieldByName("CONTA").AsString(),
-                   q.FieldByName("DESCRICAO").AsString(),
-                   {},
-                   {}};
+            if (empresaText.isEmpty()) empresaText = empresa.AsString();
+            Line& l = lines.emplace_back();
+            l.classificacao = classificacao.AsString();
+            l.conta = conta.AsString();
+            l.descricao = descricao.AsString();
             for (int i = 0; i < 3; ++i) {
-                l.amount[i] = trial_balance::FormatTrialBalanceAmount(
-                    q.FieldByName(kAmounts[i][0]).AsFloat());
-                l.letter[i] = q.FieldByName(kAmounts[i][1]).AsString();
+                l.amount[i] = trial_balance::FormatTrialBalanceAmount(amount[i]->AsFloat());
+                l.letter[i] = letter[i]->AsString();
             }
-            lines.push_back(l);
         }
 
         if (o.has(QStringLiteral("csv"))) {

@@ -64,6 +64,12 @@ class Connection {
     // Runs statements of plain SQLite SQL (schema work, tests); throws DbError.
     void exec(const std::string& sql);
 
+    // Sets the connection up for a short-lived program that reads much of the file once:
+    // pages come by read calls into a small cache that is reused. The default mapping of
+    // the file pays a page fault at the first touch of every page, and a large cache new
+    // memory for every page, which a fresh process pays in full and never earns back.
+    void readOnce();
+
     struct Impl;
     Impl& impl() const;
 
