@@ -1,9 +1,9 @@
 // The `balancete` command line: demo database and trial balances without a window.
 //
 // Built twice. `balancete-full` holds every command. `balancete` (VELOR_CLI_LIGHT) holds the
-// commands that only print text and links no window-system library, so that a script's
-// trial balance does not pay for loading them; it hands every other command, and the list
-// of commands, to `balancete-full` beside it.
+// trial balance on a database file and links neither the window system nor the PostgreSQL
+// client, so that a script's trial balance does not pay for loading them; it hands every
+// other command, a server target, and the list of commands to `balancete-full` beside it.
 #ifdef VELOR_CLI_LIGHT
 #include <unistd.h>
 
@@ -25,6 +25,9 @@
 #include <optional>
 
 #include "cli/Command.h"
+#ifdef VELOR_CLI_LIGHT
+#include "platform/db/Engine.h"
+#endif
 
 namespace cli {
 
@@ -110,6 +113,9 @@ int main(int argc, char** argv) {
         argc > 1 ? cli::commands().find(QString::fromLocal8Bit(argv[1])) : cli::commands().end();
 #ifdef VELOR_CLI_LIGHT
     if (named == cli::commands().end()) return runFullProgram(argv);
+    for (int i = 2; i + 1 < argc; ++i)
+        if (!std::strcmp(argv[i], "--db") && db::isServerTarget(QString::fromLocal8Bit(argv[i + 1])))
+            return runFullProgram(argv);
 #endif
     // Qt asks for the session's runtime folder; started without a session (a plain shell,
     // cron, CI) the command gets a private one for its run instead of a warning per use.

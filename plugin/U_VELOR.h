@@ -5,10 +5,11 @@
 // returns; database errors propagate unchanged except where a routine says otherwise.
 #pragma once
 
-#include <QImage>
 #include <QString>
 #include <QVariant>
 #include <memory>
+
+class QImage;
 
 #include "platform/core/FormatSettings.h"
 

@@ -246,6 +246,6 @@ void Connection::setRole(const std::string& role, const std::string& password) {
 
 void Connection::exec(const std::string& sql) { execSql(d->db, sql); }
 
-void Connection::readOnce() { execSql(d->db, "PRAGMA mmap_size=0; PRAGMA cache_size=-2000;"); }
+void Connection::readOnce() { execSql(d->db, "PRAGMA mmap_size=0; PRAGMA cache_size=-512;"); }
 
 }  // namespace server

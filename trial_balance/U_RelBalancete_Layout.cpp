@@ -2,6 +2,7 @@
 // handlers. Places are millimetres inside the 6.35 mm margins of an A4 portrait page.
 #include "trial_balance/U_RelBalancete_Layout.h"
 
+#include <QImage>
 #include <algorithm>
 
 #include "platform/core/Exception.h"

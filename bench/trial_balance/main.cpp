@@ -1,7 +1,7 @@
 // Times the trial balance statement, and the whole `balancete trial-balance` process,
 // against the statement's floor on one connection.
 // Usage: bench_trial_balance [--db FILE | --scale N] [--mes M] [--ano A] [--runs N] [--plan]
-//                            [--cli PROGRAM | --no-cli]
+//                            [--cli PROGRAM | --no-cli] [--cpu N]
 //   --db FILE   an existing demo database; otherwise one of --scale N (default 10) is made
 //               in a temporary folder and removed at the end.
 //   --cli       the `balancete` program to time (default: the one beside this benchmark).
@@ -14,7 +14,11 @@
 // wall-clock time and the median CPU time (user + system) of each and their ratios: on a
 // loaded machine the CPU ratio is the steadier one. --plan prints the engine's query plan
 // of the statement.
+// The benchmark and the processes it starts run on one processor (--cpu N, default the one
+// it starts on): on a virtual machine the processors may run at different speeds, and a
+// ratio between two of them would measure the machine, not the program.
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -128,6 +132,7 @@ int main(int argc, char** argv) {
     std::string db;
     int scale = 10, month = 6, year = 2024, runs = 5;
     bool plan = false, timeCli = true;
+    int cpu = sched_getcpu();
     std::string cli =
         (std::filesystem::canonical("/proc/self/exe").parent_path() / "balancete").string();
     for (int i = 1; i < argc; ++i) {
@@ -148,10 +153,12 @@ int main(int argc, char** argv) {
             cli = argv[++i];
         else if (!std::strcmp(argv[i], "--no-cli"))
             timeCli = false;
+        else if (!std::strcmp(argv[i], "--cpu"))
+            next(cpu);
         else {
             std::fprintf(stderr,
                          "uso: %s [--db ARQUIVO | --scale N] [--mes M] [--ano A] [--runs N] "
-                         "[--plan] [--cli PROGRAMA | --no-cli]\n",
+                         "[--plan] [--cli PROGRAMA | --no-cli] [--cpu N]\n",
                          argv[0]);
             return 2;
         }
@@ -159,6 +166,16 @@ int main(int argc, char** argv) {
     if (scale < 1 || runs < 1 || month < 1 || month > 12 || year < 1980) {
         std::fprintf(stderr, "argumentos inválidos\n");
         return 2;
+    }
+    {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        if (cpu < 0 || sched_setaffinity(0, sizeof one, &one) != 0) {
+            std::fprintf(stderr, "processador %d indisponível\n", cpu);
+            return 2;
+        }
+        std::printf("processor %d\n", cpu);
     }
     std::filesystem::path tmpDir;
     int rc = 0;

@@ -3,7 +3,9 @@
 
 #include <QRegularExpression>
 
+#ifndef VELOR_DB_NO_SERVER
 #include "platform/db/PgEngine.h"
+#endif
 #include "platform/db/SqliteEngine.h"
 
 namespace db {
@@ -19,7 +21,12 @@ bool isServerTarget(const QString& target) {
 }
 
 std::unique_ptr<Connection> connect(const QString& target, const ConnectOptions& options) {
+#ifdef VELOR_DB_NO_SERVER
+    if (isServerTarget(target))
+        throw EDatabaseError(QStringLiteral("Este programa não abre servidores de banco de dados"));
+#else
     if (isServerTarget(target)) return PgConnection::open(target.trimmed(), options);
+#endif
     return SqliteConnection::open(target, options);
 }
 

@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 
 #include <QDateTime>
+#include <string>
+#include <string_view>
 
 #include "platform/db/OracleDialect.h"
 #include "platform/db/OracleFunctions.h"
@@ -190,7 +192,25 @@ class SqliteCursor : public Cursor {
         const int n = columnCount();
         row.clear();
         row.reserve(n);
-        for (int i = 0; i < n; ++i) row.push_back(convert(rawCell(m_st, i), m_types[i]));
+        m_lastText.resize(n);
+        for (int i = 0; i < n; ++i) {
+            if (m_st.columnType(i) != SQLITE_TEXT) {
+                row.push_back(convert(rawCell(m_st, i), m_types[i]));
+                continue;
+            }
+            // A text equal to the previous row's in the same column shares its value: a
+            // column that repeats a heading or a letter then costs no memory per row.
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(m_st.get(), i));
+            const std::string_view bytes(text ? text : "",
+                                         static_cast<size_t>(sqlite3_column_bytes(m_st.get(), i)));
+            LastText& last = m_lastText[i];
+            if (!last.valid || last.bytes != bytes) {
+                last.bytes.assign(bytes);
+                last.value = convert(rawCell(m_st, i), m_types[i]);
+                last.valid = true;
+            }
+            row.push_back(last.value);
+        }
         return true;
     }
 
@@ -263,6 +283,12 @@ class SqliteCursor : public Cursor {
     std::vector<TFieldType> m_types;
     std::vector<std::vector<QVariant>> m_buffered;
     size_t m_pos = 0;
+    struct LastText {
+        bool valid = false;
+        std::string bytes;
+        QVariant value;
+    };
+    std::vector<LastText> m_lastText;  // per column: the last text read and its value
     bool m_done = false;
 };
 

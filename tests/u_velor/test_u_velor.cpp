@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QImage>
 #include <QBuffer>
 #include <QDateTime>
 #include <QStringList>
