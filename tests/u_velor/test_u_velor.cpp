@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <QImage>
 #include <QBuffer>
 #include <QDateTime>
+#include <QImage>
 #include <QStringList>
 #include <algorithm>
 #include <string>
