@@ -227,9 +227,9 @@ QStringList RelatorioSql() {
         "                                                     SELECT 1 ARGUMENTO",
         "                                                       FROM DUAL",
         "                                                      WHERE 0 IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)) B) SALDO_ANTERIOR,",
-        "                                            M.VALOR_DEBITO,",
-        "                                            M.VALOR_CREDITO,",
-        "                                            M.MOVIMENTO",
+        "                                            SUM(M.VALOR_DEBITO) VALOR_DEBITO,",
+        "                                            SUM(M.VALOR_CREDITO) VALOR_CREDITO,",
+        "                                            SUM(M.MOVIMENTO) MOVIMENTO",
         "                                       FROM VELOR_FIS.CONTA_CONTABIL A",
         // A: movement of the month, from the balances or, without the closing
         // entries, from the journal; one row per account at most.
@@ -257,7 +257,10 @@ QStringList RelatorioSql() {
         "                                                   GROUP BY I.CODIGO_CONTA_CONTABIL) M",
         "                                         ON M.CODIGO_CONTA_CONTABIL = A.CODIGO_CONTA_CONTABIL",
         "                                      WHERE A.CODIGO_EMPRESA = :P_CODIGO_EMPRESA_MATRIZ",
-        "                                        AND (:classificacao IS NULL OR A.CLASSIFICACAO LIKE :classificacao || '%')) V",
+        "                                        AND (:classificacao IS NULL OR A.CLASSIFICACAO LIKE :classificacao || '%')",
+        // One row per account already; grouped so that a server evaluates V once, not
+        // again for each row of F it is joined to.
+        "                                      GROUP BY A.CODIGO_CONTA_CONTABIL) V",
         "                            ON V.CODIGO_CONTA_CONTABIL = F.CODIGO_CONTA_CONTABIL",
         "                         WHERE F.CODIGO_EMPRESA = :P_CODIGO_EMPRESA_MATRIZ",
         "                           AND (:classificacao IS NULL OR F.CLASSIFICACAO LIKE :classificacao || '%')",
