@@ -25,6 +25,14 @@ struct GridTest : ::testing::Test {
     void TearDown() override { DialogSeam::SetMessageResponder(nullptr); }
 };
 
+// Shows GRID on DS, WIDTH pixels wide; true once it is on screen.
+bool showOn(TDBGrid& grid, TDataSource& ds, int width) {
+    grid.resize(width, 200);
+    grid.SetDataSource(&ds);
+    grid.show();
+    return QTest::qWaitForWindowExposed(&grid);
+}
+
 TEST_F(GridTest, ModelReadsRowsOnlyAsTheViewNeedsThem) {
     TestDatabase base(1000);
     TQuery q;
@@ -32,10 +40,7 @@ TEST_F(GridTest, ModelReadsRowsOnlyAsTheViewNeedsThem) {
     q.Open();
     TDataSource ds(&q);
     TDBGrid grid;
-    grid.resize(300, 200);
-    grid.SetDataSource(&ds);
-    grid.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    ASSERT_TRUE(showOn(grid, ds, 300));
     QApplication::processEvents();
     const int firstRead = q.FetchedCount();
     EXPECT_LT(firstRead, 1000);
@@ -68,10 +73,7 @@ TEST_F(GridTest, CurrentRowAndDatasetMoveTogether) {
     q.Open();
     TDataSource ds(&q);
     TDBGrid grid;
-    grid.resize(400, 200);
-    grid.SetDataSource(&ds);
-    grid.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    ASSERT_TRUE(showOn(grid, ds, 400));
     // Dataset -> grid.
     q.Next();
     q.Next();
@@ -206,10 +208,7 @@ TEST_F(GridTest, TextColumnsAreWideEnoughForTheirNamesUpToALimit) {
         q.Open();
         TDataSource ds(&q);
         TDBGrid grid;
-        grid.resize(500, 200);
-        grid.SetDataSource(&ds);
-        grid.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        ASSERT_TRUE(showOn(grid, ds, 500));
         QApplication::processEvents();
         const QString longest = QStringLiteral("Item 1") + QString::fromUtf8(c.suffix);
         const int text = grid.fontMetrics().horizontalAdvance(longest);
@@ -236,10 +235,7 @@ TEST_F(GridTest, TextColumnsGrowWithRowsReadLaterUnlessSizedByHand) {
         q.Open();
         TDataSource ds(&q);
         TDBGrid grid;
-        grid.resize(500, 200);
-        grid.SetDataSource(&ds);
-        grid.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        ASSERT_TRUE(showOn(grid, ds, 500));
         QApplication::processEvents();
         const int before = grid.columnWidth(1);
         EXPECT_EQ(before, grid.horizontalHeader()->defaultSectionSize());
