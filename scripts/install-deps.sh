@@ -4,7 +4,7 @@ set -euo pipefail
 PKGS=(g++ cmake make pkgconf libgtest-dev qt6-base-dev libsqlite3-dev libxlsxwriter-dev
       libxkbcommon-dev fonts-liberation poppler-utils python3-openpyxl unzip xdg-utils
       clang-format postgresql-15 postgresql-15-orafce libpq-dev
-      qt6-translations-l10n xvfb xauth)
+      qt6-translations-l10n xvfb xauth ccache)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
