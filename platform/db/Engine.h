@@ -5,7 +5,7 @@
 // SQLite (a database file) and PostgreSQL (a server), chosen by the connection target.
 // The handle the host passes to the module is a db::Connection*.
 // Exported: db::EngineKind, db::ConnectOptions, db::Cursor,
-// db::Connection, db::connect, db::isServerTarget.
+// db::Connection, db::connect. Which engine a target names: server/Target.h.
 #pragma once
 
 #include <QString>
@@ -76,11 +76,8 @@ class Connection {
     virtual server::Connection* sqlite() const { return nullptr; }
 };
 
-// True when TARGET names a PostgreSQL server: a "postgresql://" or "postgres://" URI, or
-// a libpq keyword string ("host=... dbname=..."). Anything else is a SQLite file path.
-bool isServerTarget(const QString& target);
-
-// Opens a connection to the target; throws EDatabaseError with a Portuguese text that
+// Opens a connection to the target (a server when server::isServerTarget says so, else a
+// database file); throws EDatabaseError with a Portuguese text that
 // names the database (never a password) when it cannot.
 std::unique_ptr<Connection> connect(const QString& target, const ConnectOptions& options = {});
 
