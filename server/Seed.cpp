@@ -303,6 +303,10 @@ Chart buildChart(Builder& b, std::int64_t company, int scale, Random& rnd) {
     for (int i = 0; i < 20 * (scale - 1); ++i)
         ch.sales.push_back(
             cb.analytic("3.1.1.01", "Venda de Mercadorias - Linha " + pad(i + 1, 3)));
+    // Natures for the digital bookkeeping: equity sits inside the liabilities' group.
+    for (const auto& [prefix, nature] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"1", "01"}, {"2", "02"}, {"2.3", "03"}, {"3", "04"}, {"4", "04"}})
+        b.addNature(company, prefix, nature);
     return ch;
 }
 

@@ -49,6 +49,7 @@ TEST_F(PgSeed, DemoOnTheServerIsTheEmbeddedDemo) {
         {"VELOR_FIS_SALDO_ACUMULADO", "velor_fis.saldo_acumulado"},
         {"VELOR_FIS_CONFIGURACAO_EXERCICIO", "velor_fis.configuracao_exercicio"},
         {"VELOR_FIS_LIBERACAO_FECHAMENTO", "velor_fis.liberacao_fechamento"},
+        {"VELOR_FIS_NATUREZA_CONTA", "velor_fis.natureza_conta"},
         {"VELOR_MENSAGEM_ERRO", "velor.mensagem_erro"},
     };
     for (const auto& [from, to] : counts)
