@@ -494,21 +494,13 @@ SeedCounts copyDemo(Connection& demo, const std::string& conninfo, bool replace)
     }
     pg.exec("ANALYZE");
 
-    SeedCounts n;
-    n.companies = countOf(pg, "SELECT count(*) FROM velor_fis.empresa");
-    n.branches = countOf(pg, "SELECT count(*) FROM velor_fis.filial");
-    n.accounts = countOf(pg, "SELECT count(*) FROM velor_fis.conta_contabil");
-    n.entries = countOf(pg, "SELECT count(*) FROM velor_fis.lancamento_contabil");
-    n.items = countOf(pg, "SELECT count(*) FROM velor_fis.item_lancamento_contabil");
-    n.mainAccounts =
-        countOf(pg, "SELECT count(*) FROM velor_fis.conta_contabil WHERE codigo_empresa = 1");
-    n.mainBranches =
-        countOf(pg, "SELECT count(*) FROM velor_fis.filial WHERE codigo_empresa = 1 AND ativo = 1");
-    n.mainItems = countOf(pg,
-                          "SELECT count(*) FROM velor_fis.item_lancamento_contabil i JOIN "
-                          "velor_fis.lancamento_contabil l USING (id_lancamento_contabil) "
-                          "WHERE l.codigo_empresa = 1");
-    return n;
+    // The file's table names VELOR_FIS_X are the server's velor_fis.x.
+    return readSeedCounts([&pg](std::string sql) {
+        for (size_t at = sql.find("VELOR_FIS_"); at != std::string::npos;
+             at = sql.find("VELOR_FIS_", at))
+            sql[at + 9] = '.';
+        return countOf(pg, sql);
+    });
 }
 
 namespace {

@@ -208,47 +208,38 @@ Bound boundValue(const QVariant& v, TFieldType declared) {
         return b;
     }
     b.null = false;
-    switch (v.typeId()) {
-        case QMetaType::Double:
-        case QMetaType::Float: {
-            const double d = v.toDouble();
+    BindValue value = bindValueOf(v);
+    switch (value.kind) {
+        case BindValue::Kind::Null:  // empty bytes or text: typed by what they are
+            b.null = true;
+            b.isText = v.typeId() != QMetaType::QByteArray;
+            if (!b.isText) {
+                b.type = kBytea;
+                b.binary = true;
+            }
+            break;
+        case BindValue::Kind::Number:
             b.type = kNumeric;
-            b.text = QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
-            if (!std::isfinite(d))
+            b.text = QByteArray::number(value.number, 'g', QLocale::FloatingPointShortest);
+            if (!std::isfinite(value.number))
                 throw EDatabaseError(QStringLiteral("ORA-01426: estouro numérico"));
             break;
-        }
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Char:
-        case QMetaType::SChar:
-        case QMetaType::UChar:
-        case QMetaType::Bool:
+        case BindValue::Kind::Integer:
             b.type = kInt8;
-            b.text = QByteArray::number(v.toLongLong());
+            b.text = QByteArray::number(value.integer);
             break;
-        case QMetaType::QDateTime:
-        case QMetaType::QDate: {
-            const QDateTime dt =
-                v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
+        case BindValue::Kind::DateTime:
             b.type = kTimestamp;
-            b.text = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+            b.text = value.dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
             break;
-        }
-        case QMetaType::QByteArray:
+        case BindValue::Kind::Bytes:
             b.type = kBytea;
-            b.text = v.toByteArray();
+            b.text = std::move(value.bytes);
             b.binary = true;
-            b.null = b.text.isEmpty();
             break;
-        default:
-            b.text = v.toString().toUtf8();
+        case BindValue::Kind::Text:
+            b.text = std::move(value.bytes);
             b.isText = true;
-            b.null = b.text.isEmpty();  // Oracle has no empty text: it is NULL
     }
     return b;
 }
