@@ -19,7 +19,8 @@
 #include "platform/report/Report.h"
 #include "platform/ui/Dialogs.h"
 #include "trial_balance/U_RelBalancete_Check.h"
-#include "trial_balance/U_RelBalancete_Run.h"
+#include "trial_balance_dialog/U_RelBalancete_Run.h"
+#include "trial_balance_dialog/U_RelBalancete_Workbook.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/db/Engine.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
-#include "trial_balance/U_RelBalancete.h"
+#include "trial_balance_dialog/U_RelBalancete.h"
 
 namespace {
 

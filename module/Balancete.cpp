@@ -7,6 +7,8 @@
 #include <cmath>
 #include <exception>
 
+#include "datamodule/U_Datamodule_Library.h"
+#include "errors/U_Erro.h"
 #include "forms/C_Print_Form5.h"
 #include "lookup/C_PesquisaGlobal.h"
 #include "lookup/C_PesquisaGlobal2.h"
@@ -16,10 +18,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Form.h"
-#include "plugin/U_Datamodule_Library.h"
-#include "plugin/U_Erro.h"
-#include "plugin/U_VELOR.h"
-#include "trial_balance/U_RelBalancete.h"
+#include "routines/U_VELOR.h"
+#include "trial_balance_dialog/U_RelBalancete.h"
 
 TForm* F_RelBalancete = nullptr;
 

@@ -1,27 +1,19 @@
-// The self-check of a trial balance and the workbook an accountant can fold.
+// The self-check of a trial balance.
 //
 // The check reads the rows of an open trial balance: the month's total debits must equal
 // its total credits, and the current and previous balances of the level-1 accounts must
 // each sum to zero. It applies only to a run without a classification filter and without a
 // level limit; otherwise it says so instead of raising a false alarm.
 //
-// The workbook decoration turns the plain export of the rows (sheet "Relatório", its header
-// and values untouched) into an outlined sheet (rows grouped by NIVEL, summaries above),
-// with the header frozen and filtered, amounts with thousands and two decimals and columns
-// wide enough, and adds the sheet "Conferência" with the check and the run's parameters.
-//
-// Exported: TrialBalanceCheck, CheckTrialBalance, FormatSignedAmount,
-// DecorateTrialBalanceWorkbook.
+// Exported: TrialBalanceCheck, CheckTrialBalance, FormatSignedAmount.
 #pragma once
 
-#include <QDateTime>
 #include <QString>
 #include <cstdint>
 
 #include "trial_balance/U_RelBalancete_Statements.h"
 
 class TDataSet;
-class TSpreadsheetWriter;
 
 namespace trial_balance {
 
@@ -47,11 +39,5 @@ TrialBalanceCheck CheckTrialBalance(TDataSet& rows, const TrialBalanceRequest& r
 
 // An amount in cents as the report prints it, followed by " D" or " C" unless it is 0.
 QString FormatSignedAmount(std::int64_t cents);
-
-// Decorates the workbook that exportar_excel2 has just filled from ROWS: sheet 0 holds
-// the rows under a header row. Adds or refreshes the sheet "Conferência" right after it.
-void DecorateTrialBalanceWorkbook(TSpreadsheetWriter& xls, TDataSet& rows,
-                                  const TrialBalanceRequest& request,
-                                  const TrialBalanceResult& result, const QDateTime& made);
 
 }  // namespace trial_balance

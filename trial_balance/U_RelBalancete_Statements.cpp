@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/core/FormatSettings.h"
-#include "plugin/U_VELOR.h"
+#include "routines/U_VELOR.h"
 
 namespace trial_balance {
 

@@ -20,7 +20,7 @@
 
 #include "platform/db/DB.h"
 #include "server/Seed.h"
-#include "trial_balance/U_RelBalancete_Run.h"
+#include "trial_balance_dialog/U_RelBalancete_Run.h"
 
 namespace {
 

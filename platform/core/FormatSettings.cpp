@@ -1,11 +1,11 @@
 // Number and date formats of the module, and day-count date-times.
-#include "FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 
 #include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
 
-#include "Exception.h"
+#include "platform/core/Exception.h"
 
 namespace {
 

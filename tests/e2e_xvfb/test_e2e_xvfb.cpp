@@ -31,7 +31,7 @@
 #include "platform/ui/Application.h"
 #include "server/Connection.h"
 #include "server/Seed.h"
-#include "trial_balance/U_RelBalancete.h"
+#include "trial_balance_dialog/U_RelBalancete.h"
 
 namespace {
 

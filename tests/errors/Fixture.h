@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "errors/U_Erro.h"
+#include "errors/U_ProcessarContabilizacaoInconsistencia.h"
 #include "platform/db/DB.h"
 #include "platform/db/SqliteEngine.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialogs.h"
-#include "plugin/U_Erro.h"
-#include "plugin/U_ProcessarContabilizacaoInconsistencia.h"
 #include "server/Builder.h"
 #include "server/Connection.h"
 

@@ -5,10 +5,10 @@
 
 #include <QFile>
 
+#include "datamodule/U_Datamodule_Library.h"
 #include "module/Balancete.h"
 #include "platform/db/DB.h"
 #include "platform/db/SqliteEngine.h"
-#include "plugin/U_Datamodule_Library.h"
 #include "server/Internal.h"
 #include "tests/plugin/Fixture.h"
 

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <stdexcept>
 
+#include "datamodule/U_Datamodule_Library.h"
+#include "errors/U_Erro.h"
 #include "forms/C_Print_Form5.h"
 #include "module/Balancete.h"
 #include "platform/db/DB.h"
@@ -23,8 +25,6 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Lang.h"
-#include "plugin/U_Datamodule_Library.h"
-#include "plugin/U_Erro.h"
 #include "tests/plugin/Fixture.h"
 
 using namespace plugintest;

@@ -10,10 +10,10 @@
 #include <QTableView>
 #include <QTest>
 
+#include "datamodule/U_Datamodule_Library.h"
 #include "forms/U_RelatorioExportar.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Localizer.h"
-#include "plugin/U_Datamodule_Library.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/core/FormatSettings.h"
-#include "plugin/U_VELOR.h"
+#include "routines/U_VELOR.h"
 #include "tests/trial_balance/Ledger.h"
 #include "trial_balance/U_RelBalancete_Statements.h"
 

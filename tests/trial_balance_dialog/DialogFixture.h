@@ -29,7 +29,7 @@
 #include "server/Connection.h"
 #include "server/Seed.h"
 #include "tests/server_pg/Engines.h"
-#include "trial_balance/U_RelBalancete.h"
+#include "trial_balance_dialog/U_RelBalancete.h"
 
 namespace dlgtest {
 

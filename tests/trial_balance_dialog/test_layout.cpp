@@ -13,12 +13,12 @@
 #include <QToolButton>
 
 #include "DialogFixture.h"
+#include "errors/U_Erro.h"
+#include "errors/U_ProcessarContabilizacaoInconsistencia.h"
 #include "forms/C_Print_Form5.h"
 #include "lookup/C_PesquisaGlobal.h"
 #include "lookup/C_PesquisaGlobal2.h"
 #include "lookup/C_PesquisaGlobal5Report.h"
-#include "plugin/U_Erro.h"
-#include "plugin/U_ProcessarContabilizacaoInconsistencia.h"
 
 using namespace dlgtest;
 

@@ -13,7 +13,7 @@
 #include <QRegularExpression>
 
 #include "DialogFixture.h"
-#include "plugin/U_VELOR.h"
+#include "routines/U_VELOR.h"
 
 using namespace dlgtest;
 

@@ -6,10 +6,10 @@
 #include <QLineEdit>
 
 #include "DialogFixture.h"
+#include "errors/U_Erro.h"
+#include "errors/U_ProcessarContabilizacaoInconsistencia.h"
 #include "platform/core/Exception.h"
 #include "platform/ui/DBGrid.h"
-#include "plugin/U_Erro.h"
-#include "plugin/U_ProcessarContabilizacaoInconsistencia.h"
 #include "server/Posting.h"
 
 using namespace dlgtest;

@@ -5,7 +5,7 @@
 #include <QStringList>
 
 #include "platform/db/DB.h"
-#include "plugin/U_VELOR.h"
+#include "routines/U_VELOR.h"
 #include "server/Builder.h"
 #include "server/Connection.h"
 #include "tests/server_pg/Engines.h"

@@ -12,7 +12,7 @@
 
 #include "platform/db/DB.h"
 #include "platform/db/SqliteEngine.h"
-#include "plugin/U_VELOR.h"
+#include "routines/U_VELOR.h"
 #include "server/Builder.h"
 #include "server/Connection.h"
 #include "tests/support/Fixture.h"

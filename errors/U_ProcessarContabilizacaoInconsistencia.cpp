@@ -1,5 +1,5 @@
 // The accounting inconsistency list and its printed report.
-#include "plugin/U_ProcessarContabilizacaoInconsistencia.h"
+#include "errors/U_ProcessarContabilizacaoInconsistencia.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -8,7 +8,7 @@
 
 #include "platform/core/FormatSettings.h"
 #include "platform/ui/DBGrid.h"
-#include "plugin/U_VELOR.h"
+#include "routines/U_VELOR.h"
 
 namespace {
 

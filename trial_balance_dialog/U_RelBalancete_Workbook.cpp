@@ -1,6 +1,8 @@
 // The trial balance workbook: the exported rows outlined by level, frozen and filtered,
 // and the sheet "Conferência". Apart from the check so that the command line's table and
 // its check need nothing of the export layer.
+#include "trial_balance_dialog/U_RelBalancete_Workbook.h"
+
 #include <algorithm>
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // The error window and the module's exception handler.
-#include "plugin/U_Erro.h"
+#include "errors/U_Erro.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -12,10 +12,10 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "errors/U_ProcessarContabilizacaoInconsistencia.h"
 #include "platform/core/Exception.h"
 #include "platform/db/DB.h"
 #include "platform/ui/Application.h"
-#include "plugin/U_ProcessarContabilizacaoInconsistencia.h"
 
 TF_Erro* F_Erro = nullptr;
 

@@ -1,7 +1,7 @@
 // The trial balance dialog: controls, their places and tab order, and the handlers that
 // keep the branch list and the fiscal-year configuration of the chosen company current.
 // The run behind the tool bar is in U_RelBalancete_Run.cpp.
-#include "trial_balance/U_RelBalancete.h"
+#include "trial_balance_dialog/U_RelBalancete.h"
 
 #include <QDate>
 #include <QKeyEvent>
@@ -11,7 +11,7 @@
 #include "platform/core/Exception.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
-#include "plugin/U_VELOR.h"
+#include "routines/U_VELOR.h"
 
 namespace {
 

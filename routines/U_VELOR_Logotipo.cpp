@@ -3,7 +3,7 @@
 #include <QImage>
 
 #include "platform/db/DB.h"
-#include "plugin/U_VELOR.h"
+#include "routines/U_VELOR.h"
 
 std::unique_ptr<QImage> GetLogotipoEmpresa() {
     try {

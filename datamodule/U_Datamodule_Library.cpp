@@ -1,7 +1,7 @@
 // The shared data module: Database1 on the alias "Data_Base", attachment to the host's
 // connection, the after-connect session set-up and the translation file of the built-in
 // control texts.
-#include "plugin/U_Datamodule_Library.h"
+#include "datamodule/U_Datamodule_Library.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,7 +14,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Lang.h"
-#include "plugin/U_VELOR.h"
+#include "routines/U_VELOR.h"
 
 TDataModule_Library* DataModule_Library = nullptr;
 

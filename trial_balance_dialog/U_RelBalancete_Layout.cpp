@@ -1,6 +1,6 @@
 // The printed trial balance: bands, elements, the two header layouts and the print-time
 // handlers. Places are millimetres inside the 6.35 mm margins of an A4 portrait page.
-#include "trial_balance/U_RelBalancete_Layout.h"
+#include "trial_balance_dialog/U_RelBalancete_Layout.h"
 
 #include <QImage>
 #include <algorithm>
@@ -8,7 +8,7 @@
 #include "platform/core/Exception.h"
 #include "platform/db/DB.h"
 #include "platform/report/Layout.h"
-#include "plugin/U_VELOR.h"
+#include "routines/U_VELOR.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Shared database routines (see U_VELOR.h).
-#include "plugin/U_VELOR.h"
+#include "routines/U_VELOR.h"
 
 #include "platform/db/DB.h"
 
