@@ -14,7 +14,7 @@ namespace trial_balance {
 
 namespace {
 
-std::int64_t cents(TField& f) { return std::llround(f.AsFloat() * 100.0); }
+std::int64_t cents(TField& f) { return f.AsCents(); }
 
 QStringList lines(std::initializer_list<const char*> texts) {
     QStringList out;
@@ -127,7 +127,7 @@ QStringList YearStatementSql() {
         "   AND MV.INICIO = M.DATA",
         " WHERE A.CODIGO_EMPRESA = :P_CODIGO_EMPRESA_MATRIZ",
         "   AND M.CHAVE = 2",
-        "   AND (:classificacao IS NULL OR A.CLASSIFICACAO LIKE :classificacao || '%')",
+        "   AND (:classificacao IS NULL OR SUBSTR(A.CLASSIFICACAO, 1, LENGTH(:classificacao)) = :classificacao)",
     });
 }
 
@@ -149,7 +149,8 @@ QStringList PlanoDeContasSql() {
         "                   THEN SUBSTR(C.CLASSIFICACAO, 1, VELOR_FIS.PKG_CONTA_CONTABIL.CLASSIFICACAO(C.CLASSIFICACAO)) ||",
         "                        TRIM(C.DESCRICAO)",
         "                   ELSE C.CLASSIFICACAO END) ORDEM,",
-        "       CASE WHEN :classificacao IS NULL OR C.CLASSIFICACAO LIKE :classificacao || '%' THEN 1 ELSE 0 END FILTRADA",
+        "       CASE WHEN :classificacao IS NULL OR SUBSTR(C.CLASSIFICACAO, 1, LENGTH(:classificacao)) = :classificacao",
+        "            THEN 1 ELSE 0 END FILTRADA",
         "  FROM VELOR_FIS.CONTA_CONTABIL C",
         " WHERE C.CODIGO_EMPRESA = :P_CODIGO_EMPRESA_MATRIZ",
         " ORDER BY C.CLASSIFICACAO",

@@ -167,6 +167,9 @@ TEST_P(Year, ClosingEntriesLeftOutAndCountedApart) {
     EXPECT_TRUE(check.quebras.empty());
     EXPECT_FALSE(check.meses[0].aplica);  // a classification filter
     EXPECT_TRUE(check.confere());
+    // The prefix is taken literally: "_" is no wildcard.
+    request.pedido.classificacao = QStringLiteral("3._");
+    EXPECT_TRUE(RunYearStatement(request).linhas.empty());
 }
 
 TEST_P(Year, LevelLimitBranchIdsAndHiding) {
@@ -302,7 +305,7 @@ class YearDemo : public ::testing::TestWithParam<pgtest::Engine> {
     static inline std::string path;
 };
 
-std::int64_t centsOf(TField& f) { return std::llround(f.AsFloat() * 100.0); }
+std::int64_t centsOf(TField& f) { return f.AsCents(); }
 
 TEST_P(YearDemo, EveryMonthEqualsItsOwnTrialBalance) {
     TDatabase db;
