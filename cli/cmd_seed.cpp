@@ -6,6 +6,7 @@
 #include "cli/Command.h"
 #include "server/PgServer.h"
 #include "server/Seed.h"
+#include "server/Target.h"
 
 namespace {
 
@@ -38,15 +39,15 @@ int runSeed(const QStringList& args) {
     const std::string target = opts.positional()[0].toStdString();
     try {
         const bool force = opts.has(QStringLiteral("force"));
-        n = server::pg::isConnectionString(target) ? server::pg::seed(target, options, force)
-                                                   : server::seedFile(target, options, force);
+        n = server::isServerTarget(target) ? server::pg::seed(target, options, force)
+                                           : server::seedFile(target, options, force);
     } catch (const server::DbError& e) {
         err << "balancete seed: " << QString::fromUtf8(e.what()) << "\n";
         return 1;
     }
     const double secs =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const QString where = server::pg::isConnectionString(target)
+    const QString where = server::isServerTarget(target)
                               ? QString::fromStdString(server::pg::describe(target))
                               : opts.positional()[0];
     out << "Banco de demonstração criado: " << where << " (escala " << scale << ", "

@@ -26,7 +26,7 @@
 
 #include "cli/Command.h"
 #ifdef VELOR_CLI_LIGHT
-#include "platform/db/Engine.h"
+#include "server/Target.h"
 #endif
 
 namespace cli {
@@ -114,8 +114,7 @@ int main(int argc, char** argv) {
 #ifdef VELOR_CLI_LIGHT
     if (named == cli::commands().end()) return runFullProgram(argv);
     for (int i = 2; i + 1 < argc; ++i)
-        if (!std::strcmp(argv[i], "--db") &&
-            db::isServerTarget(QString::fromLocal8Bit(argv[i + 1])))
+        if (!std::strcmp(argv[i], "--db") && server::isServerTarget(argv[i + 1]))
             return runFullProgram(argv);
 #endif
     // Qt asks for the session's runtime folder; started without a session (a plain shell,

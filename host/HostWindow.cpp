@@ -9,8 +9,8 @@
 #include <exception>
 
 #include "host/Host.h"
-#include "platform/db/Engine.h"
-#include "platform/db/PgEngine.h"
+#include "server/PgServer.h"
+#include "server/Target.h"
 
 namespace host {
 
@@ -32,7 +32,9 @@ HostWindow::HostWindow(Host& host, QWidget* parent) : QMainWindow(parent), m_hos
     const QString target = host.options().dbPath;
     auto* where =
         new QLabel(QStringLiteral("Banco de dados: %1")
-                       .arg(db::isServerTarget(target) ? db::describeServer(target) : target),
+                       .arg(server::isServerTarget(target.toStdString())
+                                ? QString::fromStdString(server::pg::describe(target.toStdString()))
+                                : target),
                    this);
     where->setObjectName(QStringLiteral("BancoDeDados"));
     where->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -12,7 +12,7 @@ class TForm;
 
 extern "C" {
 // Attaches the module to the host's open connection (the second argument: a
-// server::Connection*) and installs the exception handler. Errors propagate to the host.
+// db::Connection*) and installs the exception handler. Errors propagate to the host.
 void DBSync(std::uintptr_t unused1, std::uintptr_t handle, std::uintptr_t unused3);
 // Opens the trial balance window; the low byte of the second argument is the modal flag
 // (0: show and return; anything else: show modally, refusing when the server and local

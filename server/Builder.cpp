@@ -96,6 +96,13 @@ void Builder::addFiscalYear(const FiscalYear& f) {
     st.run();
 }
 
+void Builder::addNature(std::int64_t company, const std::string& prefix,
+                        const std::string& nature) {
+    Stmt& st = m_c.impl().cached(
+        "INSERT INTO VELOR_FIS_NATUREZA_CONTA(CODIGO_EMPRESA, PREFIXO, NATUREZA) VALUES(?, ?, ?)");
+    st.bind(1, company).bind(2, prefix).bind(3, nature).run();
+}
+
 void Builder::closeBooks(std::int64_t company, const std::string& day) {
     Stmt& st = m_c.impl().cached(
         "INSERT OR REPLACE INTO VELOR_FIS_FECHAMENTO_CONTABIL(CODIGO_EMPRESA, DATA_FECHAMENTO) "

@@ -53,6 +53,9 @@ class Builder {
     std::int64_t addAccount(std::int64_t company, const std::string& classification,
                             std::optional<std::int64_t> reducedNumber,
                             const std::string& description, bool active = true);
+    // The nature (01 ativo ... 09 outras) of COMPANY's accounts whose classification
+    // begins with PREFIX, for the digital bookkeeping.
+    void addNature(std::int64_t company, const std::string& prefix, const std::string& nature);
     void addFiscalYear(const FiscalYear& year);
     // Closes the company's books through DAY (inclusive): no posting on or before it.
     void closeBooks(std::int64_t company, const std::string& day);

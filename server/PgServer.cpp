@@ -2,6 +2,7 @@
 // and on-line posting through the server's procedure.
 #include "server/PgServer.h"
 
+#include <cctype>
 #include <cinttypes>
 #include <cmath>
 #include <cstdlib>
@@ -16,53 +17,85 @@ extern const char* const kSchemaScript;  // PgScript.cpp, made from server/pg/*.
 
 using namespace detail;
 
-bool isConnectionString(std::string_view t) {
-    if (t.rfind("postgresql://", 0) == 0 || t.rfind("postgres://", 0) == 0) return true;
-    // libpq keywords: "host=... dbname=..."; a file path never starts with a keyword and '='.
-    for (std::string_view key : {"host=", "hostaddr=", "dbname=", "port=", "user=", "service="})
-        if (t.rfind(key, 0) == 0) return true;
-    return false;
+namespace {
+
+struct ConninfoDeleter {
+    void operator()(PQconninfoOption* o) const { PQconninfoFree(o); }
+};
+using Conninfo = std::unique_ptr<PQconninfoOption, ConninfoDeleter>;
+
+// The parsed options of CONNINFO; nullptr, with libpq's reason in WHY, when it has none.
+Conninfo parse(const std::string& conninfo, std::string* why = nullptr) {
+    char* err = nullptr;
+    Conninfo opts(PQconninfoParse(conninfo.c_str(), &err));
+    if (!opts && why) *why = err ? err : "";
+    if (err) PQfreemem(err);
+    return opts;
 }
 
+void trimEnd(std::string& text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+}
+
+}  // namespace
+
 std::string describe(const std::string& conninfo) {
-    char* err = nullptr;
-    PQconninfoOption* opts = PQconninfoParse(conninfo.c_str(), &err);
-    if (!opts) {
-        PQfreemem(err);
-        return "?";
-    }
+    const Conninfo opts = parse(conninfo);
+    if (!opts) return "(endereço inválido)";
     std::string host, port, db, user;
-    for (PQconninfoOption* o = opts; o->keyword; ++o) {
+    for (PQconninfoOption* o = opts.get(); o->keyword; ++o) {
+        if (!o->val) continue;
         const std::string key = o->keyword;
-        const std::string value = o->val ? o->val : "";
-        if (key == "host" || (key == "hostaddr" && host.empty())) host = value;
-        if (key == "port") port = value;
-        if (key == "dbname") db = value;
-        if (key == "user") user = value;
+        if (key == "host" || (key == "hostaddr" && host.empty())) host = o->val;
+        if (key == "port") port = o->val;
+        if (key == "dbname") db = o->val;
+        if (key == "user") user = o->val;
     }
-    PQconninfoFree(opts);
-    return (host.empty() ? "localhost" : host) + ":" + (port.empty() ? "5432" : port) + "/" +
-           (db.empty() ? user : db);
+    std::string out = user.empty() ? std::string() : user + "@";
+    out += host.empty() ? "localhost" : host;
+    if (!port.empty()) out += ":" + port;
+    if (!db.empty()) out += "/" + db;
+    return out;
 }
 
 std::string errorText(const PGresult* r, PGconn* conn) {
     const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     std::string text = primary ? primary : (conn ? PQerrorMessage(conn) : "erro desconhecido");
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    trimEnd(text);
     return text;
 }
 
-PgConnection::PgConnection(const std::string& conninfo) {
-    m_conn = PQconnectdb(conninfo.c_str());
-    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
-        std::string msg = m_conn ? PQerrorMessage(m_conn) : "sem memória";
-        while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
-        const std::string at = m_conn ? where() : std::string("?");
+PgConnection::PgConnection(const std::string& conninfo, const std::string& defaultUser) {
+    std::string why;
+    const Conninfo parsed = parse(conninfo, &why);
+    if (!parsed) {
+        trimEnd(why);
+        throw DbError("Endereço de servidor de banco de dados inválido: " + why);
+    }
+    bool hasUser = false;
+    for (PQconninfoOption* o = parsed.get(); o->keyword; ++o)
+        if (std::string_view(o->keyword) == "user" && o->val && *o->val) hasUser = true;
+    std::string user = defaultUser;
+    for (char& c : user) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+
+    std::vector<const char*> keys{"dbname", "application_name", "client_encoding"};
+    std::vector<const char*> values{conninfo.c_str(), "velor", "UTF8"};
+    if (!hasUser && !user.empty()) {
+        keys.push_back("user");
+        values.push_back(user.c_str());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    m_conn = PQconnectdbParams(keys.data(), values.data(), 1);
+    if (!m_conn) throw DbError("ORA-04030: sem memória");
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        std::string msg = PQerrorMessage(m_conn);
+        trimEnd(msg);
         PQfinish(m_conn);
         m_conn = nullptr;
-        throw DbError("Não foi possível conectar ao servidor PostgreSQL \"" + at + "\": " + msg);
+        throw DbError("Não foi possível conectar ao servidor de banco de dados " +
+                      describe(conninfo) + ": " + msg);
     }
-    PQsetClientEncoding(m_conn, "UTF8");
 }
 
 PgConnection::~PgConnection() { PQfinish(m_conn); }
@@ -206,6 +239,10 @@ const std::vector<TableCopy>& tables() {
           {"DESCRICAO", K::Text},
           {"ATIVA", K::Number}},
          "codigo_conta_contabil"},
+        {"VELOR_FIS_NATUREZA_CONTA",
+         "velor_fis.natureza_conta",
+         {{"CODIGO_EMPRESA", K::Number}, {"PREFIXO", K::Text}, {"NATUREZA", K::Text}},
+         nullptr},
         {"VELOR_FIS_LANCAMENTO_CONTABIL",
          "velor_fis.lancamento_contabil",
          {{"ID_LANCAMENTO_CONTABIL", K::Number},
@@ -457,21 +494,13 @@ SeedCounts copyDemo(Connection& demo, const std::string& conninfo, bool replace)
     }
     pg.exec("ANALYZE");
 
-    SeedCounts n;
-    n.companies = countOf(pg, "SELECT count(*) FROM velor_fis.empresa");
-    n.branches = countOf(pg, "SELECT count(*) FROM velor_fis.filial");
-    n.accounts = countOf(pg, "SELECT count(*) FROM velor_fis.conta_contabil");
-    n.entries = countOf(pg, "SELECT count(*) FROM velor_fis.lancamento_contabil");
-    n.items = countOf(pg, "SELECT count(*) FROM velor_fis.item_lancamento_contabil");
-    n.mainAccounts =
-        countOf(pg, "SELECT count(*) FROM velor_fis.conta_contabil WHERE codigo_empresa = 1");
-    n.mainBranches =
-        countOf(pg, "SELECT count(*) FROM velor_fis.filial WHERE codigo_empresa = 1 AND ativo = 1");
-    n.mainItems = countOf(pg,
-                          "SELECT count(*) FROM velor_fis.item_lancamento_contabil i JOIN "
-                          "velor_fis.lancamento_contabil l USING (id_lancamento_contabil) "
-                          "WHERE l.codigo_empresa = 1");
-    return n;
+    // The file's table names VELOR_FIS_X are the server's velor_fis.x.
+    return readSeedCounts([&pg](std::string sql) {
+        for (size_t at = sql.find("VELOR_FIS_"); at != std::string::npos;
+             at = sql.find("VELOR_FIS_", at))
+            sql[at + 9] = '.';
+        return countOf(pg, sql);
+    });
 }
 
 namespace {

@@ -14,8 +14,8 @@
 // function schema.package_name (called with SELECT; the procedures return void), SCHEMA.NAME
 // is schema.name. Oracle's USER is upper(session_user). SET ROLE VELOR_USER IDENTIFIED BY p
 // is SELECT velor.set_role('VELOR_USER', p).
-// Exported: server::pg::PgConnection, isConnectionString, createSchema, hasSchema, seed,
-// copyTables, post, schemaScript.
+// Exported: server::pg::PgConnection, describe, errorText, createSchema, hasSchema, seed,
+// copyDemo, copyTables, post, schemaScript.
 #pragma once
 
 #include <libpq-fe.h>
@@ -32,18 +32,20 @@
 
 namespace server::pg {
 
-// True for a PostgreSQL connection string: a postgresql:// or postgres:// URI, or a libpq
-// keyword string ("host=... dbname=...").
-bool isConnectionString(std::string_view text);
-// "host:port/database" of a connection string, for messages (never the password).
+// "user@host:port/database" of a connection string, for messages (never the password);
+// parts the string leaves out are left out, the host "localhost".
 std::string describe(const std::string& conninfo);
 
-// One libpq connection, closed on destruction. Errors are DbError with the server's text.
+// The one libpq connection of the system (the PostgreSQL engine of the access layer holds
+// one too), closed on destruction. Errors are DbError with the server's text.
 class PgConnection {
   public:
-    // Connects; throws DbError "Não foi possível conectar ao servidor PostgreSQL ..." naming
-    // the server (host, port and database, never the password).
-    explicit PgConnection(const std::string& conninfo);
+    // Connects to CONNINFO (a URI or a keyword string), as DEFAULT_USER (lower-cased) when
+    // it names no user, with the application name "velor" and UTF-8 texts. Throws DbError
+    // "Endereço de servidor de banco de dados inválido: ..." for a string libpq cannot
+    // read, "Não foi possível conectar ao servidor de banco de dados <describe>: ..." when
+    // the server refuses or cannot be reached; neither ever holds the password.
+    explicit PgConnection(const std::string& conninfo, const std::string& defaultUser = {});
     ~PgConnection();
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;

@@ -67,6 +67,16 @@ CREATE TABLE IF NOT EXISTS VELOR_FIS_CONTA_CONTABIL(
 CREATE UNIQUE INDEX IF NOT EXISTS VELOR_FIS_CONTA_CONTABIL_CLASS
   ON VELOR_FIS_CONTA_CONTABIL(CODIGO_EMPRESA, CLASSIFICACAO);
 
+-- Nature of the accounts of a company's chart for the digital bookkeeping, by
+-- classification prefix: an account takes the nature of the longest prefix of its
+-- classification found here (01 ativo, 02 passivo, 03 patrimônio líquido, 04 resultado,
+-- 05 compensação, 09 outras).
+CREATE TABLE IF NOT EXISTS VELOR_FIS_NATUREZA_CONTA(
+  CODIGO_EMPRESA NUMBER NOT NULL REFERENCES VELOR_FIS_EMPRESA(CODIGO_EMPRESA),
+  PREFIXO VARCHAR2 NOT NULL,
+  NATUREZA VARCHAR2 NOT NULL CHECK (NATUREZA IN ('01', '02', '03', '04', '05', '09')),
+  PRIMARY KEY(CODIGO_EMPRESA, PREFIXO));
+
 -- Totals per account, branch (NULL = head office) and day, kept by posting.
 CREATE TABLE IF NOT EXISTS VELOR_FIS_SALDO_CONTA(
   CODIGO_CONTA_CONTABIL NUMBER NOT NULL,

@@ -305,6 +305,10 @@ Chart buildChart(Builder& b, std::int64_t company, int scale, Random& rnd) {
     for (int i = 0; i < 20 * (scale - 1); ++i)
         ch.sales.push_back(
             cb.analytic("3.1.1.01", "Venda de Mercadorias - Linha " + pad(i + 1, 3)));
+    // Natures for the digital bookkeeping: equity sits inside the liabilities' group.
+    for (const auto& [prefix, nature] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"1", "01"}, {"2", "02"}, {"2.3", "03"}, {"3", "04"}, {"4", "04"}})
+        b.addNature(company, prefix, nature);
     return ch;
 }
 
@@ -623,19 +627,21 @@ SeedCounts seed(Connection& c, const SeedOptions& options) {
         throw;
     }
     c.exec("ANALYZE");
+    return readSeedCounts([&c](const std::string& sql) { return countOf(c, sql); });
+}
 
+SeedCounts readSeedCounts(const std::function<std::int64_t(const std::string& sql)>& countOf) {
     SeedCounts n;
-    n.companies = countOf(c, "SELECT COUNT(*) FROM VELOR_FIS_EMPRESA");
-    n.branches = countOf(c, "SELECT COUNT(*) FROM VELOR_FIS_FILIAL");
-    n.accounts = countOf(c, "SELECT COUNT(*) FROM VELOR_FIS_CONTA_CONTABIL");
-    n.entries = countOf(c, "SELECT COUNT(*) FROM VELOR_FIS_LANCAMENTO_CONTABIL");
-    n.items = countOf(c, "SELECT COUNT(*) FROM VELOR_FIS_ITEM_LANCAMENTO_CONTABIL");
+    n.companies = countOf("SELECT COUNT(*) FROM VELOR_FIS_EMPRESA");
+    n.branches = countOf("SELECT COUNT(*) FROM VELOR_FIS_FILIAL");
+    n.accounts = countOf("SELECT COUNT(*) FROM VELOR_FIS_CONTA_CONTABIL");
+    n.entries = countOf("SELECT COUNT(*) FROM VELOR_FIS_LANCAMENTO_CONTABIL");
+    n.items = countOf("SELECT COUNT(*) FROM VELOR_FIS_ITEM_LANCAMENTO_CONTABIL");
     n.mainAccounts =
-        countOf(c, "SELECT COUNT(*) FROM VELOR_FIS_CONTA_CONTABIL WHERE CODIGO_EMPRESA = 1");
+        countOf("SELECT COUNT(*) FROM VELOR_FIS_CONTA_CONTABIL WHERE CODIGO_EMPRESA = 1");
     n.mainBranches =
-        countOf(c, "SELECT COUNT(*) FROM VELOR_FIS_FILIAL WHERE CODIGO_EMPRESA = 1 AND ATIVO = 1");
+        countOf("SELECT COUNT(*) FROM VELOR_FIS_FILIAL WHERE CODIGO_EMPRESA = 1 AND ATIVO = 1");
     n.mainItems = countOf(
-        c,
         "SELECT COUNT(*) FROM VELOR_FIS_ITEM_LANCAMENTO_CONTABIL I JOIN "
         "VELOR_FIS_LANCAMENTO_CONTABIL L "
         "ON L.ID_LANCAMENTO_CONTABIL = I.ID_LANCAMENTO_CONTABIL WHERE L.CODIGO_EMPRESA = 1");

@@ -3,10 +3,11 @@
 // 2024 with their book data; two years of entries posted on-line (with the year closing
 // of 31/12/2023); closing releases; user messages for engine errors; logos as bitmaps.
 // Exported: server::SeedOptions, server::SeedCounts, server::seed, server::seedFile,
-// server::makeBitmap.
+// server::readSeedCounts, server::makeBitmap.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "server/Connection.h"
@@ -38,6 +39,10 @@ SeedCounts seed(Connection& connection, const SeedOptions& options = {});
 // Makes the demo database FILE: written beside it under a temporary name and renamed
 // into place when complete. Throws DbError when FILE exists and REPLACE is off.
 SeedCounts seedFile(const std::string& file, const SeedOptions& options = {}, bool replace = false);
+
+// The counts of a seeded database, read back by COUNT_OF, which runs one COUNT statement
+// written with the file's table names (VELOR_FIS_X) and returns its value.
+SeedCounts readSeedCounts(const std::function<std::int64_t(const std::string& sql)>& countOf);
 
 // A 24-bit BMP of WIDTH x HEIGHT: a two-colour logo (background, band and border).
 std::string makeBitmap(int width, int height, std::uint32_t colour, std::uint32_t accent);

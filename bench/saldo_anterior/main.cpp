@@ -5,7 +5,6 @@
 // Prints the CPU seconds of CALLS function calls (one prepared statement, rebound per call),
 // of CALLS look-ups of an account by primary key and of CALLS look-ups of a journal item
 // by primary key (a table as large as the running balances), and the ratios.
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +18,7 @@
 
 #include "server/Connection.h"
 #include "server/Seed.h"
+#include "server/Statement.h"
 
 namespace {
 
@@ -28,15 +28,6 @@ struct Sample {
     std::string day;
     std::int64_t item;  // a journal item id for the look-ups in the large table
 };
-
-sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "prepare: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-    return st;
-}
 
 double seconds(std::chrono::steady_clock::time_point from) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
@@ -96,28 +87,22 @@ int main(int argc, char** argv) {
         auto c = server::Connection::open(db);
         sqlite3* h = c->db();
         const auto items = [&] {
-            sqlite3_stmt* st =
-                prepare(h, "SELECT COUNT(*) FROM VELOR_FIS_ITEM_LANCAMENTO_CONTABIL");
-            sqlite3_step(st);
-            const auto n = sqlite3_column_int64(st, 0);
-            sqlite3_finalize(st);
-            return n;
+            server::Statement st(h, "SELECT COUNT(*) FROM VELOR_FIS_ITEM_LANCAMENTO_CONTABIL");
+            return st.step() ? st.int64(0) : 0;
         }();
 
         // Samples: analytic accounts of company 1, its branches and the head office, first
         // days of months of 2023 and 2024, in a fixed shuffled order.
         std::vector<std::int64_t> accounts, branchArgs{1};
-        sqlite3_stmt* st = prepare(
+        server::Statement st(
             h,
             "SELECT CODIGO_CONTA_CONTABIL FROM VELOR_FIS_CONTA_CONTABIL WHERE CODIGO_EMPRESA = 1 "
             "AND CONTA IS NOT NULL ORDER BY CODIGO_CONTA_CONTABIL");
-        while (sqlite3_step(st) == SQLITE_ROW) accounts.push_back(sqlite3_column_int64(st, 0));
-        sqlite3_finalize(st);
-        st = prepare(h,
-                     "SELECT ID_FILIAL + 1 FROM VELOR_FIS_FILIAL WHERE CODIGO_EMPRESA = 1 ORDER BY "
-                     "ID_FILIAL");
-        while (sqlite3_step(st) == SQLITE_ROW) branchArgs.push_back(sqlite3_column_int64(st, 0));
-        sqlite3_finalize(st);
+        while (st.step()) accounts.push_back(st.int64(0));
+        st = server::Statement(h,
+                               "SELECT ID_FILIAL + 1 FROM VELOR_FIS_FILIAL WHERE CODIGO_EMPRESA = "
+                               "1 ORDER BY ID_FILIAL");
+        while (st.step()) branchArgs.push_back(st.int64(0));
         if (accounts.empty()) {
             std::fprintf(stderr, "o banco não tem contas da empresa 1\n");
             return 1;
@@ -136,63 +121,63 @@ int main(int argc, char** argv) {
                  1 + static_cast<std::int64_t>((x >> 16) % static_cast<std::uint64_t>(items))});
         }
 
-        sqlite3_stmt* fn = prepare(
-            h, "SELECT VELOR_FIS_PKG_CONTA_CONTABIL_SALDO_ANTERIOR(?1, ?2, ?3, NULL, NULL, NULL)");
-        sqlite3_stmt* pk = prepare(
-            h, "SELECT DESCRICAO FROM VELOR_FIS_CONTA_CONTABIL WHERE CODIGO_CONTA_CONTABIL = ?1");
-        sqlite3_stmt* pkItem = prepare(h,
-                                       "SELECT VALOR FROM VELOR_FIS_ITEM_LANCAMENTO_CONTABIL WHERE "
-                                       "ID_ITEM_LANCAMENTO_CONTABIL = ?1");
+        // Every loop goes through the statement wrapper, so each pays its checks alike.
+        server::Statement fn(
+            h, "SELECT VELOR_FIS_PKG_CONTA_CONTABIL_SALDO_ANTERIOR(?1, ?2, ?3, NULL, NULL, NULL)",
+            true);
+        server::Statement pk(
+            h, "SELECT DESCRICAO FROM VELOR_FIS_CONTA_CONTABIL WHERE CODIGO_CONTA_CONTABIL = ?1",
+            true);
+        server::Statement pkItem(h,
+                                 "SELECT VALOR FROM VELOR_FIS_ITEM_LANCAMENTO_CONTABIL WHERE "
+                                 "ID_ITEM_LANCAMENTO_CONTABIL = ?1",
+                                 true);
         // Both loops run inside one read transaction, as the function's calls do inside the
         // trial balance statement; the first pass warms the page cache.
-        if (sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return 1;
+        c->exec("BEGIN");
         for (int pass = 0; pass < 2; ++pass) {
             double sum = 0;
             double c0 = cpuNow();
             for (const Sample& s : samples) {
-                sqlite3_reset(fn);
-                sqlite3_bind_int64(fn, 1, s.account);
-                sqlite3_bind_text(fn, 2, s.day.c_str(), static_cast<int>(s.day.size()),
-                                  SQLITE_STATIC);
-                sqlite3_bind_int64(fn, 3, s.branchArg);
-                if (sqlite3_step(fn) != SQLITE_ROW) {
-                    std::fprintf(stderr, "saldo_anterior: %s\n", sqlite3_errmsg(h));
+                fn.reset().bind(1, s.account).bind(2, s.day).bind(3, s.branchArg);
+                if (!fn.step()) {
+                    std::fprintf(stderr, "saldo_anterior: sem resultado\n");
                     return 1;
                 }
-                sum += sqlite3_column_double(fn, 0);
+                sum += fn.real(0);
             }
             const double tFn = cpuNow() - c0;
-            sqlite3_reset(fn);
+            fn.reset();
             std::int64_t bytes = 0;
             c0 = cpuNow();
             for (const Sample& s : samples) {
-                sqlite3_reset(pk);
-                sqlite3_bind_int64(pk, 1, s.account);
-                if (sqlite3_step(pk) != SQLITE_ROW) {
-                    std::fprintf(stderr, "look-up: %s\n", sqlite3_errmsg(h));
+                pk.reset().bind(1, s.account);
+                if (!pk.step()) {
+                    std::fprintf(stderr, "look-up: conta %lld não encontrada\n",
+                                 static_cast<long long>(s.account));
                     return 1;
                 }
-                bytes += sqlite3_column_bytes(pk, 0);
+                bytes += pk.isNull(0) ? 0 : 1;
             }
             const double tPk = cpuNow() - c0;
-            sqlite3_reset(pk);
+            pk.reset();
             double values = 0;
             c0 = cpuNow();
             for (const Sample& s : samples) {
-                sqlite3_reset(pkItem);
-                sqlite3_bind_int64(pkItem, 1, s.item);
-                if (sqlite3_step(pkItem) == SQLITE_ROW) values += sqlite3_column_double(pkItem, 0);
+                pkItem.reset().bind(1, s.item);
+                if (pkItem.step()) values += pkItem.real(0);
             }
             const double tItem = cpuNow() - c0;
-            sqlite3_reset(pkItem);
+            pkItem.reset();
             if (pass == 1) {
                 std::printf("database: %s (%lld journal items)\n", db.c_str(),
                             static_cast<long long>(items));
                 std::printf(
                     "%d SALDO_ANTERIOR calls:     %.3f s CPU (%.2f us/call, checksum %.2f)\n",
                     calls, tFn, tFn * 1e6 / calls, sum);
-                std::printf("%d primary-key look-ups:    %.3f s CPU (%.2f us/call, %lld bytes)\n",
-                            calls, tPk, tPk * 1e6 / calls, static_cast<long long>(bytes));
+                std::printf(
+                    "%d primary-key look-ups:    %.3f s CPU (%.2f us/call, %lld with a text)\n",
+                    calls, tPk, tPk * 1e6 / calls, static_cast<long long>(bytes));
                 std::printf(
                     "%d journal-item look-ups:   %.3f s CPU (%.2f us/call, checksum %.2f)\n", calls,
                     tItem, tItem * 1e6 / calls, values);
@@ -200,10 +185,7 @@ int main(int argc, char** argv) {
                 std::printf("ratio to journal-item look-ups: %.2f\n", tFn / tItem);
             }
         }
-        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_finalize(fn);
-        sqlite3_finalize(pk);
-        sqlite3_finalize(pkItem);
+        c->exec("COMMIT");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "erro: %s\n", e.what());
         if (!tmpDir.empty()) std::filesystem::remove_all(tmpDir);

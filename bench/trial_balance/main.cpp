@@ -20,7 +20,6 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
-#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -40,6 +39,7 @@
 #include "platform/db/SqliteEngine.h"
 #include "server/Connection.h"
 #include "server/Seed.h"
+#include "server/Statement.h"
 #include "trial_balance/U_RelBalancete_Statements.h"
 
 namespace {
@@ -109,20 +109,9 @@ Timing runProcess(const std::string& program, const std::vector<std::string>& ar
     return t;
 }
 
-sqlite3_stmt* prepare(sqlite3* db, const std::string& sql) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "prepare: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-    return st;
-}
-
 std::int64_t scalar(sqlite3* db, const std::string& sql) {
-    sqlite3_stmt* st = prepare(db, sql);
-    const std::int64_t v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
-    sqlite3_finalize(st);
-    return v;
+    server::Statement st(db, sql);
+    return st.step() ? st.int64(0) : 0;
 }
 
 }  // namespace
@@ -228,15 +217,13 @@ int main(int argc, char** argv) {
         request.filiais << QStringLiteral("0");
         std::vector<std::int64_t> branchArgs{1};
         {
-            sqlite3_stmt* st =
-                prepare(h,
-                        "SELECT CODIGO_FILIAL, ID_FILIAL + 1 FROM VELOR_FIS_FILIAL "
-                        "WHERE CODIGO_EMPRESA = 1 AND ATIVO = 1 ORDER BY CODIGO_FILIAL");
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                request.filiais << QString::number(sqlite3_column_int64(st, 0));
-                branchArgs.push_back(sqlite3_column_int64(st, 1));
+            server::Statement st(h,
+                                 "SELECT CODIGO_FILIAL, ID_FILIAL + 1 FROM VELOR_FIS_FILIAL "
+                                 "WHERE CODIGO_EMPRESA = 1 AND ATIVO = 1 ORDER BY CODIGO_FILIAL");
+            while (st.step()) {
+                request.filiais << QString::number(st.int64(0));
+                branchArgs.push_back(st.int64(1));
             }
-            sqlite3_finalize(st);
         }
 
         char first[32], last[32];
@@ -268,17 +255,10 @@ int main(int argc, char** argv) {
 
         auto floorOnce = [&](std::int64_t& rows, std::int64_t& seeks) {
             rows = seeks = 0;
-            sqlite3_stmt* m = prepare(h, floorMovement);
-            while (sqlite3_step(m) == SQLITE_ROW) ++rows;
-            sqlite3_finalize(m);
-            sqlite3_stmt* p = prepare(h, floorPrevious);
-            int r;
-            while ((r = sqlite3_step(p)) == SQLITE_ROW) ++seeks;
-            if (r != SQLITE_DONE) {
-                std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(h));
-                std::exit(1);
-            }
-            sqlite3_finalize(p);
+            server::Statement m(h, floorMovement);
+            while (m.step()) ++rows;
+            server::Statement p(h, floorPrevious);
+            while (p.step()) ++seeks;
         };
 
         // The command line's arguments for the same request.
@@ -340,17 +320,10 @@ int main(int argc, char** argv) {
         if (plan) {
             std::printf("\nquery plan:\n");
             const QString sql = st.Q_Relatorio.TranslatedSQL();
-            sqlite3_stmt* p = nullptr;
-            const std::string text = "EXPLAIN QUERY PLAN " + sql.toStdString();
-            if (sqlite3_prepare_v2(h, text.c_str(), -1, &p, nullptr) != SQLITE_OK) {
-                std::fprintf(stderr, "plan: %s\n", sqlite3_errmsg(h));
-            } else {
-                while (sqlite3_step(p) == SQLITE_ROW)
-                    std::printf("  %4d %4d  %s\n", sqlite3_column_int(p, 0),
-                                sqlite3_column_int(p, 1),
-                                reinterpret_cast<const char*>(sqlite3_column_text(p, 3)));
-                sqlite3_finalize(p);
-            }
+            server::Statement p(h, "EXPLAIN QUERY PLAN " + sql.toStdString());
+            while (p.step())
+                std::printf("  %4lld %4lld  %s\n", static_cast<long long>(p.int64(0)),
+                            static_cast<long long>(p.int64(1)), p.text(3).c_str());
         }
         database.CloseDataSets();
     } catch (const std::exception& e) {

@@ -5,9 +5,12 @@
 // SQLite (a database file) and PostgreSQL (a server), chosen by the connection target.
 // The handle the host passes to the module is a db::Connection*.
 // Exported: db::EngineKind, db::ConnectOptions, db::Cursor,
-// db::Connection, db::connect, db::isServerTarget.
+// db::BindValue, db::bindValueOf, db::Connection, db::connect. Which engine a target names:
+// server/Target.h.
 #pragma once
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -53,6 +56,19 @@ class Cursor {
     virtual int run() = 0;
 };
 
+// A value to bind, as both engines read it: the layer's values come in these kinds.
+struct BindValue {
+    enum class Kind { Null, Number, Integer, DateTime, Bytes, Text };
+    Kind kind = Kind::Null;
+    double number = 0;   // Number
+    qint64 integer = 0;  // Integer (booleans and every integer type)
+    QDateTime dateTime;  // DateTime (a date: its midnight)
+    QByteArray bytes;    // Bytes, Text (UTF-8); never empty: that is Null
+};
+// The kind and value of V: an invalid or null variant, empty bytes and an empty text
+// (Oracle has no empty string) are Null.
+BindValue bindValueOf(const QVariant& v);
+
 class Connection {
   public:
     virtual ~Connection() = default;
@@ -76,11 +92,8 @@ class Connection {
     virtual server::Connection* sqlite() const { return nullptr; }
 };
 
-// True when TARGET names a PostgreSQL server: a "postgresql://" or "postgres://" URI, or
-// a libpq keyword string ("host=... dbname=..."). Anything else is a SQLite file path.
-bool isServerTarget(const QString& target);
-
-// Opens a connection to the target; throws EDatabaseError with a Portuguese text that
+// Opens a connection to the target (a server when server::isServerTarget says so, else a
+// database file); throws EDatabaseError with a Portuguese text that
 // names the database (never a password) when it cannot.
 std::unique_ptr<Connection> connect(const QString& target, const ConnectOptions& options = {});
 

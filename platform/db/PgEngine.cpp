@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include "server/PgServer.h"
+
 namespace db {
 
 namespace {
@@ -206,47 +208,38 @@ Bound boundValue(const QVariant& v, TFieldType declared) {
         return b;
     }
     b.null = false;
-    switch (v.typeId()) {
-        case QMetaType::Double:
-        case QMetaType::Float: {
-            const double d = v.toDouble();
+    BindValue value = bindValueOf(v);
+    switch (value.kind) {
+        case BindValue::Kind::Null:  // empty bytes or text: typed by what they are
+            b.null = true;
+            b.isText = v.typeId() != QMetaType::QByteArray;
+            if (!b.isText) {
+                b.type = kBytea;
+                b.binary = true;
+            }
+            break;
+        case BindValue::Kind::Number:
             b.type = kNumeric;
-            b.text = QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
-            if (!std::isfinite(d))
+            b.text = QByteArray::number(value.number, 'g', QLocale::FloatingPointShortest);
+            if (!std::isfinite(value.number))
                 throw EDatabaseError(QStringLiteral("ORA-01426: estouro numérico"));
             break;
-        }
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Char:
-        case QMetaType::SChar:
-        case QMetaType::UChar:
-        case QMetaType::Bool:
+        case BindValue::Kind::Integer:
             b.type = kInt8;
-            b.text = QByteArray::number(v.toLongLong());
+            b.text = QByteArray::number(value.integer);
             break;
-        case QMetaType::QDateTime:
-        case QMetaType::QDate: {
-            const QDateTime dt =
-                v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
+        case BindValue::Kind::DateTime:
             b.type = kTimestamp;
-            b.text = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+            b.text = value.dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
             break;
-        }
-        case QMetaType::QByteArray:
+        case BindValue::Kind::Bytes:
             b.type = kBytea;
-            b.text = v.toByteArray();
+            b.text = std::move(value.bytes);
             b.binary = true;
-            b.null = b.text.isEmpty();
             break;
-        default:
-            b.text = v.toString().toUtf8();
+        case BindValue::Kind::Text:
+            b.text = std::move(value.bytes);
             b.isText = true;
-            b.null = b.text.isEmpty();  // Oracle has no empty text: it is NULL
     }
     return b;
 }
@@ -506,73 +499,19 @@ class PgCursor : public Cursor {
     std::vector<TFieldType> m_types;
 };
 
-struct ConninfoDeleter {
-    void operator()(PQconninfoOption* o) const { PQconninfoFree(o); }
-};
-
 }  // namespace
-
-QString describeServer(const QString& conninfo) {
-    char* err = nullptr;
-    std::unique_ptr<PQconninfoOption, ConninfoDeleter> opts(
-        PQconninfoParse(conninfo.toUtf8().constData(), &err));
-    if (!opts) {
-        if (err) PQfreemem(err);
-        return QStringLiteral("(endereço inválido)");
-    }
-    QString host, port, db, user;
-    for (PQconninfoOption* o = opts.get(); o->keyword; ++o) {
-        if (!o->val) continue;
-        const QByteArray k(o->keyword);
-        if (k == "host" || (k == "hostaddr" && host.isEmpty())) host = QString::fromUtf8(o->val);
-        if (k == "port") port = QString::fromUtf8(o->val);
-        if (k == "dbname") db = QString::fromUtf8(o->val);
-        if (k == "user") user = QString::fromUtf8(o->val);
-    }
-    QString out = user.isEmpty() ? QString() : user + QLatin1Char('@');
-    out += host.isEmpty() ? QStringLiteral("localhost") : host;
-    if (!port.isEmpty()) out += QLatin1Char(':') + port;
-    if (!db.isEmpty()) out += QLatin1Char('/') + db;
-    return out;
-}
 
 std::unique_ptr<PgConnection> PgConnection::open(const QString& conninfo,
                                                  const ConnectOptions& options) {
-    const QString where = describeServer(conninfo);
-    char* err = nullptr;
-    std::unique_ptr<PQconninfoOption, ConninfoDeleter> parsed(
-        PQconninfoParse(conninfo.toUtf8().constData(), &err));
-    if (!parsed) {
-        const QString why = err ? QString::fromUtf8(err).trimmed() : QString();
-        if (err) PQfreemem(err);
-        throw EDatabaseError(
-            QStringLiteral("Endereço de servidor de banco de dados inválido: %1").arg(why));
-    }
-    bool hasUser = false;
-    for (PQconninfoOption* o = parsed.get(); o->keyword; ++o)
-        if (QByteArray(o->keyword) == "user" && o->val && *o->val) hasUser = true;
-
-    const QByteArray info = conninfo.toUtf8();
-    const QByteArray user = options.user.toLower().toUtf8();
-    std::vector<const char*> keys{"dbname", "application_name", "client_encoding"};
-    std::vector<const char*> values{info.constData(), "velor", "UTF8"};
-    if (!hasUser && !user.isEmpty()) {
-        keys.push_back("user");
-        values.push_back(user.constData());
-    }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-
+    const std::string target = conninfo.toStdString();
     std::unique_ptr<PgConnection> c(new PgConnection());
     c->m_session = options.sessionName;
-    c->m_conn = PQconnectdbParams(keys.data(), values.data(), 1);
-    if (!c->m_conn) throw EDatabaseError(QStringLiteral("ORA-04030: sem memória"));
-    if (PQstatus(c->m_conn) != CONNECTION_OK) {
-        const QString why = QString::fromUtf8(PQerrorMessage(c->m_conn)).trimmed();
-        throw EDatabaseError(
-            QStringLiteral("Não foi possível conectar ao servidor de banco de dados %1: %2")
-                .arg(where, why));
+    try {
+        c->m_pg = std::make_unique<server::pg::PgConnection>(target, options.user.toStdString());
+    } catch (const server::DbError& e) {
+        throw EDatabaseError(QString::fromUtf8(e.what()));
     }
+    c->m_conn = c->m_pg->get();
     const QString login = QString::fromUtf8(PQuser(c->m_conn));
     const QString host = QString::fromUtf8(PQhost(c->m_conn));
     c->m_server =
@@ -590,15 +529,13 @@ std::unique_ptr<PgConnection> PgConnection::open(const QString& conninfo,
             field(r.get(), PG_DIAG_SQLSTATE) == QLatin1String("42883"))
             throw EDatabaseError(
                 QStringLiteral("O banco de dados %1 não é um banco de dados deste sistema (%2)")
-                    .arg(where, why));
+                    .arg(QString::fromStdString(server::pg::describe(target)), why));
         throw EDatabaseError(why);
     }
     return c;
 }
 
-PgConnection::~PgConnection() {
-    if (m_conn) PQfinish(m_conn);
-}
+PgConnection::~PgConnection() = default;
 
 QString PgConnection::serverName() const { return m_server; }
 
@@ -606,9 +543,10 @@ QString PgConnection::user() const { return QString::fromUtf8(PQuser(m_conn)).to
 
 std::unique_ptr<Cursor> PgConnection::prepare(const QString& sql, const QStringList& params) {
     if (PQstatus(m_conn) != CONNECTION_OK)
-        throw EDatabaseError(QStringLiteral("ORA-03114: não conectado ao servidor %1 (%2)")
-                                 .arg(describeServer(m_server),
-                                      QString::fromUtf8(PQerrorMessage(m_conn)).trimmed()));
+        throw EDatabaseError(
+            QStringLiteral("ORA-03114: não conectado ao servidor %1 (%2)")
+                .arg(QString::fromStdString(server::pg::describe(m_server.toStdString())),
+                     QString::fromUtf8(PQerrorMessage(m_conn)).trimmed()));
     return std::make_unique<PgCursor>(*this, sql, params);
 }
 

@@ -3,7 +3,8 @@
 // the same connection and the client never holds a whole result. Right after connecting
 // the engine opens the session on the server (SELECT velor.abre_sessao(): user check,
 // search path, date style, the session's temporary tables).
-// Exported: db::PgConnection, db::describeServer.
+// The connection itself is the server layer's libpq connection (server/PgServer.h).
+// Exported: db::PgConnection.
 #pragma once
 
 #include <QHash>
@@ -14,10 +15,11 @@
 
 struct pg_conn;
 
-namespace db {
+namespace server::pg {
+class PgConnection;
+}
 
-// "user@host:port/database" of a connection string, for messages: never the password.
-QString describeServer(const QString& conninfo);
+namespace db {
 
 class PgConnection : public Connection {
   public:
@@ -51,7 +53,8 @@ class PgConnection : public Connection {
 
   private:
     PgConnection() = default;
-    pg_conn* m_conn = nullptr;
+    std::unique_ptr<server::pg::PgConnection> m_pg;
+    pg_conn* m_conn = nullptr;  // m_pg's
     QString m_session;
     QString m_server;  // postgresql://user@host:port/database
     std::vector<std::pair<unsigned, TFieldType>> m_types;

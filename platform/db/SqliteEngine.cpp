@@ -253,47 +253,26 @@ class SqliteCursor : public Cursor {
     }
 
     void bindAt(int i, const QVariant& v) {
-        if (!v.isValid() || v.isNull()) {
-            m_st.bindNull(i);
-            return;
-        }
-        switch (v.typeId()) {
-            case QMetaType::Double:
-            case QMetaType::Float:
-                m_st.bind(i, v.toDouble());
+        const BindValue b = bindValueOf(v);
+        switch (b.kind) {
+            case BindValue::Kind::Null:
+                m_st.bindNull(i);
                 break;
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-            case QMetaType::Char:
-            case QMetaType::SChar:
-            case QMetaType::UChar:
-            case QMetaType::Bool:
-                m_st.bind(i, static_cast<std::int64_t>(v.toLongLong()));
+            case BindValue::Kind::Number:
+                m_st.bind(i, b.number);
                 break;
-            case QMetaType::QDateTime:
-            case QMetaType::QDate: {
-                const QDateTime dt =
-                    v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
-                m_st.bind(i, oracle::isoDateTime(dt).toStdString());
+            case BindValue::Kind::Integer:
+                m_st.bind(i, static_cast<std::int64_t>(b.integer));
                 break;
-            }
-            case QMetaType::QByteArray: {
-                const QByteArray b = v.toByteArray();
-                m_st.bindBlob(i, b.constData(), static_cast<int>(b.size()));
+            case BindValue::Kind::DateTime:
+                m_st.bind(i, oracle::isoDateTime(b.dateTime).toStdString());
                 break;
-            }
-            default: {
-                const std::string t = v.toString().toStdString();
-                // Oracle has no empty text: it is NULL.
-                if (t.empty())
-                    m_st.bindNull(i);
-                else
-                    m_st.bind(i, t);
-            }
+            case BindValue::Kind::Bytes:
+                m_st.bindBlob(i, b.bytes.constData(), static_cast<int>(b.bytes.size()));
+                break;
+            case BindValue::Kind::Text:
+                m_st.bind(i, b.bytes.toStdString());
+                break;
         }
     }
 

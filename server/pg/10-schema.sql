@@ -82,6 +82,16 @@ CREATE TABLE velor_fis.conta_contabil(
   ativa integer NOT NULL DEFAULT 1);
 CREATE UNIQUE INDEX conta_contabil_class ON velor_fis.conta_contabil(codigo_empresa, classificacao);
 
+-- Nature of the accounts of a company's chart for the digital bookkeeping, by
+-- classification prefix: an account takes the nature of the longest prefix of its
+-- classification found here (01 ativo, 02 passivo, 03 patrimônio líquido, 04 resultado,
+-- 05 compensação, 09 outras).
+CREATE TABLE velor_fis.natureza_conta(
+  codigo_empresa bigint NOT NULL REFERENCES velor_fis.empresa(codigo_empresa),
+  prefixo varchar COLLATE "C" NOT NULL,
+  natureza varchar COLLATE "C" NOT NULL CHECK (natureza IN ('01', '02', '03', '04', '05', '09')),
+  PRIMARY KEY(codigo_empresa, prefixo));
+
 -- Totals per account, branch (NULL = head office) and day, kept by posting.
 CREATE TABLE velor_fis.saldo_conta(
   codigo_conta_contabil bigint NOT NULL,

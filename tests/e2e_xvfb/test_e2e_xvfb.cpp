@@ -180,9 +180,3 @@ TEST(EndToEndOnX, DialogPreviewPrintToFileAndExport) {
     Application().SetOnException(nullptr);
     db.CloseDataSets();
 }
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

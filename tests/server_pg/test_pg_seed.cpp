@@ -49,6 +49,7 @@ TEST_F(PgSeed, DemoOnTheServerIsTheEmbeddedDemo) {
         {"VELOR_FIS_SALDO_ACUMULADO", "velor_fis.saldo_acumulado"},
         {"VELOR_FIS_CONFIGURACAO_EXERCICIO", "velor_fis.configuracao_exercicio"},
         {"VELOR_FIS_LIBERACAO_FECHAMENTO", "velor_fis.liberacao_fechamento"},
+        {"VELOR_FIS_NATUREZA_CONTA", "velor_fis.natureza_conta"},
         {"VELOR_MENSAGEM_ERRO", "velor.mensagem_erro"},
     };
     for (const auto& [from, to] : counts)
@@ -155,15 +156,14 @@ TEST(PgSeedErrors, UnreachableServerIsNamedInTheError) {
         server::pg::seed("postgresql://velor@127.0.0.1:1/nada");
         ADD_FAILURE() << "no error";
     } catch (const server::DbError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind(
-                      "Não foi possível conectar ao servidor PostgreSQL \"127.0.0.1:1/nada\"", 0),
-                  0u)
+        EXPECT_EQ(
+            std::string(e.what()).rfind(
+                "Não foi possível conectar ao servidor de banco de dados velor@127.0.0.1:1/nada",
+                0),
+            0u)
             << e.what();
     }
-    EXPECT_TRUE(server::pg::isConnectionString("postgresql://u@h/db"));
-    EXPECT_TRUE(server::pg::isConnectionString("host=/tmp dbname=x"));
-    EXPECT_FALSE(server::pg::isConnectionString("out/demo.db"));
-    EXPECT_FALSE(server::pg::isConnectionString(":memory:"));
     EXPECT_EQ(server::pg::describe("postgresql://u:segredo@db.escritorio:6543/livros"),
-              "db.escritorio:6543/livros");
+              "u@db.escritorio:6543/livros");
+    EXPECT_EQ(server::pg::describe("dbname=livros password=segredo"), "localhost/livros");
 }

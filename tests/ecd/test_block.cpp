@@ -1,0 +1,334 @@
+// The ECD block I records without a database: the field formats, the writer's refusals,
+// a whole block written and compared byte for byte with one worked out by hand, and one
+// broken block per rule of the checker, each caught with its message.
+#include <gtest/gtest.h>
+
+#include "trial_balance/EcdBlock.h"
+
+using namespace ecd;
+
+namespace {
+
+// November and December 2024 of a small chart, by hand. November: a sale of 500,00 in cash.
+// December: a sale of 250,50 in cash and, on 31/12, the closing of the result (Vendas,
+// 750,50 credit) into retained earnings.
+//   line  1 I001
+//   lines 2-9 I050: 1 ATIVO, 1.1 Caixa, 1.2 Banco, 2 PASSIVO, 2.1 Capital Social,
+//                   2.2 Lucros Acumulados, 3 RESULTADO, 3.1 Vendas
+//   line 10 I150 11/2024, lines 11-14 its I155 (1.1, 1.2, 2.1, 3.1)
+//   line 15 I150 12/2024, lines 16-20 its I155 (1.1, 1.2, 2.1, 2.2, 3.1)
+//   line 21 I350 31/12/2024, line 22 I355 3.1, line 23 I990
+const char* const kGolden =
+    "|I001|0|\r\n"
+    "|I050|01012024|01|S|1|1||ATIVO|\r\n"
+    "|I050|01012024|01|A|2|1.1|1|Caixa|\r\n"
+    "|I050|01012024|01|A|2|1.2|1|Banco Alfa S/A - Conta nº 12|\r\n"
+    "|I050|01012024|02|S|1|2||PASSIVO|\r\n"
+    "|I050|01012024|03|A|2|2.1|2|Capital Social|\r\n"
+    "|I050|01012024|03|A|2|2.2|2|Lucros Acumulados|\r\n"
+    "|I050|01012024|04|S|1|3||RESULTADO|\r\n"
+    "|I050|01012024|04|A|2|3.1|3|Vendas|\r\n"
+    "|I150|01112024|30112024|\r\n"
+    "|I155|1.1||1000,00|D|500,00|0,00|1500,00|D|\r\n"
+    "|I155|1.2||200,00|D|0,00|0,00|200,00|D|\r\n"
+    "|I155|2.1||1200,00|C|0,00|0,00|1200,00|C|\r\n"
+    "|I155|3.1||0,00|D|0,00|500,00|500,00|C|\r\n"
+    "|I150|01122024|31122024|\r\n"
+    "|I155|1.1||1500,00|D|250,50|0,00|1750,50|D|\r\n"
+    "|I155|1.2||200,00|D|0,00|0,00|200,00|D|\r\n"
+    "|I155|2.1||1200,00|C|0,00|0,00|1200,00|C|\r\n"
+    "|I155|2.2||0,00|D|0,00|750,50|750,50|C|\r\n"
+    "|I155|3.1||500,00|C|750,50|250,50|0,00|D|\r\n"
+    "|I350|31122024|\r\n"
+    "|I355|3.1||750,50|C|\r\n"
+    "|I990|23|\r\n";
+
+QByteArray golden() { return QByteArray(kGolden).replace("nº", "n\xBA"); }
+
+QString texts(const Verification& v) {
+    QString all;
+    for (const Finding& f : v.findings)
+        all += (f.error ? QStringLiteral("erro: ") : QStringLiteral("aviso: ")) + f.text + '\n';
+    return all;
+}
+
+TEST(EcdFormat, FieldsAreWrittenAndReadAsTheLayoutSays) {
+    EXPECT_EQ(formatDate(QDate(2024, 3, 5)), "05032024");
+    EXPECT_EQ(formatDate(QDate(2024, 12, 31)), "31122024");
+    struct Amount {
+        std::int64_t cents;
+        const char* text;
+        const char* side;
+    };
+    for (const Amount& a :
+         std::initializer_list<Amount>{{0, "0,00", "D"},
+                                       {5, "0,05", "D"},
+                                       {-5, "0,05", "C"},
+                                       {-123456, "1234,56", "C"},
+                                       {100000000000, "1000000000,00", "D"},
+                                       {INT64_MAX, "92233720368547758,07", "D"},
+                                       {INT64_MIN, "92233720368547758,08", "C"}}) {
+        EXPECT_EQ(formatAmount(a.cents), a.text) << a.cents;
+        EXPECT_EQ(formatSide(a.cents), a.side) << a.cents;
+    }
+    struct Parsed {
+        const char* text;
+        std::optional<std::int64_t> cents;
+    };
+    for (const Parsed& p :
+         std::initializer_list<Parsed>{{"0", 0},
+                                       {"0,5", 50},
+                                       {"12,34", 1234},
+                                       {"1000000000,00", 100000000000},
+                                       {"92233720368547758,07", INT64_MAX},
+                                       {"92233720368547758,08", std::nullopt},  // past 64 bits
+                                       {"1.234,00", std::nullopt},
+                                       {"1234.00", std::nullopt},
+                                       {"-1,00", std::nullopt},
+                                       {"+1,00", std::nullopt},
+                                       {"1,234", std::nullopt},
+                                       {"1,", std::nullopt},
+                                       {",5", std::nullopt},
+                                       {" 1,00", std::nullopt},
+                                       {"", std::nullopt}})
+        EXPECT_EQ(parseAmount(QString::fromLatin1(p.text)), p.cents) << p.text;
+    EXPECT_EQ(parseDate("29022024"), QDate(2024, 2, 29));
+    for (const char* bad : {"29022023", "2024-02-29", "1022024", "00012024", "3112202"})
+        EXPECT_FALSE(parseDate(QString::fromLatin1(bad))) << bad;
+}
+
+TEST(EcdWriter, WritesTheBlockByteForByte) {
+    BlockWriter w;
+    const QString dt = formatDate(QDate(2024, 1, 1));
+    struct Decl {
+        const char *nat, *ind, *nivel, *cod, *sup, *name;
+    };
+    for (const Decl& d :
+         std::initializer_list<Decl>{{"01", "S", "1", "1", "", "ATIVO"},
+                                     {"01", "A", "2", "1.1", "1", "Caixa"},
+                                     {"01", "A", "2", "1.2", "1", "Banco Alfa S/A - Conta nº 12"},
+                                     {"02", "S", "1", "2", "", "PASSIVO"},
+                                     {"03", "A", "2", "2.1", "2", "Capital Social"},
+                                     {"03", "A", "2", "2.2", "2", "Lucros Acumulados"},
+                                     {"04", "S", "1", "3", "", "RESULTADO"},
+                                     {"04", "A", "2", "3.1", "3", "Vendas"}})
+        w.add("I050", {dt, d.nat, d.ind, d.nivel, d.cod, d.sup, QString::fromUtf8(d.name)});
+    auto balance = [&](const char* account, std::int64_t opening, std::int64_t debits,
+                       std::int64_t credits) {
+        const std::int64_t closing = opening + debits - credits;
+        w.add("I155",
+              {account, "", formatAmount(opening), formatSide(opening), formatAmount(debits),
+               formatAmount(credits), formatAmount(closing), formatSide(closing)});
+    };
+    w.add("I150", {formatDate(QDate(2024, 11, 1)), formatDate(QDate(2024, 11, 30))});
+    balance("1.1", 100000, 50000, 0);
+    balance("1.2", 20000, 0, 0);
+    balance("2.1", -120000, 0, 0);
+    balance("3.1", 0, 0, 50000);
+    w.add("I150", {formatDate(QDate(2024, 12, 1)), formatDate(QDate(2024, 12, 31))});
+    balance("1.1", 150000, 25050, 0);
+    balance("1.2", 20000, 0, 0);
+    balance("2.1", -120000, 0, 0);
+    balance("2.2", 0, 0, 75050);
+    balance("3.1", -50000, 75050, 25050);
+    w.add("I350", {formatDate(QDate(2024, 12, 31))});
+    w.add("I355", {"3.1", "", formatAmount(-75050), formatSide(-75050)});
+    EXPECT_EQ(w.count(), 21);
+    EXPECT_EQ(w.finish(), golden());
+
+    const Verification v = verifyBlock(w.finish());
+    EXPECT_TRUE(v.findings.empty()) << texts(v).toStdString();
+    EXPECT_EQ(v.lines, 23);
+    EXPECT_EQ(v.accounts, 8);
+    EXPECT_EQ(v.periods, 2);
+    EXPECT_EQ(v.balances, 9);
+
+    BlockWriter empty;
+    EXPECT_EQ(empty.finish(), QByteArray("|I001|1|\r\n|I990|2|\r\n"));
+    EXPECT_TRUE(verifyBlock(empty.finish()).findings.size() == 1);  // no periods
+}
+
+TEST(EcdWriter, RefusesAValueThatBreaksItsField) {
+    struct Case {
+        QString name;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {QString::fromUtf8("Caixa em €"),
+         "Registro I050, campo CTA, conta 1.1 Caixa: o caractere \"€\" (U+20AC) não existe em "
+         "ISO-8859-1."},
+        {QString::fromUtf8("Caixa | Bancos"),
+         "Registro I050, campo CTA, conta 1.1 Caixa: contém o separador \"|\"."},
+        {QString::fromUtf8("Caixa\tGeral"),
+         "Registro I050, campo CTA, conta 1.1 Caixa: contém um caractere de controle (código "
+         "9)."},
+        {QString(), "Registro I050, campo CTA, conta 1.1 Caixa: campo obrigatório vazio."},
+        {QString(256, 'x'), "Registro I050, campo CTA, conta 1.1 Caixa: \"xxxx"},
+    };
+    for (const Case& c : cases) {
+        BlockWriter w;
+        try {
+            w.add("I050", {"01012024", "01", "A", "2", "1.1", "1", c.name}, "1.1 Caixa");
+            ADD_FAILURE() << "accepted " << c.name.toStdString();
+        } catch (const EEcdInput& e) {
+            EXPECT_TRUE(e.Message().startsWith(QString::fromUtf8(c.why)))
+                << e.Message().toStdString();
+        }
+        EXPECT_EQ(w.count(), 0);
+    }
+    BlockWriter w;
+    EXPECT_THROW(w.add("I155", {"1.1", "", "1,00", "X", "0,00", "0,00", "1,00", "D"}), EEcdInput);
+    EXPECT_THROW(w.add("I050", {"01012024", "07", "A", "2", "1.1", "1", "Caixa"}), EEcdInput);
+    EXPECT_THROW(w.add("I150", {"01012024"}), EEcdInput);
+    EXPECT_THROW(w.add("I200", {"x"}), EEcdInput);
+    EXPECT_EQ(w.count(), 0);
+}
+
+// One broken block per rule: the golden block with one change, and the message the checker
+// must give for it (other findings the change causes may come too).
+struct Broken {
+    const char* rule;
+    const char* from;  // text of the golden block replaced (its first occurrence)...
+    const char* to;    // ...by this
+    const char* message;
+};
+
+const Broken kBroken[] = {
+    {"closing differs from opening + debits - credits", "|1.2||200,00|D|0,00|0,00|200,00|D|",
+     "|1.2||200,00|D|0,00|0,00|210,00|D|",
+     "I155, linha 12, conta 1.2, período 11/2024: saldo final 210,00 D difere de saldo inicial + "
+     "débitos - créditos = 200,00 D."},
+    {"openings do not sum to zero", "|2.1||1200,00|C|0,00|0,00|1200,00|C|",
+     "|2.1||1100,00|C|0,00|100,00|1200,00|C|",
+     "I150, linha 10, período 11/2024: os saldos iniciais somam 100,00 D; devem somar zero."},
+    {"closings do not sum to zero", "|3.1||0,00|D|0,00|500,00|500,00|C|",
+     "|3.1||0,00|D|0,00|600,00|600,00|C|",
+     "I150, linha 10, período 11/2024: os saldos finais somam 100,00 C; devem somar zero."},
+    {"debits differ from credits", "|3.1||0,00|D|0,00|500,00|500,00|C|",
+     "|3.1||0,00|D|0,00|600,00|600,00|C|",
+     "I150, linha 10, período 11/2024: débitos 500,00 diferem dos créditos 600,00."},
+    {"a missing month", "|I150|01112024|30112024|", "|I150|01102024|31102024|",
+     "I150, linha 15, período 12/2024: falta o período de 01/11/2024 a 30/11/2024."},
+    {"a month twice", "|I150|01122024|31122024|", "|I150|01112024|30112024|",
+     "I150, linha 15, período 11/2024: mês repetido ou fora de ordem (o período anterior, da "
+     "linha 10, termina em 30/11/2024)."},
+    {"a period that is not a whole month", "|I150|01112024|30112024|", "|I150|02112024|30112024|",
+     "I150, linha 10, período 11/2024: o período 02/11/2024 a 30/11/2024 não é um mês inteiro."},
+    {"periods in two calendar years", "|I150|01122024|31122024|", "|I150|01012025|31012025|",
+     "I150, linha 15, período 01/2025: os períodos devem estar num mesmo ano civil; o primeiro é "
+     "de 2024."},
+    {"a break in continuity",
+     "|I155|1.1||1500,00|D|250,50|0,00|1750,50|D|\r\n|I155|1.2||200,00|D|0,00|0,00|200,00|D|",
+     "|I155|1.1||1600,00|D|250,50|0,00|1850,50|D|\r\n|I155|1.2||100,00|D|0,00|0,00|100,00|D|",
+     "I155, linha 16, conta 1.1, período 12/2024: saldo inicial 1600,00 D difere do saldo final de "
+     "11/2024, 1500,00 D."},
+    {"an account with a balance left out of the next month",
+     "|I155|1.2||200,00|D|0,00|0,00|200,00|D|\r\n|I155|2.1||1200,00|C|0,00|0,00|1200,00|C|\r\n|"
+     "I155|2.2",
+     "|I155|2.1||1200,00|C|0,00|0,00|1200,00|C|\r\n|I155|2.2",
+     "I150, linha 15, conta 1.2, período 12/2024: falta o I155 da conta, que termina 11/2024 com "
+     "saldo 200,00 D."},
+    {"a synthetic account in I155", "|I155|1.2||200,00|D|0,00|0,00|200,00|D|",
+     "|I155|1||0,00|D|1,00|1,00|0,00|D|\r\n|I155|1.2||200,00|D|0,00|0,00|200,00|D|",
+     "I155, linha 12, conta 1, período 11/2024: conta sintética; o I155 aceita só contas "
+     "analíticas."},
+    {"an account that I050 does not declare", "|I155|1.2||200,00|D|0,00|0,00|200,00|D|",
+     "|I155|1.3||200,00|D|0,00|0,00|200,00|D|",
+     "I155, linha 12, conta 1.3, período 11/2024: conta não declarada no I050."},
+    {"an account twice in a period", "|I155|1.2||200,00|D|0,00|0,00|200,00|D|",
+     "|I155|1.2||200,00|D|0,00|0,00|200,00|D|\r\n|I155|1.2||0,00|D|0,00|0,00|0,00|D|",
+     "I155, linha 13, conta 1.2, período 11/2024: conta (e centro de custos) já informada no "
+     "período, na linha 12."},
+    {"a bad date", "|I150|01112024|30112024|", "|I150|01112024|31112024|",
+     "I150, linha 10: campo DT_FIN: \"31112024\" não é uma data DDMMAAAA."},
+    {"a field with |", "|Caixa|", "|Caixa|Geral|", "I050, linha 3: 9 campos, o registro tem 8."},
+    {"a control character in a field", "|Caixa|", "|Caixa\tGeral|",
+     "I050, linha 3, conta 1.1: campo CTA: contém um caractere de controle (código 9)."},
+    {"an amount with a thousands separator", "|1.1||1000,00|", "|1.1||1.000,00|",
+     "I155, linha 11, conta 1.1: campo VL_SLD_INI: \"1.000,00\" não é um valor com vírgula "
+     "decimal, até duas casas, sem sinal nem separador de milhar."},
+    {"a zero without its side", "|3.1||0,00|D|", "|3.1||0,00||",
+     "I155, linha 14, conta 3.1: campo IND_DC_INI: campo obrigatório vazio."},
+    {"a nature outside the table", "|I050|01012024|04|A|2|3.1|", "|I050|01012024|06|A|2|3.1|",
+     "I050, linha 9, conta 3.1: campo COD_NAT: \"06\" não é um dos valores 01, 02, 03, 04, 05, "
+     "09."},
+    {"a superior account not declared", "|A|2|1.1|1|", "|A|2|1.1|9|",
+     "I050, linha 3, conta 1.1: a conta superior 9 não está declarada no I050."},
+    {"a level that does not follow the superior's", "|A|2|1.1|1|", "|A|3|1.1|1|",
+     "I050, linha 3, conta 1.1: nível 3 sob a conta superior 1, de nível 1."},
+    {"a line without CR", "|I001|0|\r\n", "|I001|0|\n", "Linha 1: não termina com CR LF."},
+    {"text in UTF-8", "Lucros Acumulados", "Lucros Acumulados \xC3\xA0 distribuir",
+     "I050, linha 7: texto em UTF-8; o arquivo deve estar em ISO-8859-1."},
+    {"a wrong line count", "|I990|23|", "|I990|22|",
+     "I990, linha 23: QTD_LIN 22, mas o bloco I tem 23 linhas."},
+    {"no I001 first", "|I001|0|\r\n", "",
+     "I050, linha 1: o bloco I deve começar pelo registro I001."},
+    {"I001 saying there is no data", "|I001|0|", "|I001|1|",
+     "I001, linha 1: IND_DAD 1 (sem dados), mas o bloco tem registros."},
+    {"I355 for an account that is not a result account", "|I355|3.1||750,50|C|",
+     "|I355|1.1||750,50|C|",
+     "I355, linha 22, conta 1.1, período 12/2024: conta de natureza 01; o I355 aceita só contas "
+     "de resultado (04)."},
+    {"result accounts not closed at the closing date",
+     "|I155|2.2||0,00|D|0,00|750,50|750,50|C|\r\n|I155|3.1||500,00|C|750,50|250,50|0,00|D|",
+     "|I155|2.2||0,00|D|0,00|0,00|0,00|D|\r\n|I155|3.1||500,00|C|0,00|250,50|750,50|C|",
+     "I350, linha 21, período 12/2024: os saldos finais das contas de resultado (natureza 04) "
+     "somam 750,50 C; após o encerramento devem somar zero."},
+    {"a closing date outside the periods", "|I350|31122024|", "|I350|31012024|",
+     "I350, linha 21, período 01/2024: a data 31/01/2024 está fora dos períodos do bloco."},
+};
+
+void PrintTo(const Broken& b, std::ostream* os) { *os << b.rule; }
+
+class EcdBrokenBlock : public ::testing::TestWithParam<Broken> {};
+
+TEST_P(EcdBrokenBlock, IsCaughtWithItsMessage) {
+    const Broken& b = GetParam();
+    QByteArray block = golden();
+    const qsizetype at = block.indexOf(b.from);
+    ASSERT_GE(at, 0) << b.from;
+    block.replace(at, static_cast<qsizetype>(qstrlen(b.from)), b.to);
+    const Verification v = verifyBlock(block);
+    EXPECT_FALSE(v.ok());
+    bool found = false;
+    for (const Finding& f : v.findings)
+        found = found || (f.error && f.text == QString::fromUtf8(b.message));
+    EXPECT_TRUE(found) << "expected: " << b.message << "\nfound:\n" << texts(v).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, EcdBrokenBlock, ::testing::ValuesIn(kBroken),
+                         [](const ::testing::TestParamInfo<Broken>& info) {
+                             std::string name;
+                             for (const char* c = info.param.rule; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
+
+TEST(EcdChecker, ALineOfZerosIsOnlyAWarning) {
+    QByteArray block = golden();
+    block.replace("|I155|2.1||1200,00|C|0,00|0,00|1200,00|C|\r\n|I155|3.1||0,00|",
+                  "|I155|2.1||1200,00|C|0,00|0,00|1200,00|C|\r\n|I155|2.2||0,00|D|0,00|0,00|0,00|D|"
+                  "\r\n|I155|3.1||0,00|");
+    block.replace("|I990|23|", "|I990|24|");
+    const Verification v = verifyBlock(block);
+    EXPECT_TRUE(v.ok()) << texts(v).toStdString();
+    ASSERT_EQ(v.findings.size(), 1u);
+    EXPECT_FALSE(v.findings[0].error);
+    EXPECT_EQ(v.findings[0].text,
+              QString::fromUtf8("I155, linha 14, conta 2.2, período 11/2024: linha com todos os "
+                                "valores zerados."));
+}
+
+TEST(EcdChecker, ReadsTheBlockInsideAWholeFile) {
+    // Records of other blocks and of block I records these rules leave alone are skipped,
+    // but the latter count in I990.
+    QByteArray file =
+        "|0000|LECD|01012024|31122024|EMPRESA|\r\n" + golden() + "|9001|0|\r\n|9990|3|\r\n";
+    file.replace("|I001|0|\r\n", "|I001|0|\r\n|I010|G|9.00|\r\n");
+    file.replace("|I990|23|", "|I990|24|");
+    const Verification v = verifyBlock(file);
+    EXPECT_TRUE(v.findings.empty()) << texts(v).toStdString();
+    EXPECT_EQ(v.lines, 24);
+}
+
+}  // namespace
