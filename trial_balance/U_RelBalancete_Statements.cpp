@@ -1,6 +1,7 @@
 // Statement texts of the trial balance dialog and the run of a trial balance request.
 #include "trial_balance/U_RelBalancete_Statements.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/FormatSettings.h"
@@ -257,13 +258,13 @@ QStringList RelatorioSql() {
         "                                                   GROUP BY I.CODIGO_CONTA_CONTABIL) M",
         "                                         ON M.CODIGO_CONTA_CONTABIL = A.CODIGO_CONTA_CONTABIL",
         "                                      WHERE A.CODIGO_EMPRESA = :P_CODIGO_EMPRESA_MATRIZ",
-        "                                        AND (:classificacao IS NULL OR A.CLASSIFICACAO LIKE :classificacao || '%')",
+        "                                        AND (:classificacao IS NULL OR SUBSTR(A.CLASSIFICACAO, 1, LENGTH(:classificacao)) = :classificacao)",
         // One row per account already; grouped so that a server evaluates V once, not
         // again for each row of F it is joined to.
         "                                      GROUP BY A.CODIGO_CONTA_CONTABIL) V",
         "                            ON V.CODIGO_CONTA_CONTABIL = F.CODIGO_CONTA_CONTABIL",
         "                         WHERE F.CODIGO_EMPRESA = :P_CODIGO_EMPRESA_MATRIZ",
-        "                           AND (:classificacao IS NULL OR F.CLASSIFICACAO LIKE :classificacao || '%')",
+        "                           AND (:classificacao IS NULL OR SUBSTR(F.CLASSIFICACAO, 1, LENGTH(:classificacao)) = :classificacao)",
         "                           AND (:P_NIVEL IS NULL OR VELOR_FIS.PKG_CONTA_CONTABIL.NIVEL(C.CLASSIFICACAO) <= :P_NIVEL)",
         "                         GROUP BY C.CLASSIFICACAO, C.DESCRICAO, C.CONTA, C.CODIGO_CONTA_CONTABIL,",
         "                                  NVL(F.ATIVA, 0), NVL(C.ATIVA, 0)) G",
@@ -331,7 +332,9 @@ TrialBalanceResult RunTrialBalance(TrialBalanceStatements& st, const TrialBalanc
     }
     result.matriz = GetEmpresaDaFilial(request.empresa);
 
-    if (request.filiais.join(QLatin1Char('\n')).isEmpty())
+    // A list whose lines are all blank names no branch, however many lines it has.
+    if (std::all_of(request.filiais.begin(), request.filiais.end(),
+                    [](const QString& line) { return line.trimmed().isEmpty(); }))
         throw ETrialBalanceInput(QStringLiteral("É necessário informar a filial!"));
 
     // Key 1 of the key list receives the id of every branch line.

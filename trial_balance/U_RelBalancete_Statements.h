@@ -59,7 +59,7 @@ struct TrialBalanceRequest {
     int mes = 0;                             // month, 1 to 12
     int ano = 0;                             // year
     std::optional<int> nivel;                // deepest level listed; none for every level
-    std::optional<QString> classificacao;    // classification prefix (LIKE pattern); none for all
+    std::optional<QString> classificacao;    // classification prefix, taken literally; none for all
     QChar ordem = QLatin1Char('C');          // 'C' classification order, 'A' alphabetical
     bool desconsiderarEncerramento = false;  // leave the year-closing entries out ("S")
     bool ocultarSemMovimento = true;         // hide accounts without balance or movement ("S")
@@ -107,7 +107,7 @@ class TrialBalanceStatements {
 // builds the branch caption, binds the parameters of Q_Relatorio, builds the title and
 // reference, opens Q_Relatorio and then Q_Liberacao. Leaves Q_Relatorio open on the rows.
 // Throws ETrialBalanceInput with "É necessário informar a filial!" when every line is
-// empty (nothing stored) and "Filial (<line>) não cadastrada para empresa informada!"
+// blank (nothing stored) and "Filial (<line>) não cadastrada para empresa informada!"
 // for an unknown branch (the lines above it stay stored); EDatabaseError for a database
 // error (a branch line that is not a number among them); Exception for a month or year
 // that gives no valid date (see PrimeiroDiaDoMes).

@@ -262,6 +262,8 @@ INSTANTIATE_TEST_SUITE_P(
     Branches, InputErrors,
     ::testing::Values(
         InputCase{"Empty", QString(), QStringLiteral("É necessário informar a filial!"), -1},
+        InputCase{"BlankLines", QStringLiteral("\n  \n\n"),
+                  QStringLiteral("É necessário informar a filial!"), -1},
         InputCase{"Unknown", QStringLiteral("0\n7"),
                   QStringLiteral("Filial (7) não cadastrada para empresa informada!"), 1},
         InputCase{"UnknownAsTyped", QStringLiteral(" 5 "),
