@@ -390,9 +390,10 @@ TPrintExportEngines::~TPrintExportEngines() = default;
 void TPrintExportEngines::exportar_excel2(TQuery* Q_Registro, const QString& caminho) {
     try {
         if (!Q_Registro) throw Exception(QStringLiteral("Nenhum conjunto de dados para exportar"));
-        XLS.ClearSheet(0);
+        // A new workbook for every export: the data sheet and the sheets the caller adds,
+        // never an empty sheet of the writer's or one left from an earlier export.
+        XLS = TSpreadsheetWriter();
         XLS.Filename = caminho;
-        XLS.Add();
         XLS.SetName(0, QStringLiteral("Relatório"));
 
         Q_Registro->First();

@@ -70,6 +70,7 @@ void TrialBalanceOutput::Run(const trial_balance::TrialBalanceRequest& request, 
 
 void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
     TF_Print_Form5::B_VisualizaClick(Sender);
+    VerificaEmpresa();
     VerificaPeriodo();
 
     const TrialBalanceRunOptions options{DBLookupComboBox1->currentText(), CheckBox1->isChecked(),

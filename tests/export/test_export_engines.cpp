@@ -114,9 +114,8 @@ TEST_F(ExportTest, Excel2WritesHeaderAndEveryRowByFieldType) {
     EXPECT_EQ(messages.Shown()[0].buttons, mbYes | mbNo);
 
     const auto book = ReadWorkbook(file);
-    ASSERT_EQ(book.size(), 2u);
+    ASSERT_EQ(book.size(), 1u) << "the data sheet only, no empty sheet beside it";
     EXPECT_EQ(book[0].name, "Relatório");
-    EXPECT_TRUE(book[1].rows.empty());
     const auto& rows = book[0].rows;
     ASSERT_EQ(rows.size(), 4u);
     ASSERT_EQ(rows[0].size(), 5u);
@@ -155,13 +154,13 @@ TEST_F(ExportTest, Excel2EmptyDatasetGivesTheHeaderOnly) {
     ScriptedMessages messages(mrNo);
     engine.exportar_excel2(q.get(), path("vazio.xlsx"));
     const auto book = ReadWorkbook(path("vazio.xlsx"));
-    ASSERT_EQ(book.size(), 2u);
+    ASSERT_EQ(book.size(), 1u);
     ASSERT_EQ(book[0].rows.size(), 1u);
     expectText(book[0].rows[0][0], "CONTA");
     expectText(book[0].rows[0][1], "SALDO");
 }
 
-TEST_F(ExportTest, Excel2SecondExportReplacesTheDataAndAddsAnotherEmptySheet) {
+TEST_F(ExportTest, Excel2SecondExportReplacesTheDataAndAddsNoSheet) {
     auto first = accounts();
     auto second = oneColumn({{"Ativo"}});
     ScriptedMessages messages(mrNo);
@@ -169,14 +168,11 @@ TEST_F(ExportTest, Excel2SecondExportReplacesTheDataAndAddsAnotherEmptySheet) {
     engine.exportar_excel2(second.get(), path("b.xlsx"));
 
     // The first file keeps what it was written with.
-    EXPECT_EQ(ReadWorkbook(path("a.xlsx")).size(), 2u);
+    EXPECT_EQ(ReadWorkbook(path("a.xlsx"))[0].rows.size(), 4u);
 
     const auto book = ReadWorkbook(path("b.xlsx"));
-    ASSERT_EQ(book.size(), 3u);
+    ASSERT_EQ(book.size(), 1u);
     EXPECT_EQ(book[0].name, "Relatório");
-    EXPECT_NE(book[1].name, book[2].name);
-    EXPECT_TRUE(book[1].rows.empty());
-    EXPECT_TRUE(book[2].rows.empty());
     // No cell of the wider, longer first export survives.
     ASSERT_EQ(book[0].rows.size(), 2u);
     ASSERT_EQ(book[0].rows[0].size(), 1u);
@@ -192,7 +188,7 @@ TEST_F(ExportTest, Excel2OverwritesAnExistingFileWithoutAsking) {
     engine.exportar_excel2(q.get(), file);
     EXPECT_EQ(messages.Texts(), QStringList{kQuestion});
     const auto book = ReadWorkbook(file);
-    ASSERT_EQ(book.size(), 2u);
+    ASSERT_EQ(book.size(), 1u);
     expectText(book[0].rows[1][0], "Passivo");
 }
 
