@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
 #include <filesystem>
 
 #include "platform/db/DB.h"
@@ -370,5 +375,156 @@ TEST_P(YearDemo, EveryMonthEqualsItsOwnTrialBalance) {
 INSTANTIATE_TEST_SUITE_P(Engines, YearDemo,
                          ::testing::Values(pgtest::Engine::SQLite, pgtest::Engine::PostgreSQL),
                          pgtest::engineName);
+
+}  // namespace
+
+namespace {
+
+// `balancete trial-balance --de --ate` on the ledger's file.
+class ComparativeCommand : public tbtest::LedgerTest {
+  protected:
+    void customize(server::Connection& c) override {
+        server::Builder b(c);
+        b.addUser("VELOR");
+        for (int co = 1; co <= 6; ++co) b.grant("VELOR", co);
+        if (broken)
+            c.exec(
+                "UPDATE VELOR_FIS_SALDO_CONTA SET TOTAL_DEBITO = TOTAL_DEBITO + 0.01 "
+                "WHERE CODIGO_CONTA_CONTABIL = " +
+                std::to_string(ledger.banco) + " AND DATA LIKE '2024-02-%'");
+    }
+    struct Result {
+        int exitCode = -1;
+        QStringList out;
+        QString err;
+    };
+    Result run(QStringList args) {
+        QProcess p;
+        args =
+            QStringList{"trial-balance", "--db", QString::fromStdString(path()), "--empresa", "1",
+                        "--filiais",     "0,1,2"} +
+            args;
+        p.start(QStringLiteral(BALANCETE_CLI), args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        Result r;
+        r.exitCode = p.exitCode();
+        r.out = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+    bool broken = false;
+};
+
+TEST_F(ComparativeCommand, CsvHasAColumnPerMonthAndThePeriod) {
+    Result r = run({"--de", "02/2024", "--ate", "03/2024", "--csv", "--check"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    ASSERT_EQ(r.out.size(), 1 + 21);
+    EXPECT_EQ(r.out[0],
+              "CLASSIFICACAO,CONTA,DESCRICAO,SALDO_ANTERIOR,SIGLA_SALDO_ANTERIOR,"
+              "MOVIMENTO_2024_02,SIGLA_MOVIMENTO_2024_02,MOVIMENTO_2024_03,SIGLA_MOVIMENTO_2024_03,"
+              "MOVIMENTO,SIGLA_MOVIMENTO,SALDO_ATUAL,SIGLA_SALDO_ATUAL");
+    // Caixa: 1.000,00 before February, 200,00 out in February, 700,00 in March.
+    EXPECT_EQ(r.out[7], QString::fromUtf8("1.1.01.001.0001,101,                Caixa Geral,"
+                                          "\"1.000,00\",D,\"200,00\",C,\"700,00\",C,\"900,00\",C,"
+                                          "\"100,00\",D"));
+    // Aplicações moved in March only; Devoluções' debits and credits cancel.
+    EXPECT_EQ(r.out[9], QString::fromUtf8("1.1.01.001.0003,103,                Aplicações Zeta,"
+                                          "\"0,00\",,\"0,00\",,\"100,00\",D,\"100,00\",D,"
+                                          "\"100,00\",D"));
+    EXPECT_EQ(r.out[21], QString::fromUtf8("3.1.10,310,        Devoluções,\"0,00\",,\"0,00\",,"
+                                           "\"0,00\",,\"0,00\",,\"0,00\","));
+
+    r = run({"--de", "02/2024", "--ate", "03/2024", "--csv", "--saldos"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(
+        r.out[0].contains("SALDO_ANTERIOR,SIGLA_SALDO_ANTERIOR,SALDO_2024_02,"
+                          "SIGLA_SALDO_2024_02,SALDO_2024_03,SIGLA_SALDO_2024_03,"
+                          "MOVIMENTO,"));
+    EXPECT_EQ(r.out[7], QString::fromUtf8("1.1.01.001.0001,101,                Caixa Geral,"
+                                          "\"1.000,00\",D,\"800,00\",D,\"100,00\",D,\"900,00\",C,"
+                                          "\"100,00\",D"));
+}
+
+TEST_F(ComparativeCommand, TableJsonAndTheCheckOfTheRange) {
+    Result r = run({"--de", "02/2024", "--ate", "03/2024"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out[0], "Balancete Comparativo");
+    EXPECT_EQ(r.out[3], QString::fromUtf8("Referência: Fevereiro a Março de 2024"));
+    EXPECT_TRUE(QRegularExpression("^Classificação +Red\\. +Descrição +Saldo Anterior +02/2024 "
+                                   "+03/2024 +Movimento +Saldo Atual$")
+                    .match(r.out[5])
+                    .hasMatch())
+        << r.out[5].toStdString();
+    EXPECT_EQ(r.out.last(), QString::fromUtf8("Continuidade: cada mês abre com o saldo final do "
+                                              "mês anterior, conta a conta"));
+    EXPECT_EQ(r.out[r.out.size() - 3],
+              QString::fromUtf8("02/2024 Conferência: débitos = créditos = 450,50; saldos de "
+                                "nível 1 somam 0,00"));
+
+    r = run({"--de", "02/2024", "--ate", "03/2024", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject doc = QJsonDocument::fromJson(r.out.join('\n').toUtf8()).object();
+    EXPECT_EQ(doc["meses"].toArray().size(), 2);
+    EXPECT_EQ(doc["meses"].toArray()[1].toString(), "2024_03");
+    const QJsonObject caixa = doc["linhas"].toArray()[6].toObject();
+    EXPECT_EQ(caixa["classificacao"].toString(), "1.1.01.001.0001");
+    EXPECT_EQ(caixa["saldo_anterior"].toDouble(), 1000.0);
+    EXPECT_EQ(caixa["meses"].toArray()[0].toObject()["saldo_atual"].toDouble(), 800.0);
+    EXPECT_EQ(caixa["meses"].toArray()[1].toObject()["credito"].toDouble(), 700.30);
+    EXPECT_EQ(caixa["saldo_atual"].toDouble(), 100.0);
+    const QJsonObject conf = doc["conferencia"].toObject();
+    EXPECT_TRUE(conf["confere"].toBool());
+    EXPECT_TRUE(conf["continuidade"].toObject()["confere"].toBool());
+    EXPECT_EQ(conf["meses"].toArray()[1].toObject()["debitos"].toDouble(), 2155.10);
+}
+
+class ComparativeCommandBroken : public ComparativeCommand {
+  protected:
+    void SetUp() override {
+        broken = true;
+        ComparativeCommand::SetUp();
+    }
+};
+
+TEST_F(ComparativeCommandBroken, CheckExitsOneNamingTheBreak) {
+    Result r = run({"--de", "02/2024", "--ate", "03/2024", "--csv", "--check"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(
+        "conta 1.1.01.001.0002 Banco Alfa S.A. conta movimento 12345-6 agência 0001 praça de São "
+        "Paulo, capital: saldo final de 02/2024 250,51 D, saldo anterior de 03/2024 250,50 D")))
+        << r.err.toStdString();
+    EXPECT_TRUE(
+        r.err.contains(QString::fromUtf8("02/2024 Conferência: débitos 450,51 ≠ créditos "
+                                         "450,50")))
+        << r.err.toStdString();
+    // Without --check the same output, exit 0.
+    r = run({"--de", "02/2024", "--ate", "03/2024"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.join('\n').contains(
+        QString::fromUtf8("Continuidade: 5 quebra(s) de saldo entre meses")));
+}
+
+TEST_F(ComparativeCommand, BadRangesAreRefused) {
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {{"--de", "02/2024"}, 2, "o comparativo pede --de e --ate"},
+        {{"--de", "2/24", "--ate", "03/2024"}, 2, "--de deve ser um mês no formato MM/AAAA"},
+        {{"--de", "02/2024", "--ate", "13/2024"}, 2, "--ate deve ser um mês no formato MM/AAAA"},
+        {{"--de", "02/2024", "--ate", "03/2024", "--mes", "3"}, 2, "use --de e --ate ou --mes"},
+        {{"--mes", "3", "--ano", "2024", "--saldos"}, 2, "--saldos pede --de e --ate"},
+        {{"--de", "03/2024", "--ate", "02/2024"}, 1, "O mês final (02/2024) é anterior"},
+        {{"--de", "01/2024", "--ate", "01/2025"}, 1, "tem 13 meses"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = run(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+}
 
 }  // namespace
