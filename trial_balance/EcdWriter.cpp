@@ -147,6 +147,40 @@ QDate fimDoExercicio(int matriz, const QDate& day) {
     return DateTimeToQDateTime(q.FieldByName(QStringLiteral("DATA_FINAL")).AsDateTime()).date();
 }
 
+// Each account's own amounts per month of YEAR: its rows (one per activity group of its
+// sub-tree) less the rows of the accounts right below it, whose classification extends its
+// own. Every account of CHART has an entry.
+std::map<QString, std::vector<Own>> ownAmounts(
+    const trial_balance::YearResult& year,
+    const std::map<QString, const trial_balance::ChartAccount*>& chart) {
+    const size_t months = year.meses();
+    std::map<QString, std::vector<Own>> own;
+    for (const auto& [classificacao, account] : chart) own[classificacao].resize(months);
+    auto add = [&](const QString& to, const trial_balance::YearRow& r, int sign) {
+        auto& amounts = own[to];
+        amounts.resize(months);
+        for (size_t m = 0; m < months; ++m) {
+            const trial_balance::YearAmounts& v = r.meses[m];
+            const Own o{v.saldoAnterior, v.debitoTotal, v.creditoTotal,
+                        v.saldoAntesDoEncerramento()};
+            if (sign > 0)
+                amounts[m] += o;
+            else
+                amounts[m] -= o;
+        }
+    };
+    for (const trial_balance::YearRow& r : year.linhas) {
+        add(r.classificacao, r, 1);
+        // The nearest account of the chart whose classification begins this one's.
+        for (qsizetype n = r.classificacao.size() - 1; n > 0; --n)
+            if (chart.count(r.classificacao.left(n))) {
+                add(r.classificacao.left(n), r, -1);
+                break;
+            }
+    }
+    return own;
+}
+
 }  // namespace
 
 EcdResult BuildEcdBlock(const EcdRequest& request) {
@@ -168,7 +202,7 @@ EcdResult BuildEcdBlock(const EcdRequest& request) {
     y.pedido.empresa = matriz;
     y.pedido.mes = request.de;
     y.pedido.ano = request.ano;
-    y.pedido.desconsiderarEncerramento = true;  // the closing entries apart, and in the totals
+    y.pedido.desconsiderarEncerramento = false;
     y.pedido.ocultarSemMovimento = false;
     y.mesFinal = request.ate;
     y.anoFinal = request.ano;
@@ -187,33 +221,13 @@ EcdResult BuildEcdBlock(const EcdRequest& request) {
         for (const QString& line : request.filiais)
             if (!line.trimmed().isEmpty()) out.filiais << line.trimmed().toInt();
     }
+    // The months with the closing entries in their totals, from the daily totals; the
+    // closing entries themselves are read (from the journal) for the closing month only.
     const YearResult year = RunYearStatement(y);
     const size_t months = year.meses();
-
-    // Each account's own amounts: its rows (one per activity group of its sub-tree) less
-    // the rows of the accounts right below it, whose classification extends its own.
     std::map<QString, const ChartAccount*> chart;
     for (const ChartAccount& a : year.plano) chart[a.classificacao] = &a;
-    std::map<QString, std::vector<Own>> own;
-    for (const ChartAccount& a : year.plano) own[a.classificacao].resize(months);
-    auto rowAmounts = [&](const YearRow& r, size_t m) {
-        const YearAmounts& v = r.meses[m];
-        return Own{v.saldoAnterior, v.debitoTotal, v.creditoTotal, v.saldoAntesDoEncerramento()};
-    };
-    for (const YearRow& r : year.linhas) {
-        auto& mine = own[r.classificacao];
-        mine.resize(months);
-        for (size_t m = 0; m < months; ++m) mine[m] += rowAmounts(r, m);
-        // The nearest account of the chart whose classification begins this one's.
-        for (qsizetype n = r.classificacao.size() - 1; n > 0; --n) {
-            auto above = chart.find(r.classificacao.left(n));
-            if (above == chart.end()) continue;
-            auto& theirs = own[above->first];
-            theirs.resize(months);
-            for (size_t m = 0; m < months; ++m) theirs[m] -= rowAmounts(r, m);
-            break;
-        }
-    }
+    const std::map<QString, std::vector<Own>> own = ownAmounts(year, chart);
 
     const EcdNatures natures(matriz);
     auto label = [&](const ChartAccount& a) {
@@ -228,7 +242,7 @@ EcdResult BuildEcdBlock(const EcdRequest& request) {
         const QDate start(year.ano[m], year.mes[m], 1);
         std::vector<const ChartAccount*> listed;
         for (const ChartAccount& a : year.plano)
-            if (a.analitica && !own[a.classificacao][m].vazio()) {
+            if (a.analitica && !own.at(a.classificacao)[m].vazio()) {
                 listed.push_back(&a);
                 named.insert(a.classificacao);
             }
@@ -240,10 +254,13 @@ EcdResult BuildEcdBlock(const EcdRequest& request) {
     std::vector<std::pair<const ChartAccount*, std::int64_t>> results;
     if (closing >= out.inicio && closing <= out.fim) {
         out.encerramento = closing;
-        const size_t m = static_cast<size_t>(closing.month() - request.de);
+        y.pedido.desconsiderarEncerramento = true;
+        y.pedido.mes = y.mesFinal = closing.month();
+        const YearResult month = RunYearStatement(y);
+        const std::map<QString, std::vector<Own>> apart = ownAmounts(month, chart);
         for (const ChartAccount& a : year.plano) {
             if (!a.analitica) continue;
-            const std::int64_t before = own[a.classificacao][m].antesDoEncerramento;
+            const std::int64_t before = apart.at(a.classificacao)[0].antesDoEncerramento;
             if (before == 0 || natures.of(a.classificacao, label(a)) != QLatin1String("04"))
                 continue;
             results.push_back({&a, before});
@@ -275,7 +292,7 @@ EcdResult BuildEcdBlock(const EcdRequest& request) {
         w.add(QStringLiteral("I150"),
               {formatDate(start), formatDate(start.addDays(start.daysInMonth() - 1))});
         for (const ChartAccount* a : periods[m].second) {
-            const Own& v = own[a->classificacao][m];
+            const Own& v = own.at(a->classificacao)[m];
             w.add(QStringLiteral("I155"),
                   {a->classificacao, QString(), formatAmount(v.abertura), formatSide(v.abertura),
                    formatAmount(v.debitos), formatAmount(v.creditos), formatAmount(v.fechamento()),

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 
 #include "platform/core/Exception.h"
+#include "platform/db/Types.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Dialogs.h"
 #include "trial_balance/U_RelBalancete.h"
@@ -127,7 +128,18 @@ void TF_RelBalancete::writeLastPage() {
         .SetAsFloat(Q_Impressao.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
     update.ParamByName(QStringLiteral("DATA_INICIO"))
         .SetAsDateTime(Q_Impressao.FieldByName(QStringLiteral("DATA_INICIO")).AsDateTime());
-    update.ExecSQL();
+    try {
+        update.ExecSQL();
+    } catch (const EDatabaseError& e) {
+        // A database that only reads (a standby server, a file this user may not write):
+        // the output is made and stays; only the book's page count is not kept. The error
+        // window says so.
+        throw EDatabaseError(QStringLiteral("A numeração não foi gravada: a última página "
+                                            "impressa (%1) não foi registrada na configuração "
+                                            "do livro.\nMotivo: %2")
+                                 .arg(static_cast<long long>(Layout.PaginaFinal))
+                                 .arg(e.Message()));
+    }
     // The row held in memory follows, so the next run continues from this page.
     Q_Impressao.FieldByName(QStringLiteral("ULTIMA_PAGINA")).SetValue(Layout.PaginaFinal);
 }

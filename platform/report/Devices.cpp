@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/core/BesideFile.h"
 #include "platform/core/Exception.h"
 #include "platform/report/Layout.h"
 #include "platform/report/Report.h"
@@ -158,8 +159,10 @@ void TppReport::paintPage(int page, QPainter& painter) const {
 void TppReport::WritePDF(const QString& fileName) const {
     if (fileName.isEmpty()) throw Exception(QStringLiteral("Nome do arquivo PDF não informado."));
     // Written beside the target and renamed over it when complete: a failure or a kill
-    // leaves the old file as it was.
-    QSaveFile file(fileName);
+    // leaves the old file as it was. A link is written through to its file; a device, a
+    // FIFO or a folder is refused.
+    TBesideFile beside(fileName);
+    QFile file;
     // The reason of a failed write: the system's, when the device kept none of its own.
     auto cannotWrite = [&](int err) {
         QString reason = file.errorString();
@@ -168,7 +171,8 @@ void TppReport::WritePDF(const QString& fileName) const {
         return EWriteError(fileName, reason);
     };
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) throw cannotWrite(errno);
+    if (!file.open(beside.handle(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+        throw cannotWrite(errno);
     {
         QPdfWriter writer(&file);
         writer.setResolution(static_cast<int>(PaintResolution));
@@ -185,10 +189,10 @@ void TppReport::WritePDF(const QString& fileName) const {
         errno = 0;
         if (!painter.end()) throw cannotWrite(errno);
     }
-    const int err = errno;
-    if (file.error() != QFileDevice::NoError) throw cannotWrite(err);
     errno = 0;
-    if (!file.commit()) throw cannotWrite(errno ? errno : err);
+    if (!file.flush() || file.error() != QFileDevice::NoError) throw cannotWrite(errno);
+    file.close();
+    beside.commit();
 }
 
 namespace {
