@@ -1,6 +1,7 @@
 // Statement texts of the trial balance dialog and the run of a trial balance request.
 #include "trial_balance/U_RelBalancete_Statements.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/FormatSettings.h"
@@ -257,13 +258,13 @@ QStringList RelatorioSql() {
         "                                                   GROUP BY I.CODIGO_CONTA_CONTABIL) M",
         "                                         ON M.CODIGO_CONTA_CONTABIL = A.CODIGO_CONTA_CONTABIL",
         "                                      WHERE A.CODIGO_EMPRESA = :P_CODIGO_EMPRESA_MATRIZ",
-        "                                        AND (:classificacao IS NULL OR A.CLASSIFICACAO LIKE :classificacao || '%')",
+        "                                        AND (:classificacao IS NULL OR SUBSTR(A.CLASSIFICACAO, 1, LENGTH(:classificacao)) = :classificacao)",
         // One row per account already; grouped so that a server evaluates V once, not
         // again for each row of F it is joined to.
         "                                      GROUP BY A.CODIGO_CONTA_CONTABIL) V",
         "                            ON V.CODIGO_CONTA_CONTABIL = F.CODIGO_CONTA_CONTABIL",
         "                         WHERE F.CODIGO_EMPRESA = :P_CODIGO_EMPRESA_MATRIZ",
-        "                           AND (:classificacao IS NULL OR F.CLASSIFICACAO LIKE :classificacao || '%')",
+        "                           AND (:classificacao IS NULL OR SUBSTR(F.CLASSIFICACAO, 1, LENGTH(:classificacao)) = :classificacao)",
         "                           AND (:P_NIVEL IS NULL OR VELOR_FIS.PKG_CONTA_CONTABIL.NIVEL(C.CLASSIFICACAO) <= :P_NIVEL)",
         "                         GROUP BY C.CLASSIFICACAO, C.DESCRICAO, C.CONTA, C.CODIGO_CONTA_CONTABIL,",
         "                                  NVL(F.ATIVA, 0), NVL(C.ATIVA, 0)) G",
@@ -316,7 +317,7 @@ TDateTime PrimeiroDiaDoMes(int mes, int ano) {
     return date;
 }
 
-TrialBalanceResult RunTrialBalance(TrialBalanceStatements& st, const TrialBalanceRequest& request) {
+TrialBalanceResult StoreTrialBalanceBranches(TQuery& Q_Id, const TrialBalanceRequest& request) {
     TrialBalanceResult result;
 
     // Full-list count: the company's active branches plus the head office.
@@ -331,7 +332,9 @@ TrialBalanceResult RunTrialBalance(TrialBalanceStatements& st, const TrialBalanc
     }
     result.matriz = GetEmpresaDaFilial(request.empresa);
 
-    if (request.filiais.join(QLatin1Char('\n')).isEmpty())
+    // A list whose lines are all blank names no branch, however many lines it has.
+    if (std::all_of(request.filiais.begin(), request.filiais.end(),
+                    [](const QString& line) { return line.trimmed().isEmpty(); }))
         throw ETrialBalanceInput(QStringLiteral("É necessário informar a filial!"));
 
     // Key 1 of the key list receives the id of every branch line.
@@ -341,22 +344,27 @@ TrialBalanceResult RunTrialBalance(TrialBalanceStatements& st, const TrialBalanc
     int counted = 0;
     for (const QString& line : request.filiais) {
         if (line.trimmed().isEmpty()) continue;
-        st.Q_Id.Close();
-        st.Q_Id.ParamByName(QStringLiteral("codigo_filial")).SetAsString(line);
-        st.Q_Id.ParamByName(QStringLiteral("codigo_empresa")).SetAsInteger(result.matriz);
-        st.Q_Id.Open();
-        if (st.Q_Id.IsEmpty())
+        Q_Id.Close();
+        Q_Id.ParamByName(QStringLiteral("codigo_filial")).SetAsString(line);
+        Q_Id.ParamByName(QStringLiteral("codigo_empresa")).SetAsInteger(result.matriz);
+        Q_Id.Open();
+        if (Q_Id.IsEmpty())
             throw ETrialBalanceInput(QStringLiteral("Filial (") + line +
                                      QStringLiteral(") não cadastrada para empresa informada!"));
-        InsereClausulaIn(1, QVariant(st.Q_Id.FieldByName(QStringLiteral("ID_FILIAL")).AsFloat()));
+        InsereClausulaIn(1, QVariant(Q_Id.FieldByName(QStringLiteral("ID_FILIAL")).AsFloat()));
         if (!caption.isEmpty()) caption += QStringLiteral(" / ");
         caption += line.trimmed();
-        razaoFilial = st.Q_Id.FieldByName(QStringLiteral("RAZAO_FILIAL")).AsString();
+        razaoFilial = Q_Id.FieldByName(QStringLiteral("RAZAO_FILIAL")).AsString();
         ++counted;
     }
     if (counted == result.quantidadeFiliais) caption = QStringLiteral("<Todas>");
     if (counted == 1) caption = razaoFilial;
     result.filial = caption;
+    return result;
+}
+
+TrialBalanceResult RunTrialBalance(TrialBalanceStatements& st, const TrialBalanceRequest& request) {
+    TrialBalanceResult result = StoreTrialBalanceBranches(st.Q_Id, request);
 
     TQuery& q = st.Q_Relatorio;
     q.Close();

@@ -8,8 +8,8 @@
 // The dialog, the command line and the tests all drive RunTrialBalance.
 //
 // Exported: the *Sql() text functions, TrialBalanceRequest, TrialBalanceResult,
-// ETrialBalanceInput, PrimeiroDiaDoMes, TrialBalanceStatements, RunTrialBalance,
-// FormatTrialBalanceAmount.
+// ETrialBalanceInput, PrimeiroDiaDoMes, TrialBalanceStatements, StoreTrialBalanceBranches,
+// RunTrialBalance, FormatTrialBalanceAmount.
 #pragma once
 
 #include <QString>
@@ -59,7 +59,7 @@ struct TrialBalanceRequest {
     int mes = 0;                             // month, 1 to 12
     int ano = 0;                             // year
     std::optional<int> nivel;                // deepest level listed; none for every level
-    std::optional<QString> classificacao;    // classification prefix (LIKE pattern); none for all
+    std::optional<QString> classificacao;    // classification prefix, taken literally; none for all
     QChar ordem = QLatin1Char('C');          // 'C' classification order, 'A' alphabetical
     bool desconsiderarEncerramento = false;  // leave the year-closing entries out ("S")
     bool ocultarSemMovimento = true;         // hide accounts without balance or movement ("S")
@@ -102,12 +102,18 @@ class TrialBalanceStatements {
     TQuery Q_Liberacao;
 };
 
+// The branch part of a run: counts the company's branches, finds its head office, checks
+// every non-blank branch line with Q_Id and stores its id under key 1 of the key list, and
+// builds the branch caption. Fills filial, quantidadeFiliais and matriz of the result.
+// Throws ETrialBalanceInput and EDatabaseError as RunTrialBalance does.
+TrialBalanceResult StoreTrialBalanceBranches(TQuery& Q_Id, const TrialBalanceRequest& request);
+
 // Runs a trial balance: counts the company's branches, finds its head office, checks
 // every non-blank branch line with Q_Id and stores its id under key 1 of the key list,
 // builds the branch caption, binds the parameters of Q_Relatorio, builds the title and
 // reference, opens Q_Relatorio and then Q_Liberacao. Leaves Q_Relatorio open on the rows.
 // Throws ETrialBalanceInput with "É necessário informar a filial!" when every line is
-// empty (nothing stored) and "Filial (<line>) não cadastrada para empresa informada!"
+// blank (nothing stored) and "Filial (<line>) não cadastrada para empresa informada!"
 // for an unknown branch (the lines above it stay stored); EDatabaseError for a database
 // error (a branch line that is not a number among them); Exception for a month or year
 // that gives no valid date (see PrimeiroDiaDoMes).

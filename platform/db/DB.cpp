@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/db/Engine.h"
 #include "platform/db/OracleDialect.h"
@@ -481,6 +482,71 @@ double TField::AsFloat() const {
             throw EDatabaseError(
                 QStringLiteral("'%1' não é um valor numérico válido para o campo '%2'")
                     .arg(v.toString(), m_name));
+    }
+}
+
+namespace {
+
+[[noreturn]] void amountOverflow() {
+    throw EDatabaseError(QString::fromUtf8(db::kAmountOverflowText));
+}
+
+std::int64_t centsOfDouble(double d) {
+    if (!std::isfinite(d) || std::fabs(d) * 100.0 > static_cast<double>(db::kMaxAmountCents))
+        amountOverflow();
+    // Within the bound the product lies within a small fraction of a cent of the exact one.
+    return std::llround(d * 100.0);
+}
+
+// The cents of a plain decimal text ("-1234.5", "0,07"); nullopt when it is not one.
+std::optional<std::int64_t> centsOfText(const QString& t) {
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
+        negative = t[i++] == QLatin1Char('-');
+    std::int64_t whole = 0;
+    int digits = 0;
+    for (; i < t.size() && t[i].isDigit(); ++i, ++digits) {
+        whole = whole * 10 + t[i].digitValue();
+        if (whole > db::kMaxAmountCents / 100) amountOverflow();
+    }
+    int frac = 0;
+    int fracDigits = 0;
+    bool roundUp = false;
+    if (i < t.size() && (t[i] == QLatin1Char('.') || t[i] == QLatin1Char(','))) {
+        for (++i; i < t.size() && t[i].isDigit(); ++i, ++fracDigits) {
+            if (fracDigits < 2)
+                frac = frac * 10 + t[i].digitValue();
+            else if (fracDigits == 2)
+                roundUp = t[i].digitValue() >= 5;
+        }
+    }
+    if (i != t.size() || digits + fracDigits == 0) return std::nullopt;
+    if (fracDigits == 1) frac *= 10;
+    std::int64_t cents = whole * 100 + frac + (roundUp ? 1 : 0);
+    if (cents > db::kMaxAmountCents) amountOverflow();
+    return negative ? -cents : cents;
+}
+
+}  // namespace
+
+std::int64_t TField::AsCents() const {
+    const QVariant v = Value();
+    if (!v.isValid() || v.isNull()) return 0;
+    switch (v.typeId()) {
+        case QMetaType::Double:
+            return centsOfDouble(v.toDouble());
+        case QMetaType::LongLong:
+        case QMetaType::Int: {
+            const qlonglong n = v.toLongLong();
+            if (n > db::kMaxAmountCents / 100 || n < -db::kMaxAmountCents / 100) amountOverflow();
+            return n * 100;
+        }
+        case QMetaType::QString:
+            if (auto c = centsOfText(v.toString().trimmed())) return *c;
+            [[fallthrough]];
+        default:
+            return centsOfDouble(AsFloat());
     }
 }
 

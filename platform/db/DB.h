@@ -35,9 +35,14 @@ class TField {
     // Double for numbers, QDateTime for dates, QString for text, QByteArray for blobs;
     // an invalid QVariant for null.
     QVariant Value() const;
-    QString AsString() const;      // null: ""; numbers with FloatToStr; dates with DateTimeToStr
-    double AsFloat() const;        // null: 0; text must be a number, else EDatabaseError
-    int AsInteger() const;         // rounded AsFloat
+    QString AsString() const;  // null: ""; numbers with FloatToStr; dates with DateTimeToStr
+    double AsFloat() const;    // null: 0; text must be a number, else EDatabaseError
+    int AsInteger() const;     // rounded AsFloat
+    // An amount in whole cents, exact on every engine: null gives 0, a number its nearest
+    // cent, a text its decimal digits read exactly (rounded half away from zero to the cent).
+    // Beyond db::kMaxAmountCents in absolute value: EDatabaseError with
+    // db::kAmountOverflowText; a text that is no number: EDatabaseError as AsFloat.
+    std::int64_t AsCents() const;
     TDateTime AsDateTime() const;  // null: 0
     QByteArray AsBytes() const;
     // Cached edits (never written to the database): sets the value in the current row.

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/db/Types.h"
 #include "server/Connection.h"
 
 namespace oracle {
@@ -768,7 +769,7 @@ void fnLower(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // cents are added exactly in a 128-bit integer. A total beyond the bound is an error,
 // never a rounded figure: up to it the nearest double still carries every cent, with room
 // for the statement's own additions of two totals.
-constexpr long long kMaxSumCents = 1'000'000'000'000'000LL;  // 10.000.000.000.000,00
+constexpr long long kMaxSumCents = db::kMaxAmountCents;
 
 // The aggregate context SQLite hands out is aligned to 8 bytes only, so the 128-bit total
 // lives in two 64-bit words and is copied in and out.
@@ -837,10 +838,7 @@ void sumResult(sqlite3_context* ctx, SumState* st) {
     __int128 t = totalOf(*st);
     const bool negative = t < 0;
     if (negative) t = -t;
-    if (t > kMaxSumCents)
-        return fail(ctx,
-                    "ORA-01426: estouro numérico: soma maior que 10.000.000.000.000,00 em valor "
-                    "absoluto");
+    if (t > kMaxSumCents) return fail(ctx, db::kAmountOverflowText);
     const long long cents = static_cast<long long>(t);
     const long long whole = cents / 100;
     const int frac = static_cast<int>(cents % 100);

@@ -1,5 +1,6 @@
 // The PostgreSQL engine. Values travel as text; numbers (NUMERIC amounts included) are
-// read from their exact decimal text into the layer's numbers, dates and timestamps into
+// read from their exact decimal text into the layer's numbers (a NUMERIC beyond the amount
+// bound of Types.h is refused, as it would lose cents), dates and timestamps into
 // date-times, bytea into bytes. Parameters are typed by their value: numbers as NUMERIC,
 // integers as BIGINT, date-times as TIMESTAMP, bytes as BYTEA; a text is left for the
 // server to type from where it stands (as Oracle converts a text bound to a number or a
@@ -12,6 +13,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QUrl>
+#include <cmath>
 
 #include "server/PgServer.h"
 
@@ -155,6 +157,11 @@ QVariant readValue(const PGresult* r, int row, int col, Oid oid, TFieldType type
             if (oid == kBool) return QVariant(raw[0] == 't' ? 1.0 : 0.0);
             bool ok = false;
             const double v = QByteArray::fromRawData(raw, len).toDouble(&ok);
+            // An exact number beyond the amount bound would lose cents as a double: refused,
+            // as the SQLite sums refuse it.
+            if (ok && oid == kNumeric &&
+                std::fabs(v) * 100.0 > static_cast<double>(kMaxAmountCents))
+                throw EDatabaseError(QString::fromUtf8(kAmountOverflowText));
             return ok ? QVariant(v) : QVariant(QString::fromUtf8(raw, len));
         }
         case TFieldType::ftDateTime: {

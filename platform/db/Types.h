@@ -1,6 +1,8 @@
 // The database error and the field types shared by the access layer and its engines.
-// Exported: EDatabaseError, TFieldType.
+// Exported: EDatabaseError, TFieldType, db::kMaxAmountCents, db::kAmountOverflowText.
 #pragma once
+
+#include <cstdint>
 
 #include "platform/core/Exception.h"
 
@@ -11,3 +13,15 @@ class EDatabaseError : public Exception {
 };
 
 enum class TFieldType { ftUnknown, ftString, ftFloat, ftInteger, ftDateTime, ftBlob };
+
+namespace db {
+
+// The largest amount, in absolute value, that the layer carries: 10.000.000.000.000,00 in
+// cents. Within it a double holds every cent exactly, so an amount read as a number is exact
+// to the cent; a sum or a value beyond it is refused with kAmountOverflowText on every engine,
+// never rounded.
+inline constexpr std::int64_t kMaxAmountCents = 1'000'000'000'000'000;
+inline constexpr const char* kAmountOverflowText =
+    "ORA-01426: estouro numérico: soma maior que 10.000.000.000.000,00 em valor absoluto";
+
+}  // namespace db

@@ -117,6 +117,68 @@ TEST_P(Params, AnEmptyTextIsNullInCommandsToo) {
     EXPECT_EQ(q.FieldByName(QStringLiteral("RAZAO_SOCIAL")).AsString(), "Filial Ltda!");
 }
 
+// Amounts read as cents are exact to the cent on both engines, up to the bound; a sum
+// beyond it is refused with the same message on both, never delivered a cent off.
+TEST_P(Params, AmountsAreExactCentsOrRefused) {
+    struct Case {
+        const char* expr;  // an expression over the amounts of X
+        qint64 cents;
+        bool refused;
+    };
+    // X holds 0,10 0,20 and 0,29, then the expression's own literals.
+    const Case cases[] = {
+        {"sum(x.v)", 59, false},
+        {"sum(x.v) - 0.59", 0, false},
+        {"9999999999999.99 + 0 * sum(x.v)", 999999999999999, false},
+        {"-9999999999999.98 - sum(x.v) + 0.59", -999999999999998, false},
+        {"sum(7000000000000.01 + x.v) - 0.59", 0, true},
+        {"sum(-7000000000000.01 - x.v)", 0, true},
+        {"sum(x.v * 30000000000000)", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expr);
+        TQuery q;
+        q.SQL.SetText(QStringLiteral("select %1 total from (select 0.1 v from dual union all "
+                                     "select 0.2 from dual union all select 0.29 from dual) x")
+                          .arg(QLatin1String(c.expr)));
+        if (c.refused) {
+            try {
+                q.Open();
+                q.FieldByName(QStringLiteral("TOTAL")).AsCents();
+                ADD_FAILURE() << "no error";
+            } catch (const EDatabaseError& e) {
+                EXPECT_EQ(e.Message(), QString::fromUtf8(db::kAmountOverflowText));
+            }
+            continue;
+        }
+        ASSERT_NO_THROW(q.Open());
+        EXPECT_EQ(q.FieldByName(QStringLiteral("TOTAL")).AsCents(), c.cents);
+    }
+}
+
+// Texts read as amounts: their decimal digits exactly, rounded to the cent.
+TEST_P(Params, AmountsFromTexts) {
+    const std::pair<const char*, qint64> cases[] = {
+        {"'1234,567'", 123457},
+        {"'-0.005'", -1},
+        {"' 12 '", 1200},
+        {"'9999999999999.99'", 999999999999999},
+        {"null", 0},
+    };
+    for (const auto& [text, cents] : cases) {
+        SCOPED_TRACE(text);
+        TQuery q;
+        q.SQL.SetText(QStringLiteral("select %1 t from dual").arg(QLatin1String(text)));
+        q.Open();
+        EXPECT_EQ(q.FieldByName(QStringLiteral("T")).AsCents(), cents);
+    }
+    TQuery q;
+    q.SQL.SetText(QStringLiteral("select '10000000000000.01' t, 'doze' u from dual"));
+    q.Open();
+    EXPECT_THROW(q.FieldByName(QStringLiteral("T")).AsCents(), EDatabaseError);
+    EXPECT_THROW(q.FieldByName(QStringLiteral("U")).AsCents(), EDatabaseError);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Params,
                          ::testing::Values(pgtest::Engine::SQLite, pgtest::Engine::PostgreSQL),
                          pgtest::engineName);

@@ -75,7 +75,7 @@ TEST_F(TrialBalanceCommand, PrintsAlignedRowsWithLetters) {
 
 TEST_F(TrialBalanceCommand, CsvQuotesAmountsAndKeepsTheIndentation) {
     const auto r = run({"--empresa", "1", "--filiais", "1", "--mes", "3", "--ano", "2024",
-                        "--nivel", "5", "--classificacao", "%0002", "--csv"});
+                        "--nivel", "5", "--classificacao", "1.1.01.001.0002", "--csv"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out,
               QStringList(
@@ -101,6 +101,8 @@ TEST_F(TrialBalanceCommand, BadRequestsExitWithTheirMessage) {
     const QStringList march{"--empresa", "1", "--mes", "3", "--ano", "2024"};
     const Case cases[] = {
         {march + QStringList{"--filiais", ""}, 1, "É necessário informar a filial!"},
+        {march + QStringList{"--filiais", ",,,"}, 1, "É necessário informar a filial!"},
+        {march + QStringList{"--filiais", " , ", "--check"}, 1, "É necessário informar a filial!"},
         {march, 1, "É necessário informar a filial!"},
         {march + QStringList{"--filiais", "0,3"}, 1,
          "Filial (3) não cadastrada para empresa informada!"},

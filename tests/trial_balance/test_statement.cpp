@@ -263,21 +263,21 @@ TEST_P(Statement, ClassificationFilterListsMatchesAndAncestorsWithMatchingSums) 
          1050.50,
          634.50,
          1685.00},
-        // % and _ are wildcards of the prefix match.
-        {"%.0001",
-         {"1", "1.1", "1.1.01", "1.1.01.001", "1.1.01.001.0001"},
-         "1",
-         800.00,
-         -700.00,
-         100.00},
-        {"_.1.1", {"3", "3.1", "3.1.1", "3.1.10"}, "3", -1300.00, -614.50, -1914.50},
-        {"2.1.0%2", {"2", "2.1", "2.1.02"}, "2", -250.50, 0, -250.50},
+        // % and _ are plain characters of the prefix, which no classification has.
+        {"%.0001", {}, nullptr, 0, 0, 0},
+        {"_.1.1", {}, nullptr, 0, 0, 0},
+        {"2.1.0%2", {}, nullptr, 0, 0, 0},
+        {"%", {}, nullptr, 0, 0, 0},
         {"3.1.10", {"3", "3.1", "3.1.1", "3.1.10"}, "3.1.1", 0, 0, 0},
         // Blanks count.
         {"1.1 ", {}, nullptr, 0, 0, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.filter);
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    // A long run of pattern characters is no pattern either.
+    const std::string pattern = QStringLiteral("%_").repeated(400).toStdString();
+    all.push_back({pattern.c_str(), {}, nullptr, 0, 0, 0});
+    for (const Case& c : all) {
+        SCOPED_TRACE(std::string(c.filter).substr(0, 20));
         TrialBalanceRequest r = marco2024();
         r.classificacao = QString::fromUtf8(c.filter);
         const auto rows = run(r);
@@ -380,21 +380,6 @@ TEST_P(Statement, OneBranchListsOnlyAccountsWithItsAmounts) {
     EXPECT_EQ(keyList(), std::vector<double>({double(ledger.filial1)}));
 }
 
-TEST_P(Statement, BlankLinesStoreNoBranchAndGiveZeros) {
-    TrialBalanceRequest r = marco2024({"", "  "});
-    EXPECT_TRUE(run(r).empty());
-    EXPECT_EQ(last.filial, "");
-    EXPECT_TRUE(keyList().empty());
-
-    r.ocultarSemMovimento = false;
-    const auto rows = run(r);
-    EXPECT_EQ(classificacoes(rows),
-              QStringList({"1", "1.1", "1.1.01", "1.1.01.001", "1.1.01.001.0001", "1.1.01.001.0002",
-                           "1.1.01.001.0003", "1.1.01.001.0004", "1.1.02", "1.1.02.001", "2", "2.1",
-                           "2.1.01", "2.1.02", "3", "3.1", "3.1.1", "3.1.10", "4.1"}));
-    for (const Row& row : rows) EXPECT_EQ(row.saldoAtual, 0) << row.classificacao.toStdString();
-}
-
 TEST_P(Statement, InputErrorsCarryTheMessageAsTyped) {
     struct Case {
         QStringList lines;
@@ -404,6 +389,8 @@ TEST_P(Statement, InputErrorsCarryTheMessageAsTyped) {
     const Case cases[] = {
         {{}, "É necessário informar a filial!", -1},
         {{""}, "É necessário informar a filial!", -1},
+        {{"", "", "", ""}, "É necessário informar a filial!", -1},  // ",,," on the command line
+        {{" ", "\t", ""}, "É necessário informar a filial!", -1},
         {{"1", "3"}, "Filial (3) não cadastrada para empresa informada!", 1},  // inactive
         {{" 7 "}, "Filial ( 7 ) não cadastrada para empresa informada!", 0},   // no such code
         {{"4"}, "Filial (4) não cadastrada para empresa informada!", 0},       // another company's
