@@ -599,7 +599,7 @@ TEST_F(ComparativeCommand, PdfIsLandscapeWithTheHeaderFooterAndTwelveMonths) {
     info.start("pdfinfo", {file});
     ASSERT_TRUE(info.waitForFinished(30000));
     const QString meta = QString::fromUtf8(info.readAllStandardOutput());
-    EXPECT_TRUE(meta.contains(QRegularExpression("Page size: +842 x 596 pts")))
+    EXPECT_TRUE(meta.contains(QRegularExpression("Page size: +842 x 59[56] pts \\(A4\\)")))
         << meta.toStdString();
     EXPECT_TRUE(meta.contains(QRegularExpression("Pages: +1\\n"))) << meta.toStdString();
     const QString text = pdfText(file);
