@@ -37,6 +37,14 @@ trial_balance::TrialBalanceResult RunTrialBalanceReport(
     }
     report.Prepare(result, options.empresaTexto, request.abertura,
                    options.assinaturas ? &assinaturas : nullptr);
+    // The document's name, and the file the print dialog proposes: company and month.
+    report.ppRelatorio->PrinterSetup.DocumentName =
+        QStringLiteral("%1-empresa-%2-%3-%4")
+            .arg(request.abertura ? QStringLiteral("balancete-de-abertura")
+                                  : QStringLiteral("balancete"))
+            .arg(static_cast<long long>(request.empresa))
+            .arg(request.ano, 4, 10, QLatin1Char('0'))
+            .arg(request.mes, 2, 10, QLatin1Char('0'));
     if (output) output(*report.ppRelatorio, result);
     return result;
 }
