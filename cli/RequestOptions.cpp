@@ -1,5 +1,7 @@
 #include "cli/RequestOptions.h"
 
+#include <cstring>
+
 namespace cli {
 
 OptionSpecs requestOptionSpecs() {
@@ -42,15 +44,17 @@ bool intOption(const Options& o, const char* name, int low, int high, int& out, 
 }
 
 bool readTrialBalanceRequest(const Options& o, trial_balance::TrialBalanceRequest& r,
-                             QString& error) {
+                             QString& error, bool month) {
     for (const char* required : {"db", "empresa", "mes", "ano"})
-        if (!o.has(QString::fromLatin1(required))) {
+        if ((month || (std::strcmp(required, "mes") && std::strcmp(required, "ano"))) &&
+            !o.has(QString::fromLatin1(required))) {
             error = QStringLiteral("falta --%1").arg(QString::fromLatin1(required));
             return false;
         }
     int empresa = 0;
-    if (!intOption(o, "empresa", 0, 999999, empresa, error) ||
-        !intOption(o, "mes", 1, 12, r.mes, error) || !intOption(o, "ano", 1980, 9999, r.ano, error))
+    if (!intOption(o, "empresa", 0, 999999, empresa, error)) return false;
+    if (month && (!intOption(o, "mes", 1, 12, r.mes, error) ||
+                  !intOption(o, "ano", 1980, 9999, r.ano, error)))
         return false;
     r.empresa = empresa;
     if (o.has(QStringLiteral("nivel"))) {

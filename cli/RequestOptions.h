@@ -22,8 +22,9 @@ bool intOption(const Options& o, const char* name, int low, int high, int& out, 
 
 // Reads --empresa, --mes, --ano (required), --filiais, --nivel, --classificacao, --ordem,
 // --sem-encerramento, --com-contas-sem-movimento and --abertura into R. False with a
-// message on the first bad or missing option; R is then incomplete.
+// message on the first bad or missing option; R is then incomplete. Without MONTH, --mes
+// and --ano are neither required nor read (a range of months gives them).
 bool readTrialBalanceRequest(const Options& o, trial_balance::TrialBalanceRequest& r,
-                             QString& error);
+                             QString& error, bool month = true);
 
 }  // namespace cli

@@ -13,11 +13,13 @@
 #include <cstring>
 
 #include "cli/Command.h"
+#include "cli/Comparative.h"
 #include "cli/RequestOptions.h"
 #include "forms/C_Print_Form5_Export.h"
 #include "platform/db/DB.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Dialogs.h"
+#include "trial_balance/U_RelBalancete_AnoWorkbook.h"
 #include "trial_balance/U_RelBalancete_Check.h"
 #include "trial_balance/U_RelBalancete_Run.h"
 
@@ -38,6 +40,7 @@ cli::OptionSpecs options() {
         {"numeracao-diario", nullptr, "numerar as páginas a partir da última página do livro"});
     o.push_back({"pdf", "ARQUIVO", "grava o relatório em PDF"});
     o.push_back({"xlsx", "ARQUIVO", "grava a planilha do balancete"});
+    for (const cli::OptionSpec& r : cli::rangeOptionSpecs()) o.push_back(r);
     o.push_back({"png", "PASTA",
                  "grava uma imagem por página (page-001.png...); a pasta fica só com as "
                  "páginas desta execução"});
@@ -101,6 +104,40 @@ void writePages(const TppReport& report, const QString& dir) {
                             folder.filePath(name));
 }
 
+// The comparative of a range as a workbook.
+int comparative(const cli::Options& o, QTextStream& out, QTextStream& err,
+                const std::function<int(const QString&)>& usage) {
+    if (!o.has(QStringLiteral("xlsx")))
+        return usage(QStringLiteral("o balancete comparativo é gravado com --xlsx"));
+    trial_balance::YearRequest r;
+    QString error;
+    if (!cli::readYearRequest(o, r, error)) return usage(error);
+    TDatabase db;
+    db.DatabaseName = QStringLiteral("Data_Base");
+    db.Params.Add(QStringLiteral("SERVER NAME=") + o.value(QStringLiteral("db")));
+    try {
+        db.Open();
+        if (!cli::checkCompany(r.pedido.empresa, error)) {
+            err << "balancete report: " << error << "\n";
+            return 1;
+        }
+        const trial_balance::YearResult result = trial_balance::RunYearStatement(r);
+        TSpreadsheetWriter xls;
+        trial_balance::WriteYearWorkbook(xls, result, r, o.has(QStringLiteral("saldos")),
+                                         QDateTime::currentDateTime());
+        xls.Filename = o.value(QStringLiteral("xlsx"));
+        xls.Save();
+        out << "planilha em " << xls.Filename << "\n";
+        return 0;
+    } catch (const trial_balance::ETrialBalanceInput& e) {
+        err << e.Message() << "\n";
+        return 1;
+    } catch (const Exception& e) {
+        err << "balancete report: " << e.Message() << "\n";
+        return 1;
+    }
+}
+
 int runReport(const QStringList& args) {
     QTextStream out(stdout), err(stderr);
     const cli::Options o(args, options());
@@ -114,6 +151,8 @@ int runReport(const QStringList& args) {
     const int outputs = int(o.has(QStringLiteral("pdf"))) + int(o.has(QStringLiteral("xlsx"))) +
                         int(o.has(QStringLiteral("png")));
     if (outputs != 1) return usage(QStringLiteral("informe uma saída: --pdf, --xlsx ou --png"));
+    if (cli::wantsRange(o)) return comparative(o, out, err, usage);
+    if (o.has(QStringLiteral("saldos"))) return usage(QStringLiteral("--saldos pede --de e --ate"));
 
     trial_balance::TrialBalanceRequest r;
     QString error;

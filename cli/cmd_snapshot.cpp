@@ -1,6 +1,6 @@
 // `balancete snapshot`: pictures for the documentation, made from the real windows and
-// the real report: the trial balance dialog on a company with March 2024 chosen, and the
-// preview of that company's trial balance for March 2024.
+// the real report: the trial balance dialog on a company with March 2024 chosen (its
+// default branches, or those given), and the preview of that trial balance.
 #include <QApplication>
 #include <QDir>
 #include <QTest>
@@ -9,6 +9,7 @@
 #include "cli/Command.h"
 #include "forms/U_Preview.h"
 #include "lookup/C_PesquisaGlobal5.h"
+#include "platform/core/Exception.h"
 #include "platform/db/DB.h"
 #include "platform/db/Engine.h"
 #include "platform/ui/Application.h"
@@ -20,14 +21,15 @@ namespace {
 cli::OptionSpecs snapshotOptions() {
     return {{"db", "ARQUIVO", "banco de dados"},
             {"out", "PASTA", "pasta das imagens"},
-            {"empresa", "N", "código da empresa (padrão: 1)"}};
+            {"empresa", "N", "código da empresa (padrão: 1)"},
+            {"filiais", "LISTA", "filiais separadas por vírgula (padrão: as da empresa)"}};
 }
 
 int runSnapshot(const QStringList& args) {
     QTextStream err(stderr);
     const cli::Options o(args, snapshotOptions());
     if (!o.error().isEmpty() || !o.has(QStringLiteral("db")) || !o.has(QStringLiteral("out"))) {
-        err << "uso: balancete snapshot --db ARQUIVO --out PASTA [--empresa N]\n";
+        err << "uso: balancete snapshot --db ARQUIVO --out PASTA [--empresa N] [--filiais LISTA]\n";
         return 2;
     }
     bool ok = false;
@@ -67,6 +69,10 @@ int runSnapshot(const QStringList& args) {
     dialog->NumEdit3->SetValue(3);
     dialog->NumEdit2->SetValue(2024);
     dialog->DBLookupComboBox1CloseUp();
+    // The branches of the trial balance to show, one per line as typed in the dialog.
+    if (o.has(QStringLiteral("filiais")))
+        dialog->MemoFilial->setPlainText(
+            o.value(QStringLiteral("filiais")).split(QLatin1Char(',')).join(QLatin1Char('\n')));
     QApplication::processEvents();
     const QString file = QDir(dir).filePath(QStringLiteral("dialog.png"));
     bool saved = dialog->grab().save(file);
@@ -82,7 +88,11 @@ int runSnapshot(const QStringList& args) {
         }
         window->close();
     });
-    dialog->B_VisualizaClick(dialog->B_Visualiza);
+    try {
+        dialog->B_VisualizaClick(dialog->B_Visualiza);
+    } catch (const EAbort&) {
+        // The dialog refused the run; its message is the failure.
+    }
     DialogSeam::SetModalResponder(nullptr);
     saved = saved && previewSaved;
     Application().ReleaseForm(dialog);
@@ -105,5 +115,5 @@ int runSnapshot(const QStringList& args) {
 
 }  // namespace
 
-REGISTER_COMMAND(snapshot, "snapshot", "--db ARQUIVO --out PASTA [--empresa N]", snapshotOptions(),
-                 runSnapshot);
+REGISTER_COMMAND(snapshot, "snapshot", "--db ARQUIVO --out PASTA [--empresa N] [--filiais LISTA]",
+                 snapshotOptions(), runSnapshot);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "cli/Comparative.h"
 #include "cli/RequestOptions.h"
 #include "platform/db/DB.h"
 #include "platform/db/Engine.h"
@@ -23,7 +24,8 @@ namespace {
 const char* const kUsage =
     "--db ARQUIVO --empresa N --filiais 0,1,2 --mes M --ano A [--nivel N] [--classificacao "
     "PREFIXO] [--ordem C|A] [--sem-encerramento] [--com-contas-sem-movimento] [--abertura "
-    "TEXTO] [--csv | --json] [--check]";
+    "TEXTO] [--csv | --json] [--check]\n       balancete trial-balance --db ARQUIVO --empresa N "
+    "--filiais 0,1,2 --de MM/AAAA --ate MM/AAAA [--saldos] [mesmas opções]";
 
 cli::OptionSpecs options() {
     cli::OptionSpecs o = cli::requestOptionSpecs();
@@ -33,6 +35,7 @@ cli::OptionSpecs options() {
     o.push_back(
         {"json", nullptr, "linhas e conferência em JSON, valores como números (débito positivo)"});
     o.push_back({"check", nullptr, "sai com 1 quando a conferência não fecha"});
+    for (const cli::OptionSpec& r : cli::rangeOptionSpecs()) o.push_back(r);
     return o;
 }
 
@@ -100,6 +103,8 @@ int runTrialBalance(const QStringList& args) {
         return usage(QStringLiteral("argumento inesperado: ") + o.positional().first());
     if (o.has(QStringLiteral("csv")) && o.has(QStringLiteral("json")))
         return usage(QStringLiteral("escolha --csv ou --json"));
+    if (cli::wantsRange(o)) return cli::runComparative(o, out, err, usage);
+    if (o.has(QStringLiteral("saldos"))) return usage(QStringLiteral("--saldos pede --de e --ate"));
     trial_balance::TrialBalanceRequest r;
     QString error;
     if (!cli::readTrialBalanceRequest(o, r, error)) return usage(error);

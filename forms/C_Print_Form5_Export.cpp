@@ -23,6 +23,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/core/BesideFile.h"
 #include "platform/core/Exception.h"
 #include "platform/db/DB.h"
 #include "platform/report/Report.h"
@@ -44,6 +45,17 @@ namespace {
 // Excel counts days from 0/1/1900 and keeps a 29/02/1900 that never was; from 01/03/1900
 // its serial numbers equal our day counts.
 double excelSerial(TDateTime value) { return (value >= 1 && value < 61) ? value - 1 : value; }
+
+// A text as a cell holds it: one longer than a cell takes (32,767 characters) is cut, and
+// its end says so.
+QString cellText(const QString& text) {
+    constexpr qsizetype kCellMax = 32767;  // Excel's limit, which the writer enforces
+    static const QString mark = QStringLiteral(" [texto cortado]");
+    if (text.size() <= kCellMax) return text;
+    qsizetype keep = kCellMax - mark.size();
+    if (text.at(keep - 1).isHighSurrogate()) --keep;
+    return text.left(keep) + mark;
+}
 
 void checkCell(int col, int row) {
     if (col < 0 || col >= LXW_COL_MAX || row < 0 || row >= LXW_ROW_MAX)
@@ -170,72 +182,21 @@ void TSpreadsheetWriter::SetColumnFormat(int sheet, int col, const QString& form
     s.ColumnFormats[static_cast<size_t>(col)] = format;
 }
 
-namespace {
-
-// A temporary file beside TARGET ("TARGET.XXXXXX"), removed unless commit() renames it over
-// the target. Throws EWriteError with the system's reason.
-class BesideFile {
-  public:
-    explicit BesideFile(const QString& target) : m_target(target) {
-        const QFileInfo info(target);
-        if (info.isDir()) throw EWriteError(target, QString::fromUtf8(std::strerror(EISDIR)));
-        m_name = QFile::encodeName(target) + ".XXXXXX";
-        const int fd = ::mkstemp(m_name.data());
-        if (fd < 0) throw EWriteError(target, QString::fromUtf8(std::strerror(errno)));
-        // mkstemp makes the file private; it takes the old file's mode, or the usual one.
-        struct stat st {};
-        mode_t mode = 0;
-        if (::stat(QFile::encodeName(target).constData(), &st) == 0) {
-            mode = st.st_mode & 07777;
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
-        ::fchmod(fd, mode);
-        ::close(fd);
-        m_open = true;
-    }
-    ~BesideFile() {
-        if (m_open) ::unlink(m_name.constData());
-    }
-    BesideFile(const BesideFile&) = delete;
-    BesideFile& operator=(const BesideFile&) = delete;
-    const QByteArray& name() const { return m_name; }
-    // Flushes the finished file to the disk and gives it the target's name.
-    void commit() {
-        const int fd = ::open(m_name.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::fsync(fd) != 0) {
-            const int err = errno;
-            if (fd >= 0) ::close(fd);
-            throw EWriteError(m_target, QString::fromUtf8(std::strerror(err)));
-        }
-        ::close(fd);
-        if (::rename(m_name.constData(), QFile::encodeName(m_target).constData()) != 0)
-            throw EWriteError(m_target, QString::fromUtf8(std::strerror(errno)));
-        m_open = false;
-    }
-
-  private:
-    QString m_target;
-    QByteArray m_name;
-    bool m_open = false;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 void TSpreadsheetWriter::Save() const {
     if (Filename.isEmpty())
         throw Exception(QStringLiteral("Nome do arquivo da planilha não informado"));
     // The workbook is written beside the target and renamed over it when complete: a
     // failure or a kill leaves the old file as it was.
-    BesideFile tmp(Filename);
+    TBesideFile tmp(Filename);
     lxw_workbook* wb = workbook_new(tmp.name().constData());
     if (!wb) throw EWriteError(Filename, QString::fromUtf8(std::strerror(ENOMEM)));
     // Abandons the workbook (no file is written) and reports the failure.
     auto fail = [&](const QString& what, lxw_error error) {
         lxw_workbook_free(wb);
-        throw Exception(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(lxw_strerror(error))));
+        throw EWriteError(
+            Filename, QStringLiteral("%1: %2").arg(what, QString::fromUtf8(lxw_strerror(error))));
     };
 
     lxw_format* dateFormat = workbook_add_format(wb);
@@ -282,7 +243,7 @@ void TSpreadsheetWriter::Save() const {
                     case CellKind::Empty:
                         break;
                     case CellKind::Text: {
-                        const QByteArray text = cell.Text.toUtf8();
+                        const QByteArray text = cellText(cell.Text).toUtf8();
                         e = worksheet_write_string(ws, row, col, text.constData(), nullptr);
                         break;
                     }
@@ -429,9 +390,10 @@ TPrintExportEngines::~TPrintExportEngines() = default;
 void TPrintExportEngines::exportar_excel2(TQuery* Q_Registro, const QString& caminho) {
     try {
         if (!Q_Registro) throw Exception(QStringLiteral("Nenhum conjunto de dados para exportar"));
-        XLS.ClearSheet(0);
+        // A new workbook for every export: the data sheet and the sheets the caller adds,
+        // never an empty sheet of the writer's or one left from an earlier export.
+        XLS = TSpreadsheetWriter();
         XLS.Filename = caminho;
-        XLS.Add();
         XLS.SetName(0, QStringLiteral("Relatório"));
 
         Q_Registro->First();
@@ -471,6 +433,12 @@ void TPrintExportEngines::exportar_excel2(TQuery* Q_Registro, const QString& cam
     } catch (const EWriteError& e) {
         // The file itself could not be written: say so, with the file and the reason.
         MessageDlg(QStringLiteral("Erro ao Gerar Arquivo! ") + e.Message(), mtInformation, mbOK);
+    } catch (const std::exception& e) {
+        // Another known reason (the data could not be read): the reason, with the file.
+        MessageDlg(QStringLiteral("Erro ao Gerar Arquivo! Não foi possível gravar o arquivo "
+                                  "\"%1\": %2")
+                       .arg(caminho, QString::fromUtf8(e.what())),
+                   mtInformation, mbOK);
     } catch (...) {
         MessageDlg(QStringLiteral(
                        "Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: "
@@ -481,6 +449,7 @@ void TPrintExportEngines::exportar_excel2(TQuery* Q_Registro, const QString& cam
 
 void TPrintExportEngines::exportar_pdf(TppReport* ppRelatorio, const QString& caminho) {
     if (!ppRelatorio) throw Exception(QStringLiteral("Nenhum relatório para exportar"));
+    ResolveWriteTarget(caminho);  // a device, FIFO or folder is refused before the question
     if (!askOverwrite(caminho)) return;
     ppRelatorio->DeviceType = dtDevice::PDFFile;
     ppRelatorio->TextFileName = caminho;
@@ -497,6 +466,7 @@ void TPrintExportEngines::exportar_excel(TQuery* Q_Registro, const QString& cami
             QStringLiteral("Número de colunas inválido: %1 (o conjunto de dados tem %2)")
                 .arg(NumeroTotalColunas)
                 .arg(Q_Registro->FieldCount()));
+    ResolveWriteTarget(caminho);
     if (!askOverwrite(caminho)) return;
 
     TSpreadsheetWriter book;  // a new workbook of one worksheet

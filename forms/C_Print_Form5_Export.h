@@ -108,9 +108,10 @@ class TPrintExportEngines {
     TPrintExportEngines& operator=(const TPrintExportEngines&) = delete;
 
     // Writes every row and field of the open dataset to the workbook file caminho (exactly
-    // that path, replaced without asking): sheet "Relatório" with a header row of field
-    // names, followed by one more empty sheet per call on this instance; then offers to
-    // open it. Every failure ends in one information message; nothing is thrown.
+    // that path, replaced without asking): a new workbook whose sheet "Relatório" holds a
+    // header row of field names and the rows, followed only by the sheets WorkbookExtras
+    // adds; then offers to open it. Every failure ends in one information message;
+    // nothing is thrown.
     void exportar_excel2(TQuery* Q_Registro, const QString& caminho);
 
     // Prints the report to the PDF file caminho, asking first when the file exists (No:

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 mkdir -p out
 rm -f out/demo.db
 ./build/bin/balancete seed out/demo.db
-./build/bin/balancete trial-balance --db out/demo.db --empresa 1 --filiais 0,1,2 --mes 3 --ano 2024 --nivel 3
+./build/bin/balancete trial-balance --db out/demo.db --empresa 1 --filiais 0,1,2 --mes 3 --ano 2024
 ./build/bin/balancete report --db out/demo.db --empresa 1 --filiais 0,1,2 --mes 3 --ano 2024 \
   --pdf out/balancete-2024-03.pdf
 ./build/bin/balancete report --db out/demo.db --empresa 1 --filiais 0,1,2 --mes 3 --ano 2024 \

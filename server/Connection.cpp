@@ -124,6 +124,16 @@ std::string engineErrorText(sqlite3* db) {
                    detail;
         case SQLITE_CORRUPT:
             return "O banco de dados \"" + fileText(db) + "\" está danificado." + detail;
+        case SQLITE_READONLY:
+            if (sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK)
+                return "O banco de dados \"" + fileText(db) +
+                       "\" tem uma gravação interrompida a desfazer, e este usuário não tem "
+                       "permissão de gravação no arquivo: abra-o uma vez com um usuário que "
+                       "possa gravá-lo." +
+                       detail;
+            return "O banco de dados \"" + fileText(db) +
+                   "\" está aberto somente para leitura: este usuário não pode gravar nele." +
+                   detail;
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
             return "O banco de dados \"" + fileText(db) +
@@ -155,6 +165,57 @@ static bool isMemoryPath(const std::string& path) {
     return path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0;
 }
 
+// True when a read-only connection cannot read the file in write-ahead-log mode because
+// the log's shared index cannot be made, and no log is pending beside the file.
+static bool cannotIndexLog(sqlite3* db, const std::string& path) {
+    if (sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr) ==
+        SQLITE_OK)
+        return false;
+    const int rc = sqlite3_extended_errcode(db);
+    if ((rc & 0xff) != SQLITE_READONLY && (rc & 0xff) != SQLITE_CANTOPEN) return false;
+    if (rc == SQLITE_READONLY_ROLLBACK) return false;
+    struct stat st {};
+    return ::stat((path + "-wal").c_str(), &st) != 0 || st.st_size == 0;
+}
+
+// PATH as the path of a file: URI, its reserved characters escaped.
+static std::string uriPath(const std::string& path) {
+    std::string out;
+    for (const char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", static_cast<unsigned char>(c));
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Puts a file this connection may write in write-ahead-log mode (kept in the file): readers
+// then work on their snapshot and never hold off a writer. A file made before, still in
+// rollback mode, is converted the first time it is opened while no other program has it
+// open; until then it keeps working as it is.
+static void useWriteAheadLog(sqlite3* db, const std::string& path, int busyTimeoutMs) {
+    if (isMemoryPath(path) || sqlite3_db_readonly(db, "main") != 0) return;
+    {
+        Stmt mode(db, "PRAGMA journal_mode", false);
+        if (mode.step() && mode.text(0) == "wal") return;
+    }
+    // The conversion needs the file to itself: it does not wait for other programs.
+    sqlite3_busy_timeout(db, 0);
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, &err);
+    sqlite3_free(err);
+    sqlite3_busy_timeout(db, std::max(0, busyTimeoutMs));
+    if (rc != SQLITE_OK) {
+        const int primary = sqlite3_errcode(db) & 0xff;
+        if (primary != SQLITE_BUSY && primary != SQLITE_LOCKED && primary != SQLITE_READONLY)
+            throw DbError(engineErrorText(db));
+    }
+}
+
 std::unique_ptr<Connection> Connection::open(const std::string& path, const OpenOptions& options) {
     if (!isMemoryPath(path)) {
         struct stat st {};
@@ -165,13 +226,29 @@ std::unique_ptr<Connection> Connection::open(const std::string& path, const Open
     impl->path = path;
     impl->user = upper(options.user);
     impl->sessionName = options.sessionName;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | (options.create ? SQLITE_OPEN_CREATE : 0);
+    int flags =
+        (options.readOnly && !options.create ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+        SQLITE_OPEN_URI | (options.create ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(path.empty() ? ":memory:" : path.c_str(), &impl->db, flags, nullptr) !=
         SQLITE_OK)
         throw DbError("Não foi possível abrir o banco de dados \"" + path +
                       "\": " + (impl->db ? sqlite3_errmsg(impl->db) : "sem memória"));
     sqlite3_extended_result_codes(impl->db, 1);
     sqlite3_busy_timeout(impl->db, std::max(0, options.busyTimeoutMs));
+    if (!isMemoryPath(path) && sqlite3_db_readonly(impl->db, "main") == 1 &&
+        cannotIndexLog(impl->db, path)) {
+        // A reader who may write neither the file nor its folder cannot make the log's
+        // shared index. No log is pending (nobody writes it now): the file is whole and is
+        // read as it stands.
+        sqlite3_close_v2(impl->db);
+        impl->db = nullptr;
+        const std::string uri = "file:" + uriPath(path) + "?immutable=1";
+        if (sqlite3_open_v2(uri.c_str(), &impl->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                            nullptr) != SQLITE_OK)
+            throw DbError("Não foi possível abrir o banco de dados \"" + path +
+                          "\": " + (impl->db ? sqlite3_errmsg(impl->db) : "sem memória"));
+        sqlite3_extended_result_codes(impl->db, 1);
+    }
     {
         execSql(impl->db,
                 "PRAGMA foreign_keys=ON; PRAGMA case_sensitive_like=ON; PRAGMA temp_store=MEMORY; "
@@ -184,6 +261,7 @@ std::unique_ptr<Connection> Connection::open(const std::string& path, const Open
                 throw DbError(engineErrorText(impl->db));
             throw DbError("O arquivo \"" + path + "\" não é um banco de dados deste sistema");
         }
+        useWriteAheadLog(impl->db, path, options.busyTimeoutMs);
         if (options.create) {
             Stmt ins(impl->db, "INSERT OR IGNORE INTO VELOR_USUARIO(USUARIO, NOME) VALUES(?, ?)",
                      false);
@@ -208,6 +286,7 @@ sqlite3* Connection::db() const { return d->db; }
 const std::string& Connection::path() const { return d->path; }
 const std::string& Connection::user() const { return d->user; }
 const std::string& Connection::sessionName() const { return d->sessionName; }
+bool Connection::readOnly() const { return sqlite3_db_readonly(d->db, "main") == 1; }
 Connection::Impl& Connection::impl() const { return *d; }
 
 std::int64_t Connection::now() const {

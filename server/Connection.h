@@ -30,17 +30,22 @@ struct OpenOptions {
     std::string sessionName = "Default";  // the client session the handle belongs to
     bool create = false;                  // make a new, empty database with the schema
     int busyTimeoutMs = 5000;             // how long a statement waits for another program's lock
+    bool readOnly = false;  // open the file for reading only, as a user who may not write it
 };
 
-// The text of the engine's last error on DB: a file that is not a database, a damaged one
-// or one held by another program gives the Portuguese message naming the file, with the
-// engine's own text kept as the technical detail; any other error its engine text.
+// The text of the engine's last error on DB: a file that is not a database, a damaged one,
+// one held by another program or one this connection may not write gives the Portuguese
+// message naming the file, with the engine's own text kept as the technical detail; any
+// other error its engine text.
 std::string engineErrorText(sqlite3* db);
 
 class Connection {
   public:
     // Opens the database file. Throws DbError when it does not exist (and create is off),
-    // is not a database of this system, or the user is unknown.
+    // is not a database of this system, or the user is unknown. A file this process may
+    // write is put in write-ahead-log mode (made so, or converted when made before), so
+    // that readers never block a writer of another process; a file it may not write is
+    // opened for reading.
     static std::unique_ptr<Connection> open(const std::string& path,
                                             const OpenOptions& options = {});
     ~Connection();
@@ -51,6 +56,7 @@ class Connection {
     const std::string& path() const;
     const std::string& user() const;  // upper case
     const std::string& sessionName() const;
+    bool readOnly() const;  // the file cannot be written through this connection
 
     // The server clock (SYSDATE): seconds since the epoch, local server time.
     std::int64_t now() const;

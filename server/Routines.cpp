@@ -2,10 +2,14 @@
 // company, NLS, error texts, the chart-of-accounts functions (level, sort prefix,
 // sub-accounts, previous balance), closing releases and the inconsistency list. An Oracle
 // name A.B.C is the function A_B_C. Procedures return NULL; errors carry ORA texts.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "server/Internal.h"
 
@@ -377,6 +381,33 @@ void fnPossuiFilhos(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
 }
 
+// Running balances of the pairs (account, branch argument) that one statement asks for
+// more than once, e.g. at the first day of each month of a range: a pair's second call
+// reads all its rows (day, cents) in one pass, and later calls search them in memory.
+// Held as the statement's auxiliary data on a constant argument, so it lives only while
+// that statement runs, on one snapshot of the file; it keeps one account's pairs at a time.
+struct PreviousBalanceMemo {
+    struct Pair {
+        bool loaded = false;
+        std::vector<std::pair<std::int64_t, std::int64_t>> rows;  // (day, cents) by day
+    };
+    struct Hash {
+        size_t operator()(const std::pair<std::int64_t, std::int64_t>& k) const {
+            return std::hash<std::int64_t>()(k.first * 1000003 + k.second);
+        }
+    };
+    std::unordered_map<std::pair<std::int64_t, std::int64_t>, Pair, Hash> pairs;
+    std::int64_t account = -1;  // the pairs held are this account's
+};
+
+// The balance at the end of the last day before DAY, from ROWS sorted by day.
+std::int64_t balanceBefore(const std::vector<std::pair<std::int64_t, std::int64_t>>& rows,
+                           std::int64_t day) {
+    auto it = std::lower_bound(rows.begin(), rows.end(), day,
+                               [](const auto& r, std::int64_t d) { return r.first < d; });
+    return it == rows.begin() ? 0 : std::prev(it)->second;
+}
+
 // SALDO_ANTERIOR(account, first day, branch id + 1, NULL, NULL, NULL): the account's own
 // balance (debit positive) for that branch over all days before the first day. One seek
 // on the running balances: the last day with movement before the first day.
@@ -402,23 +433,59 @@ void fnSaldoAnterior(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         dayNumber = daysFromCivil(y, m, d);
     }
     auto& impl = implOf(ctx);
+    // The memo hangs on the fourth argument when the statement writes it as a constant.
+    const int memoArg = argc > 3 ? 3 : -1;
+    auto* memo = memoArg >= 0 ? static_cast<PreviousBalanceMemo*>(sqlite3_get_auxdata(ctx, memoArg))
+                              : nullptr;
+    bool newMemo = false;
+    if (!memo && memoArg >= 0) {
+        memo = new (std::nothrow) PreviousBalanceMemo;
+        newMemo = memo != nullptr;
+    }
     try {
-        // Days strictly before the first day.
-        if (!impl.previousBalance)
-            impl.previousBalance =
-                std::make_unique<Stmt>(impl.db,
-                                       "SELECT SALDO_CENTAVOS FROM VELOR_FIS_SALDO_ACUMULADO "
-                                       "WHERE CODIGO_CONTA_CONTABIL = ?1 AND FILIAL = ?2 AND DIA < "
-                                       "?3 ORDER BY DIA DESC LIMIT 1",
-                                       true);
-        Stmt& st = impl.previousBalance->reset();
-        st.bind(1, code).bind(2, branchArg).bind(3, dayNumber);
-        const std::int64_t cents = st.step() ? st.int64(0) : 0;
-        sqlite3_reset(st.get());
+        PreviousBalanceMemo::Pair* pair = nullptr;
+        if (memo) {
+            // Statements ask account by account: the previous account's pairs are done.
+            if (memo->account != code) {
+                memo->pairs.clear();
+                memo->account = code;
+            }
+            auto [it, first] = memo->pairs.try_emplace(std::make_pair(code, branchArg));
+            pair = &it->second;
+            if (!first && !pair->loaded) {
+                Stmt& all = impl.cached(
+                    "SELECT DIA, SALDO_CENTAVOS FROM VELOR_FIS_SALDO_ACUMULADO "
+                    "WHERE CODIGO_CONTA_CONTABIL = ?1 AND FILIAL = ?2 ORDER BY DIA");
+                all.reset().bind(1, code).bind(2, branchArg);
+                while (all.step()) pair->rows.emplace_back(all.int64(0), all.int64(1));
+                sqlite3_reset(all.get());
+                pair->loaded = true;
+            }
+        }
+        std::int64_t cents = 0;
+        if (pair && pair->loaded) {
+            cents = balanceBefore(pair->rows, dayNumber);
+        } else {
+            // Days strictly before the first day.
+            if (!impl.previousBalance)
+                impl.previousBalance = std::make_unique<Stmt>(
+                    impl.db,
+                    "SELECT SALDO_CENTAVOS FROM VELOR_FIS_SALDO_ACUMULADO "
+                    "WHERE CODIGO_CONTA_CONTABIL = ?1 AND FILIAL = ?2 AND DIA < "
+                    "?3 ORDER BY DIA DESC LIMIT 1",
+                    true);
+            Stmt& st = impl.previousBalance->reset();
+            st.bind(1, code).bind(2, branchArg).bind(3, dayNumber);
+            cents = st.step() ? st.int64(0) : 0;
+            sqlite3_reset(st.get());
+        }
         sqlite3_result_double(ctx, static_cast<double>(cents) / 100.0);
     } catch (const std::exception& e) {
         fail(ctx, e.what());
     }
+    if (newMemo)
+        sqlite3_set_auxdata(ctx, memoArg, memo,
+                            [](void* p) { delete static_cast<PreviousBalanceMemo*>(p); });
 }
 
 // --- VELOR_FIS.PKG_CONTABILIZACAO.VERIFICA_LIBERACAO ---

@@ -14,8 +14,10 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <vector>
 
+#include "platform/core/SignalCleanup.h"
 #include "server/Builder.h"
 #include "server/Internal.h"
 #include "server/Posting.h"
@@ -696,6 +698,50 @@ int syncPath(const std::string& path, bool directory) {
     return rc;
 }
 
+// The old database held against every other program while the new file takes its name.
+// Throws DbError when another program has it open (a reader or a writer, in either journal
+// mode): replacing it then would take the file from under that program and lose what it
+// writes. A file that is not a database is not held: it is simply replaced.
+class OldDatabaseHold {
+  public:
+    explicit OldDatabaseHold(const std::string& file) {
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec)) return;
+        if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            release();
+            return;
+        }
+        sqlite3_extended_result_codes(m_db, 1);
+        sqlite3_busy_timeout(m_db, 2000);
+        // Leaving write-ahead-log mode needs every other connection gone; in rollback mode
+        // the exclusive lock waits for none of them either.
+        if (exec("PRAGMA journal_mode = DELETE") && exec("BEGIN EXCLUSIVE")) return;
+        const int rc = sqlite3_errcode(m_db) & 0xff;
+        const std::string detail = sqlite3_errmsg(m_db);
+        release();
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+            throw DbError("O banco de dados \"" + file +
+                          "\" está em uso por outro programa e não foi substituído: feche os "
+                          "programas que o usam e tente de novo.\nDetalhe técnico: " +
+                          detail);
+        if (rc == SQLITE_NOTADB) return;
+        throw DbError("Não foi possível substituir \"" + file + "\": " + detail);
+    }
+    ~OldDatabaseHold() { release(); }
+    OldDatabaseHold(const OldDatabaseHold&) = delete;
+    OldDatabaseHold& operator=(const OldDatabaseHold&) = delete;
+
+  private:
+    bool exec(const char* sql) {
+        return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    void release() {
+        if (m_db) sqlite3_close_v2(m_db);  // an open transaction is rolled back: it wrote nothing
+        m_db = nullptr;
+    }
+    sqlite3* m_db = nullptr;
+};
+
 }  // namespace
 
 SeedCounts seedFile(const std::string& file, const SeedOptions& options, bool replace) {
@@ -703,7 +749,11 @@ SeedCounts seedFile(const std::string& file, const SeedOptions& options, bool re
     if (fs::exists(file, ec) && !replace)
         throw DbError("O arquivo \"" + file + "\" já existe (use --force para substituí-lo)");
     removeStaleTemporaries(file);
+    OldDatabaseHold{file};  // refused before the work when the old file is in use
     const std::string tmp = file + ".tmp-" + std::to_string(::getpid());
+    // Removed if the seed is interrupted or stopped by a signal.
+    const signalcleanup::Registration cleanTmp(tmp), cleanJournal(tmp + "-journal"),
+        cleanWal(tmp + "-wal"), cleanShm(tmp + "-shm");
     auto fail = [&](const std::string& reason) {
         removeWithSideFiles(tmp);
         throw DbError("Não foi possível gravar \"" + file + "\": " + reason);
@@ -719,11 +769,20 @@ SeedCounts seedFile(const std::string& file, const SeedOptions& options, bool re
         c->exec("PRAGMA journal_mode = MEMORY");
         c->exec("PRAGMA synchronous = OFF");
         counts = seed(*c, options);
+        // The finished file readers and writers share: in write-ahead-log mode.
+        c->exec("PRAGMA journal_mode = WAL");
     } catch (...) {
         removeWithSideFiles(tmp);
         throw;
     }
     if (const int err = syncPath(tmp, false)) fail(std::strerror(err));
+    std::optional<OldDatabaseHold> hold;
+    try {
+        hold.emplace(file);
+    } catch (...) {
+        removeWithSideFiles(tmp);
+        throw;
+    }
     // A journal or log left by a killed writer of the old file would be played back onto
     // the new one at its first opening: they go before the new file takes the name.
     for (const char* suffix : kSideSuffixes) {

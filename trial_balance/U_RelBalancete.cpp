@@ -170,8 +170,10 @@ TF_RelBalancete::TF_RelBalancete(QWidget* owner)
     QFont small = plain;
     small.setPixelSize(10);
     Edit1->setFont(small);
-    // The date to edit is at the start: the box shows its beginning, not its end.
+    // The date to edit is at the start: the box shows its beginning, not its end, also
+    // after the focus has passed through it.
     Edit1->setCursorPosition(0);
+    Edit1->installEventFilter(this);
     for (QWidget* w : GroupBox1->findChildren<QWidget*>()) {
         if (w != Label5 && w != Label8 && w != CheckBox3 && w->parentWidget() == GroupBox1)
             w->setFont(plain);
@@ -289,10 +291,30 @@ void TF_RelBalancete::VerificaPeriodo() {
     }
 }
 
+double TF_RelBalancete::EmpresaEscolhida() {
+    const QVariant key = DBLookupComboBox1->KeyValue();
+    if (!key.isValid() || key.isNull()) return 0;
+    // The company register stands on the chosen row: the header's name, CNPJ and
+    // registration come from it, the figures from its code.
+    const double codigo = key.toDouble();
+    if (!Q_Empresa.Active() || Q_Empresa.IsEmpty()) return 0;
+    if (Q_Empresa.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat() != codigo &&
+        !Q_Empresa.Locate(QStringLiteral("CODIGO_EMPRESA"), codigo))
+        return 0;
+    return codigo;
+}
+
+void TF_RelBalancete::VerificaEmpresa() {
+    if (EmpresaEscolhida() != 0) return;
+    MessageDlg(QStringLiteral("É necessário informar a empresa!"), mtError, mbOK);
+    DBLookupComboBox1->setFocus(Qt::OtherFocusReason);
+    Abort();
+}
+
 void TF_RelBalancete::DBLookupComboBox1CloseUp() {
-    const double codigo = Q_Empresa.Active() && !Q_Empresa.IsEmpty()
-                              ? Q_Empresa.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat()
-                              : 0;
+    // No company chosen (none by default, or one the user may not choose): no branches
+    // and no configuration of another company.
+    const double codigo = EmpresaEscolhida();
     Q_Impressao.Close();
     Q_Impressao.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(codigo);
     Q_Impressao.ParamByName(QStringLiteral("DATA")).SetAsDateTime(firstDayOfMonth());
@@ -364,11 +386,11 @@ QString TF_RelBalancete::BranchLookupSql(const QString& codigoEmpresa) {
 }
 
 void TF_RelBalancete::b_filialClick(QObject*) {
+    // The branches of the chosen company only: with none chosen there are none to offer.
+    VerificaEmpresa();
     MemoFilial->setFocus();
     // The company code is a number read from the database, never text the user typed.
-    const double codigo = Q_Empresa.Active() && !Q_Empresa.IsEmpty()
-                              ? Q_Empresa.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat()
-                              : 0;
+    const double codigo = EmpresaEscolhida();
     const QVariant chosen =
         F_PesquisaGlobal5->Open(BranchLookupSql(QString::number(static_cast<long long>(codigo))), 1,
                                 2, 3, pgWordSearch, QString());
@@ -385,6 +407,10 @@ void TF_RelBalancete::MemoFilialKeyDown(int Key, Qt::KeyboardModifiers) {
 }
 
 bool TF_RelBalancete::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Edit1 && event->type() == QEvent::FocusOut) {
+        Edit1->deselect();
+        Edit1->setCursorPosition(0);
+    }
     if (watched == MemoFilial && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_F3) {
@@ -397,10 +423,8 @@ bool TF_RelBalancete::eventFilter(QObject* watched, QEvent* event) {
 
 trial_balance::TrialBalanceRequest TF_RelBalancete::Request() const {
     trial_balance::TrialBalanceRequest r;
-    r.empresa =
-        Q_Empresa.Active() && !Q_Empresa.IsEmpty()
-            ? const_cast<TQuery&>(Q_Empresa).FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat()
-            : 0;
+    const QVariant key = DBLookupComboBox1->KeyValue();
+    r.empresa = key.isValid() && !key.isNull() ? key.toDouble() : 0;
     r.filiais = MemoFilial->toPlainText().split(QLatin1Char('\n'));
     r.mes = static_cast<int>(NumEdit3->Value());
     r.ano = static_cast<int>(NumEdit2->Value());

@@ -101,6 +101,11 @@ class TF_RelBalancete : public TF_Print_Form5 {
 
   private:
     void AtualizaNumeracaoLivro();
+    // The code of the company chosen in the company box, with the company register moved
+    // to its row; 0 when none is chosen.
+    double EmpresaEscolhida();
+    // With no company chosen: a message, the focus on the company box and a silent abort.
+    void VerificaEmpresa();
     // Month and year checked as their boxes check them on leaving: outside the limits (or
     // empty) a message names the field, the focus goes to it and the run aborts silently.
     void VerificaPeriodo();

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 
 #include "platform/core/Exception.h"
+#include "platform/db/Types.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Dialogs.h"
 #include "trial_balance/U_RelBalancete.h"
@@ -36,6 +37,14 @@ trial_balance::TrialBalanceResult RunTrialBalanceReport(
     }
     report.Prepare(result, options.empresaTexto, request.abertura,
                    options.assinaturas ? &assinaturas : nullptr);
+    // The document's name, and the file the print dialog proposes: company and month.
+    report.ppRelatorio->PrinterSetup.DocumentName =
+        QStringLiteral("%1-empresa-%2-%3-%4")
+            .arg(request.abertura ? QStringLiteral("balancete-de-abertura")
+                                  : QStringLiteral("balancete"))
+            .arg(static_cast<long long>(request.empresa))
+            .arg(request.ano, 4, 10, QLatin1Char('0'))
+            .arg(request.mes, 2, 10, QLatin1Char('0'));
     if (output) output(*report.ppRelatorio, result);
     return result;
 }
@@ -69,6 +78,7 @@ void TrialBalanceOutput::Run(const trial_balance::TrialBalanceRequest& request, 
 
 void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
     TF_Print_Form5::B_VisualizaClick(Sender);
+    VerificaEmpresa();
     VerificaPeriodo();
 
     const TrialBalanceRunOptions options{DBLookupComboBox1->currentText(), CheckBox1->isChecked(),
@@ -126,7 +136,18 @@ void TF_RelBalancete::writeLastPage() {
         .SetAsFloat(Q_Impressao.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
     update.ParamByName(QStringLiteral("DATA_INICIO"))
         .SetAsDateTime(Q_Impressao.FieldByName(QStringLiteral("DATA_INICIO")).AsDateTime());
-    update.ExecSQL();
+    try {
+        update.ExecSQL();
+    } catch (const EDatabaseError& e) {
+        // A database that only reads (a standby server, a file this user may not write):
+        // the output is made and stays; only the book's page count is not kept. The error
+        // window says so.
+        throw EDatabaseError(QStringLiteral("A numeração não foi gravada: a última página "
+                                            "impressa (%1) não foi registrada na configuração "
+                                            "do livro.\nMotivo: %2")
+                                 .arg(static_cast<long long>(Layout.PaginaFinal))
+                                 .arg(e.Message()));
+    }
     // The row held in memory follows, so the next run continues from this page.
     Q_Impressao.FieldByName(QStringLiteral("ULTIMA_PAGINA")).SetValue(Layout.PaginaFinal);
 }

@@ -389,7 +389,7 @@ TDateTime PrimeiroDiaDoMes(int mes, int ano) {
     return date;
 }
 
-TrialBalanceResult RunTrialBalance(TrialBalanceStatements& st, const TrialBalanceRequest& request) {
+TrialBalanceResult StoreTrialBalanceBranches(TQuery& Q_Id, const TrialBalanceRequest& request) {
     TrialBalanceResult result;
 
     // Full-list count: the company's active branches plus the head office.
@@ -416,22 +416,27 @@ TrialBalanceResult RunTrialBalance(TrialBalanceStatements& st, const TrialBalanc
     int counted = 0;
     for (const QString& line : request.filiais) {
         if (line.trimmed().isEmpty()) continue;
-        st.Q_Id.Close();
-        st.Q_Id.ParamByName(QStringLiteral("codigo_filial")).SetAsString(line);
-        st.Q_Id.ParamByName(QStringLiteral("codigo_empresa")).SetAsInteger(result.matriz);
-        st.Q_Id.Open();
-        if (st.Q_Id.IsEmpty())
+        Q_Id.Close();
+        Q_Id.ParamByName(QStringLiteral("codigo_filial")).SetAsString(line);
+        Q_Id.ParamByName(QStringLiteral("codigo_empresa")).SetAsInteger(result.matriz);
+        Q_Id.Open();
+        if (Q_Id.IsEmpty())
             throw ETrialBalanceInput(QStringLiteral("Filial (") + line +
                                      QStringLiteral(") não cadastrada para empresa informada!"));
-        InsereClausulaIn(1, QVariant(st.Q_Id.FieldByName(QStringLiteral("ID_FILIAL")).AsFloat()));
+        InsereClausulaIn(1, QVariant(Q_Id.FieldByName(QStringLiteral("ID_FILIAL")).AsFloat()));
         if (!caption.isEmpty()) caption += QStringLiteral(" / ");
         caption += line.trimmed();
-        razaoFilial = st.Q_Id.FieldByName(QStringLiteral("RAZAO_FILIAL")).AsString();
+        razaoFilial = Q_Id.FieldByName(QStringLiteral("RAZAO_FILIAL")).AsString();
         ++counted;
     }
     if (counted == result.quantidadeFiliais) caption = QStringLiteral("<Todas>");
     if (counted == 1) caption = razaoFilial;
     result.filial = caption;
+    return result;
+}
+
+TrialBalanceResult RunTrialBalance(TrialBalanceStatements& st, const TrialBalanceRequest& request) {
+    TrialBalanceResult result = StoreTrialBalanceBranches(st.Q_Id, request);
 
     TQuery& q = st.Q_Relatorio;
     q.Close();

@@ -8,8 +8,8 @@
 // The dialog, the command line and the tests all drive RunTrialBalance.
 //
 // Exported: the *Sql() text functions, TrialBalanceRequest, TrialBalanceResult,
-// ETrialBalanceInput, PrimeiroDiaDoMes, TrialBalanceStatements, RunTrialBalance,
-// FormatTrialBalanceAmount, FormatTrialBalanceCents.
+// ETrialBalanceInput, PrimeiroDiaDoMes, TrialBalanceStatements, StoreTrialBalanceBranches,
+// RunTrialBalance, FormatTrialBalanceAmount, FormatTrialBalanceCents.
 #pragma once
 
 #include <QString>
@@ -108,6 +108,12 @@ class TrialBalanceStatements {
     TQuery Q_Id;
     TQuery Q_Liberacao;
 };
+
+// The branch part of a run: counts the company's branches, finds its head office, checks
+// every non-blank branch line with Q_Id and stores its id under key 1 of the key list, and
+// builds the branch caption. Fills filial, quantidadeFiliais and matriz of the result.
+// Throws ETrialBalanceInput and EDatabaseError as RunTrialBalance does.
+TrialBalanceResult StoreTrialBalanceBranches(TQuery& Q_Id, const TrialBalanceRequest& request);
 
 // Runs a trial balance: counts the company's branches, finds its head office, checks
 // every non-blank branch line with Q_Id and stores its id under key 1 of the key list,

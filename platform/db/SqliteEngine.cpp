@@ -8,8 +8,10 @@
 
 #include <QDateTime>
 #include <cmath>
+#include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/db/OracleDialect.h"
 #include "platform/db/OracleFunctions.h"
@@ -183,6 +185,9 @@ class SqliteCursor : public Cursor {
             for (int i = 0; i < n; ++i) out.push_back(convert(row[i], m_types[i]));
             m_buffered.push_back(std::move(out));
         }
+        // The statement stays one row ahead of the reader, so that it ends (and lets go
+        // of its read transaction) as soon as the last row is delivered.
+        lookAhead();
     }
 
     int columnCount() const override { return static_cast<int>(m_names.size()); }
@@ -194,7 +199,8 @@ class SqliteCursor : public Cursor {
             row = std::move(m_buffered[m_pos++]);
             return true;
         }
-        if (!step()) return false;
+        if (m_failed) std::rethrow_exception(std::exchange(m_failed, nullptr));
+        if (!m_ahead) return false;
         const int n = columnCount();
         row.clear();
         row.reserve(n);
@@ -217,6 +223,7 @@ class SqliteCursor : public Cursor {
             }
             row.push_back(last.value);
         }
+        lookAhead();
         return true;
     }
 
@@ -227,6 +234,17 @@ class SqliteCursor : public Cursor {
     }
 
   private:
+    // Steps to the next row; an error is kept for the reader's next call, after the rows
+    // before it.
+    void lookAhead() {
+        try {
+            m_ahead = step();
+        } catch (...) {
+            m_ahead = false;
+            m_failed = std::current_exception();
+        }
+    }
+
     bool step() {
         if (m_done) return false;
         try {
@@ -236,6 +254,7 @@ class SqliteCursor : public Cursor {
             rethrow(e);
         }
         m_done = true;
+        sqlite3_reset(m_st.get());  // ends the statement's read transaction
         return false;
     }
 
@@ -274,6 +293,8 @@ class SqliteCursor : public Cursor {
         QVariant value;
     };
     std::vector<LastText> m_lastText;  // per column: the last text read and its value
+    bool m_ahead = false;              // the statement stands on a row not delivered yet
+    std::exception_ptr m_failed;       // the error of the last step, for the next read
     bool m_done = false;
 };
 

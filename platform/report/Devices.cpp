@@ -1,9 +1,12 @@
 // The one paint path and the devices that use it: the PDF file, the printer and the
 // screen (through TppViewer).
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -16,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/core/BesideFile.h"
 #include "platform/core/Exception.h"
 #include "platform/report/Layout.h"
 #include "platform/report/Report.h"
@@ -30,13 +34,24 @@ QRectF toUnits(const QRectF& mm) {
                   mm.height() * kUnitsPerMM);
 }
 
+// The report's paper, the whole sheet as the page (the report places its own margins).
+// A size within a fraction of a millimetre of a standard one is that standard paper
+// (210.08 x 297.13 mm is A4), so that printers and their dialogs know it by name.
 QPageLayout pageLayout(const TppPrinterSetup& ps) {
     const double w = std::min(ps.PaperWidth, ps.PaperHeight);
     const double h = std::max(ps.PaperWidth, ps.PaperHeight);
-    const QPageSize size(QSizeF(w, h), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    const QPageSize size(QSizeF(w, h), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
     const bool landscape = (ps.Orientation == poLandscape) != (ps.PaperWidth > ps.PaperHeight);
     return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+// The same paper with the report's margins: what the print dialog shows as the page.
+QPageLayout pageLayoutWithMargins(const TppPrinterSetup& ps) {
+    QPageLayout layout = pageLayout(ps);
+    layout.setMinimumMargins(QMarginsF(0, 0, 0, 0));
+    layout.setMargins(QMarginsF(ps.MarginLeft, ps.MarginTop, ps.MarginRight, ps.MarginBottom));
+    return layout;
 }
 
 }  // namespace
@@ -158,8 +173,10 @@ void TppReport::paintPage(int page, QPainter& painter) const {
 void TppReport::WritePDF(const QString& fileName) const {
     if (fileName.isEmpty()) throw Exception(QStringLiteral("Nome do arquivo PDF não informado."));
     // Written beside the target and renamed over it when complete: a failure or a kill
-    // leaves the old file as it was.
-    QSaveFile file(fileName);
+    // leaves the old file as it was. A link is written through to its file; a device, a
+    // FIFO or a folder is refused.
+    TBesideFile beside(fileName);
+    QFile file;
     // The reason of a failed write: the system's, when the device kept none of its own.
     auto cannotWrite = [&](int err) {
         QString reason = file.errorString();
@@ -168,7 +185,8 @@ void TppReport::WritePDF(const QString& fileName) const {
         return EWriteError(fileName, reason);
     };
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) throw cannotWrite(errno);
+    if (!file.open(beside.handle(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+        throw cannotWrite(errno);
     {
         QPdfWriter writer(&file);
         writer.setResolution(static_cast<int>(PaintResolution));
@@ -185,10 +203,10 @@ void TppReport::WritePDF(const QString& fileName) const {
         errno = 0;
         if (!painter.end()) throw cannotWrite(errno);
     }
-    const int err = errno;
-    if (file.error() != QFileDevice::NoError) throw cannotWrite(err);
     errno = 0;
-    if (!file.commit()) throw cannotWrite(errno ? errno : err);
+    if (!file.flush() || file.error() != QFileDevice::NoError) throw cannotWrite(errno);
+    file.close();
+    beside.commit();
 }
 
 namespace {
@@ -196,6 +214,26 @@ namespace {
 TppReport::PrintDialogResponder& printDialogResponder() {
     static TppReport::PrintDialogResponder responder;
     return responder;
+}
+
+// The folder of the last file printed to during this run of the program; empty before.
+QString& lastPrintFolder() {
+    static QString folder;
+    return folder;
+}
+
+// The file the print dialog proposes for printing to a file: the report's document name
+// in the folder last printed to (before that, the folder the dialog itself chose).
+void proposeFileName(QPrintDialog& dialog, const TppPrinterSetup& ps) {
+    auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+    if (!file || ps.DocumentName.isEmpty() || !ps.OutputFileName.isEmpty()) return;
+    QString folder = lastPrintFolder();
+    if (folder.isEmpty()) {
+        const QString shown = file->text();
+        folder = shown.endsWith(QLatin1Char('/')) ? shown : QFileInfo(shown).absolutePath();
+    }
+    if (folder.isEmpty()) folder = QDir::homePath();
+    file->setText(QDir(folder).filePath(ps.DocumentName + QStringLiteral(".pdf")));
 }
 
 // Prints the last generation; returns the last page that went to the printer, 0 when
@@ -210,6 +248,11 @@ int printToPrinter(TppReport& report) {
     printer.setPageLayout(paper);
     printer.setFullPage(true);
     printer.setDocName(report.PrinterSetup.DocumentName);
+    if (report.ShowPrintDialog) {
+        // The dialog and its properties show the report's paper and margins.
+        printer.setFullPage(false);
+        printer.setPageLayout(pageLayoutWithMargins(report.PrinterSetup));
+    }
     printer.setCopyCount(std::max(1, report.PrinterSetup.Copies));
     const int pages = report.Document().PageCount();
     if (pages == 0) return 0;
@@ -221,6 +264,7 @@ int printToPrinter(TppReport& report) {
             QPrintDialog dialog(&printer);
             dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
             dialog.setMinMax(1, pages);
+            proposeFileName(dialog, report.PrinterSetup);
             if (dialog.exec() != QDialog::Accepted) return 0;  // the user cancelled
         }
         if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
@@ -249,6 +293,8 @@ int printToPrinter(TppReport& report) {
         painter.restore();
     }
     if (!painter.end()) throw Exception(QStringLiteral("Não foi possível concluir a impressão."));
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        lastPrintFolder() = QFileInfo(printer.outputFileName()).absolutePath();
     return to;
 }
 

@@ -48,6 +48,16 @@ TEST(Snapshot, PicturesOfTheDialogAndItsPreview) {
             if (qGray(preview.pixel(x, y)) < 100) ++dark;
     EXPECT_GT(dark, 200);
 
+    // The branches given are those of the trial balance shown: all of the demo company's
+    // give a picture; one it does not have is refused with the dialog's own message.
+    const QString dbArg = QString::fromStdString(db);
+    EXPECT_EQ(snapshot({"--db", dbArg, "--out", out, "--filiais", "0,1,2"}).exitCode, 0);
+    const Result unknown = snapshot({"--db", dbArg, "--out", out, "--filiais", "0,9"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_TRUE(unknown.err.contains(
+        QString::fromUtf8("Filial (9) não cadastrada para empresa informada!")))
+        << unknown.err.toStdString();
+
     const Result missing = snapshot(
         {QStringLiteral("--db"), out + QStringLiteral("/nada.db"), QStringLiteral("--out"), out});
     EXPECT_NE(missing.exitCode, 0);

@@ -360,7 +360,8 @@ TEST_F(LedgerCli, WorkbookFoldsByLevelAndCarriesTheCheck) {
                              "--mes", "3", "--ano", "2024", "--xlsx", xlsx});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QJsonArray sheets = readWorkbook(xlsx)["sheets"].toArray();
-    ASSERT_GE(sheets.size(), 2);
+    // The rows and the check, and no other sheet.
+    ASSERT_EQ(sheets.size(), 2);
     const QJsonObject data = sheets[0].toObject();
     EXPECT_EQ(data["name"].toString(), QString::fromUtf8("Relatório"));
     EXPECT_EQ(data["freeze"].toString(), "A2");

@@ -146,7 +146,7 @@ TEST_F(ExportDialogTest, OpensWithExcelAndAnEmptyPathAndExportsTheDatasetRows) {
     EXPECT_EQ(messages.Texts(), QStringList{kQuestion});
 
     const auto book = ReadWorkbook(path("balancete.xlsx"));
-    ASSERT_EQ(book.size(), 2u);
+    ASSERT_EQ(book.size(), 1u);
     const auto& rows = book[0].rows;
     ASSERT_EQ(rows.size(), 3u);
     const QStringList header{"CONTA", "NOME", "SALDO_ATUAL"};
@@ -212,21 +212,19 @@ TEST_F(ExportDialogTest, CancelledChooserKeepsThePath) {
     EXPECT_TRUE(messages.Texts().isEmpty());
 }
 
-TEST_F(ExportDialogTest, SavingTwiceWritesASecondWorkbookWithTwoEmptySheets) {
+TEST_F(ExportDialogTest, SavingTwiceWritesTheSameOneSheetWorkbook) {
     ScriptedMessages messages(mrNo);
     run([&](TF_RelatorioExportar* d) {
         typePath(d, path("duas.xlsx"));
         salvar(d);
-        ASSERT_EQ(ReadWorkbook(path("duas.xlsx")).size(), 2u);
+        ASSERT_EQ(ReadWorkbook(path("duas.xlsx")).size(), 1u);
         salvar(d);
     });
     EXPECT_EQ(messages.Texts(), (QStringList{kQuestion, kQuestion}));
     const auto book = ReadWorkbook(path("duas.xlsx"));
-    ASSERT_EQ(book.size(), 3u);
+    ASSERT_EQ(book.size(), 1u);
     EXPECT_EQ(book[0].name, "Relatório");
     EXPECT_EQ(book[0].rows.size(), 3u);
-    EXPECT_TRUE(book[1].rows.empty());
-    EXPECT_TRUE(book[2].rows.empty());
 }
 
 TEST_F(ExportDialogTest, EmptyPathAsksForOneAndExportsNothing) {

@@ -1,6 +1,15 @@
 // The export engines: workbook contents read back from the file, PDF output, the
 // overwrite rules, failures, and the opening of the finished workbook.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -16,6 +25,7 @@
 #include <functional>
 
 #include "forms/C_Print_Form5_Export.h"
+#include "platform/core/BesideFile.h"
 #include "platform/report/Report.h"
 #include "tests/export/ExportFixtures.h"
 
@@ -104,9 +114,8 @@ TEST_F(ExportTest, Excel2WritesHeaderAndEveryRowByFieldType) {
     EXPECT_EQ(messages.Shown()[0].buttons, mbYes | mbNo);
 
     const auto book = ReadWorkbook(file);
-    ASSERT_EQ(book.size(), 2u);
+    ASSERT_EQ(book.size(), 1u) << "the data sheet only, no empty sheet beside it";
     EXPECT_EQ(book[0].name, "Relatório");
-    EXPECT_TRUE(book[1].rows.empty());
     const auto& rows = book[0].rows;
     ASSERT_EQ(rows.size(), 4u);
     ASSERT_EQ(rows[0].size(), 5u);
@@ -145,13 +154,13 @@ TEST_F(ExportTest, Excel2EmptyDatasetGivesTheHeaderOnly) {
     ScriptedMessages messages(mrNo);
     engine.exportar_excel2(q.get(), path("vazio.xlsx"));
     const auto book = ReadWorkbook(path("vazio.xlsx"));
-    ASSERT_EQ(book.size(), 2u);
+    ASSERT_EQ(book.size(), 1u);
     ASSERT_EQ(book[0].rows.size(), 1u);
     expectText(book[0].rows[0][0], "CONTA");
     expectText(book[0].rows[0][1], "SALDO");
 }
 
-TEST_F(ExportTest, Excel2SecondExportReplacesTheDataAndAddsAnotherEmptySheet) {
+TEST_F(ExportTest, Excel2SecondExportReplacesTheDataAndAddsNoSheet) {
     auto first = accounts();
     auto second = oneColumn({{"Ativo"}});
     ScriptedMessages messages(mrNo);
@@ -159,14 +168,11 @@ TEST_F(ExportTest, Excel2SecondExportReplacesTheDataAndAddsAnotherEmptySheet) {
     engine.exportar_excel2(second.get(), path("b.xlsx"));
 
     // The first file keeps what it was written with.
-    EXPECT_EQ(ReadWorkbook(path("a.xlsx")).size(), 2u);
+    EXPECT_EQ(ReadWorkbook(path("a.xlsx"))[0].rows.size(), 4u);
 
     const auto book = ReadWorkbook(path("b.xlsx"));
-    ASSERT_EQ(book.size(), 3u);
+    ASSERT_EQ(book.size(), 1u);
     EXPECT_EQ(book[0].name, "Relatório");
-    EXPECT_NE(book[1].name, book[2].name);
-    EXPECT_TRUE(book[1].rows.empty());
-    EXPECT_TRUE(book[2].rows.empty());
     // No cell of the wider, longer first export survives.
     ASSERT_EQ(book[0].rows.size(), 2u);
     ASSERT_EQ(book[0].rows[0].size(), 1u);
@@ -182,12 +188,13 @@ TEST_F(ExportTest, Excel2OverwritesAnExistingFileWithoutAsking) {
     engine.exportar_excel2(q.get(), file);
     EXPECT_EQ(messages.Texts(), QStringList{kQuestion});
     const auto book = ReadWorkbook(file);
-    ASSERT_EQ(book.size(), 2u);
+    ASSERT_EQ(book.size(), 1u);
     expectText(book[0].rows[1][0], "Passivo");
 }
 
-// A file that cannot be written says so, with the file and the reason; any other failure
-// ends in the one message. Nothing is written either way.
+// A file that cannot be written says so, with the file and the reason, as does a failure
+// whose reason is known; only an unknown one ends in the catch-all message. Nothing is
+// written either way.
 TEST_F(ExportTest, Excel2FailuresEndInTheOneMessageAndWriteNothing) {
     struct Case {
         const char* what;
@@ -203,9 +210,14 @@ TEST_F(ExportTest, Excel2FailuresEndInTheOneMessageAndWriteNothing) {
     const std::vector<Case> cases{
         {"folder that does not exist", path("nao/existe/x.xlsx"), -1,
          cannotWrite(path("nao/existe/x.xlsx"), std::strerror(ENOENT))},
-        {"path that is a folder", dir.path(), -1, cannotWrite(dir.path(), std::strerror(EISDIR))},
-        {"empty path", QString(), -1, kExcel2Error},
-        {"database error while reading", path("falha.xlsx"), 1, kExcel2Error},
+        {"path that is a folder", dir.path(), -1, cannotWrite(dir.path(), "é uma pasta")},
+        {"empty path", QString(), -1,
+         QStringLiteral("Erro ao Gerar Arquivo! Não foi possível gravar o arquivo \"\": Nome do "
+                        "arquivo da planilha não informado")},
+        {"database error while reading", path("falha.xlsx"), 1,
+         QStringLiteral("Erro ao Gerar Arquivo! Não foi possível gravar o arquivo \"%1\": "
+                        "ORA-03113: end-of-file on communication channel")
+             .arg(path("falha.xlsx"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -545,5 +557,208 @@ TEST_F(ExportTest, ExcelRefusesAColumnCountBeyondTheFields) {
         EXPECT_THROW(engine.exportar_excel(q.get(), path("x.xlsx"), columns), Exception);
         EXPECT_TRUE(messages.Texts().isEmpty());
         EXPECT_FALSE(QFileInfo::exists(path("x.xlsx")));
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// What the export targets are
+
+namespace {
+
+// The kind of the file at PATH itself (links not followed): "regular", "link", "fifo",
+// "socket", "device", "folder" or "none".
+QString kindAt(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return QStringLiteral("none");
+    if (S_ISREG(st.st_mode)) return QStringLiteral("regular");
+    if (S_ISLNK(st.st_mode)) return QStringLiteral("link");
+    if (S_ISFIFO(st.st_mode)) return QStringLiteral("fifo");
+    if (S_ISSOCK(st.st_mode)) return QStringLiteral("socket");
+    if (S_ISDIR(st.st_mode)) return QStringLiteral("folder");
+    return QStringLiteral("device");
+}
+
+// A socket file bound at PATH (closed; the file stays).
+bool makeSocket(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (fd < 0 || name.size() >= static_cast<qsizetype>(sizeof addr.sun_path)) return false;
+    std::memcpy(addr.sun_path, name.constData(), static_cast<size_t>(name.size()) + 1);
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+QStringList entries(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                               QDir::System);
+}
+
+}  // namespace
+
+// A device, FIFO, socket or folder is never replaced by an export, whoever runs it: each
+// of the three exports refuses it with a message naming it, before any question.
+TEST_F(ExportTest, TargetsThatAreNotRegularFilesAreRefusedByName) {
+    struct Case {
+        const char* kind;
+        QString file;
+        QString reason;
+    };
+    std::vector<Case> cases;
+    const QString fifo = path("fila.out");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    cases.push_back({"fifo", fifo, QStringLiteral("é um FIFO (pipe nomeado)")});
+    const QString socket = path("soquete.out");
+    ASSERT_TRUE(makeSocket(socket));
+    cases.push_back({"socket", socket, QStringLiteral("é um soquete")});
+    const QString folder = path("pasta.out");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    cases.push_back({"folder", folder, QStringLiteral("é uma pasta")});
+    // A device node of its own (the null device's numbers), where the system allows one.
+    const QString device = path("dispositivo.out");
+    if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        cases.push_back({"device", device, QStringLiteral("é um dispositivo")});
+    // A link leads to what it names: a link to the FIFO is refused as the FIFO.
+    const QString link = path("link-fila.out");
+    ASSERT_TRUE(QFile::link(fifo, link));
+    cases.push_back({"link", link, QStringLiteral("é um FIFO (pipe nomeado)")});
+
+    auto report = titleReport("Balancete");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString expected =
+            QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.").arg(c.file, c.reason);
+        const QStringList before = entries(dir.path());
+        {
+            ScriptedMessages messages(mrYes);
+            auto q = oneColumn({{"Caixa"}});
+            engine.exportar_excel2(q.get(), c.file);
+            EXPECT_EQ(messages.Texts(),
+                      QStringList{QStringLiteral("Erro ao Gerar Arquivo! ") + expected});
+        }
+        {
+            ScriptedMessages messages(mrYes);
+            try {
+                engine.exportar_pdf(report.get(), c.file);
+                ADD_FAILURE() << "the PDF export wrote into a " << c.kind;
+            } catch (const EWriteError& e) {
+                EXPECT_EQ(e.Message(), expected);
+            }
+            EXPECT_TRUE(messages.Texts().isEmpty()) << "refused before the overwrite question";
+        }
+        {
+            ScriptedMessages messages(mrYes);
+            auto q = oneColumn({{"Caixa"}});
+            EXPECT_THROW(engine.exportar_excel(q.get(), c.file, 0), EWriteError);
+            EXPECT_TRUE(messages.Texts().isEmpty());
+        }
+        EXPECT_EQ(kindAt(c.file), QString::fromLatin1(c.kind));
+        EXPECT_EQ(entries(dir.path()), before);
+    }
+}
+
+// A symbolic link is written through to the file it names, by every export alike, and
+// stays a link; a link to a file not made yet makes that file.
+TEST_F(ExportTest, LinksAreWrittenThroughByEveryExport) {
+    auto report = titleReport("Balancete pelo link");
+    ASSERT_TRUE(QDir().mkpath(path("real")));
+    struct Exporter {
+        const char* name;
+        std::function<void(const QString&)> run;
+        QByteArray magic;
+    };
+    const std::vector<Exporter> exporters{
+        {"excel2",
+         [&](const QString& f) {
+             auto q = oneColumn({{"Caixa"}});
+             engine.exportar_excel2(q.get(), f);
+         },
+         "PK"},
+        {"pdf", [&](const QString& f) { engine.exportar_pdf(report.get(), f); }, "%PDF"},
+        {"excel",
+         [&](const QString& f) {
+             auto q = oneColumn({{"Caixa"}});
+             engine.exportar_excel(q.get(), f, 0);
+         },
+         "PK"},
+    };
+    for (const Exporter& e : exporters) {
+        for (const bool exists : {true, false}) {
+            SCOPED_TRACE(std::string(e.name) + (exists ? " onto a file" : " onto a new file"));
+            const QString name = QStringLiteral("%1-%2").arg(e.name).arg(exists);
+            const QString target = path("real/" + name);
+            if (exists) WriteAll(target, "old contents");
+            const QString link = path(name + ".link");
+            // Relative, as users make them: resolved from the link's folder.
+            ASSERT_TRUE(QFile::link("real/" + name, link));
+            ScriptedMessages messages(mrYes);
+            e.run(link);
+            EXPECT_EQ(kindAt(link), "link");
+            EXPECT_EQ(QFileInfo(link).symLinkTarget(), QFileInfo(target).absoluteFilePath());
+            EXPECT_TRUE(ReadAll(target).startsWith(e.magic));
+            EXPECT_EQ(entries(path("real")).filter(name).size(), 1) << "no temporary left";
+        }
+    }
+}
+
+// A text longer than a cell holds (a long opening text, a company name of 40,000
+// characters) is cut with a visible mark; the rest of the workbook is written.
+TEST_F(ExportTest, TextsLongerThanACellAreCutWithAMark) {
+    const QString longText = QString(40000, QLatin1Char('x')) + QStringLiteral("fim");
+    const QString exact = QString(32767, QLatin1Char('y'));
+    auto q = oneColumn({{longText}, {exact}, {QStringLiteral("Caixa")}});
+    const QString file = path("longo.xlsx");
+    ScriptedMessages messages(mrNo);
+    engine.exportar_excel2(q.get(), file);
+    EXPECT_EQ(messages.Texts(), QStringList{kQuestion});
+    const auto book = ReadWorkbook(file);
+    ASSERT_GE(book.size(), 1u);
+    ASSERT_EQ(book[0].rows.size(), 4u);
+    const QString cut = book[0].rows[1][0].text;
+    EXPECT_EQ(cut.size(), 32767);
+    EXPECT_TRUE(cut.endsWith(QStringLiteral(" [texto cortado]"))) << cut.right(30).toStdString();
+    EXPECT_TRUE(cut.startsWith(QStringLiteral("xxxx")));
+    EXPECT_EQ(book[0].rows[2][0].text, exact);  // one that fits stays whole
+    expectText(book[0].rows[3][0], "Caixa");
+}
+
+// A temporary left by a killed export (unlocked: its writer is gone) is removed by the
+// next export of the same target; one a living writer holds, or one of another target,
+// stays. A writer ended by a signal removes its own.
+TEST_F(ExportTest, StaleTemporariesOfTheTargetAreRemovedAndSignalsLeaveNone) {
+    const QString target = path("k.xlsx");
+    WriteAll(path("k.xlsx.part-AbC123"), "left by a killed export");
+    WriteAll(path("k.xlsx.part-Held99"), "being written by another export");
+    WriteAll(path("outro.xlsx.part-ZZZ999"), "another target's");
+    WriteAll(path("k.xlsx.part-backup.old"), "not a temporary's name");
+    const int held = ::open(QFile::encodeName(path("k.xlsx.part-Held99")).constData(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    auto q = oneColumn({{"Caixa"}});
+    ScriptedMessages messages(mrNo);
+    engine.exportar_excel2(q.get(), target);
+    ::close(held);
+    QStringList left = entries(dir.path());
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"k.xlsx", "k.xlsx.part-Held99", "k.xlsx.part-backup.old",
+                                 "outro.xlsx.part-ZZZ999"}));
+
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        const QString file = path(QStringLiteral("sinal-%1.pdf").arg(sig));
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            TBesideFile tmp(file);
+            (void)!::write(tmp.handle(), "%PDF-", 5);
+            ::kill(::getpid(), sig);
+            ::_exit(0);  // not reached: the signal ends the process
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig;
+        EXPECT_TRUE(entries(dir.path()).filter(QStringLiteral("sinal-")).isEmpty())
+            << entries(dir.path()).join(' ').toStdString();
     }
 }

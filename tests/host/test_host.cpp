@@ -221,22 +221,35 @@ TEST(LoadedModule, AMissingLibraryIsAClearError) {
 struct HostRun {
     int exitCode;
     QString err;
+    QString out;
 };
 
-HostRun runHost(const QStringList& args) {
+// The display the host starts on: the offscreen platform, or a machine without any
+// graphical display (no platform chosen, no X or Wayland display), or an X display
+// named that does not answer.
+enum class Display { Offscreen, None, Unreachable };
+
+HostRun runHost(const QStringList& args, Display display = Display::Offscreen) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.remove(QStringLiteral("VELOR_DB"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    if (display == Display::Offscreen)
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (display == Display::Unreachable)
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":97"));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(VELOR_HOST), args);
     if (!p.waitForFinished(60000)) {
         p.kill();
         p.waitForFinished();
-        return {-1, QStringLiteral("timeout")};
+        return {-1, QStringLiteral("timeout"), QString()};
     }
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
-            QString::fromUtf8(p.readAllStandardError())};
+            QString::fromUtf8(p.readAllStandardError()),
+            QString::fromUtf8(p.readAllStandardOutput())};
 }
 
 TEST(HostProgram, SmokeRunOpensAndClosesTheModuleAndExitsCleanly) {
@@ -259,6 +272,38 @@ TEST(HostProgram, FailsWithAMessageOnABadDatabaseOrOption) {
     r = runHost({"--smoke", "--idioma", "3"});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains(QStringLiteral("--idioma"))) << r.err.toStdString();
+}
+
+// --help answers on any machine, with or without a display; without one, starting the
+// host says in Portuguese that it needs a graphical display, and opens nothing.
+TEST(HostProgram, HelpOnAnyMachineAndAClearMessageWithoutADisplay) {
+    for (Display display : {Display::Offscreen, Display::None, Display::Unreachable}) {
+        SCOPED_TRACE(static_cast<int>(display));
+        for (const char* help : {"--help", "-h"}) {
+            const HostRun r = runHost({help}, display);
+            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+            EXPECT_TRUE(r.out.startsWith(QStringLiteral("uso: velor-host"))) << r.out.toStdString();
+            EXPECT_TRUE(r.out.contains(QStringLiteral("--company N"))) << r.out.toStdString();
+            EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        }
+        // A bad option is named, with the usage, before any display is needed.
+        const HostRun bad = runHost({"--idioma", "3"}, display);
+        EXPECT_EQ(bad.exitCode, 2);
+        EXPECT_TRUE(bad.err.contains(QStringLiteral("--idioma"))) << bad.err.toStdString();
+    }
+    TempDir dir;
+    makeDatabase(dir.file("velor.db"));
+    for (Display display : {Display::None, Display::Unreachable}) {
+        SCOPED_TRACE(static_cast<int>(display));
+        const HostRun r = runHost({"--db", dir.file("velor.db")}, display);
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_TRUE(
+            r.err.startsWith(QStringLiteral("velor-host: é necessário um ambiente "
+                                            "gráfico")))
+            << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("xcb"))) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("This application"))) << r.err.toStdString();
+    }
 }
 
 }  // namespace

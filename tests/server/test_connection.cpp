@@ -1,6 +1,10 @@
 // Opening and creating databases, the session's user, clock and role, and the privacy of
 // session objects between two connections to one file.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "tests/server/Fixture.h"
@@ -174,4 +178,110 @@ TEST(Connection, RoutineNames) {
     EXPECT_FALSE(isRoutine("VELOR_FIS.EMPRESA"));
     EXPECT_FALSE(isRoutine("velor.pkg_velor.get_empresa"));  // callers pass upper case
     EXPECT_FALSE(isProcedure("VELOR.NAO_EXISTE"));
+}
+
+namespace {
+
+std::string journalMode(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    std::string mode;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        mode = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return mode;
+}
+
+}  // namespace
+
+// Readers never hold off a writer of another connection: new files are made in
+// write-ahead-log mode and files made before are converted when opened.
+TEST(Connection, WriteAheadLogForNewAndOlderFiles) {
+    TempDb t;
+    {
+        OpenOptions o;
+        o.create = true;
+        auto c = Connection::open(t.path(), o);
+        EXPECT_EQ(scalar(*c, "PRAGMA journal_mode"), "wal");
+        c->exec("PRAGMA journal_mode = DELETE");  // as a file made before
+    }
+    EXPECT_EQ(journalMode(t.path()), "delete");
+    auto reader = Connection::open(t.path());
+    EXPECT_EQ(journalMode(t.path()), "wal");
+    // A reader in the middle of its rows; another connection writes and commits.
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(reader->db(), "SELECT USUARIO FROM VELOR_USUARIO", -1, &st, nullptr),
+        SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    OpenOptions quick;
+    quick.busyTimeoutMs = 0;
+    auto writer = Connection::open(t.path(), quick);
+    EXPECT_NO_THROW(writer->exec(
+        "BEGIN IMMEDIATE; INSERT INTO VELOR_USUARIO(USUARIO, NOME) VALUES('ANA', 'ANA'); COMMIT"));
+    sqlite3_finalize(st);
+}
+
+// A file this user may not write: read, never converted; a write says so in words, and
+// a journal left by an interrupted writer names the file and what to do.
+TEST(Connection, ReadOnlyFileIsReadAndWritesSayWhy) {
+    TempDb t;
+    {
+        OpenOptions o;
+        o.create = true;
+        auto c = Connection::open(t.path(), o);
+        c->exec("PRAGMA journal_mode = DELETE");
+    }
+    OpenOptions ro;
+    ro.readOnly = true;
+    {
+        auto c = Connection::open(t.path(), ro);
+        EXPECT_TRUE(c->readOnly());
+        EXPECT_EQ(scalar(*c, "SELECT COUNT(*) FROM VELOR_USUARIO"), "1");
+        try {
+            c->exec("UPDATE VELOR_USUARIO SET NOME = 'X'");
+            ADD_FAILURE() << "wrote through a read-only connection";
+        } catch (const DbError& e) {
+            EXPECT_NE(
+                std::string(e.what()).find("\"" + t.path() + "\" está aberto somente para leitura"),
+                std::string::npos)
+                << e.what();
+        }
+    }
+    EXPECT_EQ(journalMode(t.path()), "delete");
+
+    // A writer killed in the middle of its transaction leaves its journal.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(t.path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db,
+                     "PRAGMA cache_size = 1; BEGIN; INSERT INTO VELOR_USUARIO(USUARIO, NOME) "
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                     "3000) SELECT 'U' || i, printf('%.500c', 'x') FROM n;",
+                     nullptr, nullptr, nullptr);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(std::filesystem::exists(t.path() + "-journal"));
+    try {
+        auto c = Connection::open(t.path(), ro);
+        scalar(*c, "SELECT COUNT(*) FROM VELOR_USUARIO");
+        ADD_FAILURE() << "read past a journal it cannot play back";
+    } catch (const DbError& e) {
+        const std::string msg = e.what();
+        EXPECT_NE(msg.find("\"" + t.path() + "\" tem uma gravação interrompida a desfazer"),
+                  std::string::npos)
+            << msg;
+        EXPECT_EQ(msg.rfind("O banco de dados", 0), 0u)
+            << "the engine's English text only as the technical detail: " << msg;
+    }
+    // A user who may write plays the journal back; the interrupted rows never were.
+    auto c = Connection::open(t.path());
+    EXPECT_EQ(scalar(*c, "SELECT COUNT(*) FROM VELOR_USUARIO"), "1");
 }

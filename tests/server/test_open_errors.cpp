@@ -51,15 +51,10 @@ TEST(OpenErrors, LockedDatabaseWaitsThenSaysItIsInUse) {
     }
     sqlite3* holder = nullptr;
     ASSERT_EQ(sqlite3_open(t.path().c_str(), &holder), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-
-    // Released while the opening waits: the opening goes through.
-    std::thread release([holder] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
-    });
-    EXPECT_EQ(openError(t.path()), "(opened)");
-    release.join();
+    // A program that keeps the file in rollback mode: its exclusive lock holds off readers
+    // (in write-ahead-log mode nothing would).
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr),
+              SQLITE_OK);
 
     // Held for longer than the wait: the module's message.
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -68,5 +63,14 @@ TEST(OpenErrors, LockedDatabaseWaitsThenSaysItIsInUse) {
                   "\" está em uso por outro programa. Tente novamente em alguns instantes.\n"
                   "Detalhe técnico: database is locked");
     sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+
+    // Released while the opening waits: the opening goes through.
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::thread release([holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    EXPECT_EQ(openError(t.path()), "(opened)");
+    release.join();
     sqlite3_close(holder);
 }

@@ -54,8 +54,10 @@ void killWriterMidTransaction(const std::string& path) {
     if (pid == 0) {
         sqlite3* db = nullptr;
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        // A writer in rollback mode, as a file made before write-ahead logging was.
         sqlite3_exec(db,
-                     "PRAGMA cache_size = 8; BEGIN; DELETE FROM VELOR_FIS_ITEM_LANCAMENTO_CONTABIL "
+                     "PRAGMA journal_mode = DELETE; PRAGMA cache_size = 8; BEGIN; DELETE FROM "
+                     "VELOR_FIS_ITEM_LANCAMENTO_CONTABIL "
                      "WHERE ID_ITEM_LANCAMENTO_CONTABIL % 3 = 0; UPDATE VELOR_FIS_SALDO_CONTA SET "
                      "TOTAL_DEBITO = TOTAL_DEBITO + 1;",
                      nullptr, nullptr, nullptr);
@@ -152,4 +154,113 @@ TEST(SeedAtomic, ForceOntoADirectoryGivesTheRealReason) {
         EXPECT_NE(msg.find(std::strerror(EISDIR)), std::string::npos) << msg;
     }
     EXPECT_EQ(filesIn(t.dir()), std::set<std::string>{"pasta"});
+}
+
+TEST(SeedAtomic, InterruptedSeedRemovesItsTemporaryFiles) {
+    for (const int sig : {SIGTERM, SIGINT}) {
+        TempDb t;
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            try {
+                seedFile(t.path(), {}, true);
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        const std::string tmp = t.path() + ".tmp-" + std::to_string(pid);
+        for (int i = 0; i < 2000 && !fs::exists(tmp); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ::kill(pid, sig);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the seed ended before the signal";
+        EXPECT_EQ(WTERMSIG(status), sig);
+        EXPECT_EQ(filesIn(t.dir()), std::set<std::string>{}) << "signal " << sig;
+    }
+}
+
+namespace {
+
+// Another program with a write transaction open on PATH: it inserts a posting header,
+// then waits for the word to commit and exits 0 when its commit succeeded.
+struct OtherWriter {
+    pid_t pid = -1;
+    int toChild = -1;
+
+    OtherWriter(const std::string& path, const char* journalMode) {
+        int ready[2], go[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        EXPECT_EQ(::pipe(go), 0);
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            ::close(go[1]);
+            sqlite3* db = nullptr;
+            int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+            const std::string sql =
+                std::string("PRAGMA journal_mode = ") + journalMode +
+                "; BEGIN IMMEDIATE; INSERT INTO VELOR_FIS_LANCAMENTO_CONTABIL(ID_LANCAMENTO_"
+                "CONTABIL, CODIGO_EMPRESA, DATA, HISTORICO) VALUES(990001, 1, '2024-03-20 "
+                "00:00:00', 'outro programa')";
+            if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+            char c = rc == SQLITE_OK ? 'y' : 'n';
+            (void)!::write(ready[1], &c, 1);
+            (void)!::read(go[0], &c, 1);
+            rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            ::_exit(rc == SQLITE_OK ? 0 : 1);
+        }
+        ::close(ready[1]);
+        ::close(go[0]);
+        toChild = go[1];
+        char c = 0;
+        EXPECT_EQ(::read(ready[0], &c, 1), 1);
+        EXPECT_EQ(c, 'y') << "the other writer could not begin";
+        ::close(ready[0]);
+    }
+    // Lets it commit; true when its commit succeeded.
+    bool commit() {
+        const char c = 'c';
+        (void)!::write(toChild, &c, 1);
+        ::close(toChild);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+};
+
+}  // namespace
+
+TEST(SeedAtomic, ADatabaseInUseIsNotReplacedAndItsWriterLosesNothing) {
+    for (const char* mode : {"WAL", "DELETE"}) {
+        TempDb t;
+        seedFile(t.path());
+        OtherWriter writer(t.path(), mode);
+        try {
+            seedFile(t.path(), {}, true);
+            ADD_FAILURE() << "replaced a database in use (" << mode << ")";
+        } catch (const DbError& e) {
+            const std::string msg = e.what();
+            EXPECT_NE(msg.find("\"" + t.path() + "\" está em uso por outro programa"),
+                      std::string::npos)
+                << msg;
+        }
+        EXPECT_TRUE(writer.commit()) << "the other writer's commit failed (" << mode << ")";
+        auto c = Connection::open(t.path());
+        EXPECT_EQ(servertest::count(*c,
+                                    "SELECT COUNT(*) FROM VELOR_FIS_LANCAMENTO_CONTABIL WHERE "
+                                    "ID_LANCAMENTO_CONTABIL = 990001"),
+                  1)
+            << mode;
+        EXPECT_EQ(integrity(t.path()), "ok");
+        c.reset();
+        // Once nobody has it open, it is replaced.
+        seedFile(t.path(), {}, true);
+        c = Connection::open(t.path());
+        EXPECT_EQ(servertest::count(*c,
+                                    "SELECT COUNT(*) FROM VELOR_FIS_LANCAMENTO_CONTABIL WHERE "
+                                    "ID_LANCAMENTO_CONTABIL = 990001"),
+                  0);
+    }
 }

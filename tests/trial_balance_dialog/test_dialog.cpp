@@ -1,6 +1,8 @@
 // The trial balance dialog on the demo database: the company it opens on, its branch
 // list, the typed and looked-up branches, the option controls and the book numbering
 // labels.
+#include <QAbstractItemView>
+
 #include "DialogFixture.h"
 
 using namespace dlgtest;
@@ -169,3 +171,59 @@ TEST_F(DialogTest, F3LooksUpABranchAndAppendsItsCodeEvenWhenListed) {
     EXPECT_EQ(QApplication::focusWidget(), dialog->MemoFilial);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
+
+// The connection's current company is one that does not exist (99) or one the user may
+// not choose (5): the company box stays blank, no branches of another company are listed,
+// and every output is refused with the message that asks for the company, the focus on
+// the box; once a company is chosen by mouse, the report is that company's throughout.
+class NoCompanyTest : public DialogTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(NoCompanyTest, RunWithoutACompanyIsRefusedUntilOneIsChosen) {
+    openDatabase(Data::Demo);
+    setCurrentCompany(GetParam());
+    openDialog();
+    EXPECT_EQ(dialog->DBLookupComboBox1->currentText(), QString());
+    EXPECT_EQ(dialog->MemoFilial->toPlainText(), QString());
+    setPeriod(3, 2024);
+    EXPECT_EQ(dialog->MemoFilial->toPlainText(), QString()) << "leaving the box chose nothing";
+    // Branches typed by hand do not make up for the company.
+    typeBranches(QStringLiteral("0"));
+    for (QWidget* button : std::initializer_list<QWidget*>{dialog->B_Visualiza, dialog->B_Imprime,
+                                                           dialog->B_Exportar, dialog->b_filial}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        DialogSeam::ClearMessages();
+        dialog->MemoFilial->setFocus();
+        click(button);
+        ASSERT_EQ(DialogSeam::Messages().size(), 1u);
+        EXPECT_EQ(DialogSeam::Messages()[0].text,
+                  QStringLiteral("É necessário informar a empresa!"));
+        EXPECT_EQ(DialogSeam::Messages()[0].type, mtError);
+        EXPECT_EQ(QApplication::focusWidget(), dialog->DBLookupComboBox1);
+    }
+    EXPECT_EQ(previews, 0);
+    EXPECT_EQ(dialog->MemoFilial->toPlainText(), QStringLiteral("0"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+
+    // Company 6 chosen in the list with the mouse: its branches, its header and its figures.
+    TDBLookupComboBox* box = dialog->DBLookupComboBox1;
+    click(box);
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    const int row = box->findText(QStringLiteral("( 06) Vale Verde Agropecuária Ltda"));
+    ASSERT_GE(row, 0);
+    const QRect item = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseMove(list->viewport(), item.center());
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+    QTest::qWait(20);
+    EXPECT_EQ(box->KeyValue().toDouble(), 6.0);
+    EXPECT_EQ(dialog->MemoFilial->toPlainText(), QStringLiteral("0\n1"));
+    DialogSeam::ClearMessages();
+    const ReportDocument doc = preview();
+    EXPECT_TRUE(DialogSeam::Messages().empty());
+    EXPECT_EQ(texts(doc, 1, "ppLabel29"), QStringList{"( 06) Vale Verde Agropecuária Ltda"});
+    EXPECT_EQ(texts(doc, 1, "ppDBText16"), QStringList{"34.567.890/0001-30"});
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Companies, NoCompanyTest, ::testing::Values(99, 5));

@@ -3,8 +3,12 @@
 // chose; the last page written back to the fiscal-year book is the last page really
 // printed (none after a cancelled dialog, the end of a page range), into exactly the
 // configuration row the dialog read. Each case runs on both engines.
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QPageSize>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTimer>
 
 #include "DialogFixture.h"
@@ -153,3 +157,89 @@ TEST_P(Printing, WriteBackUpdatesExactlyTheRowTheDialogRead) {
 INSTANTIATE_TEST_SUITE_P(Engines, Printing,
                          ::testing::Values(pgtest::Engine::SQLite, pgtest::Engine::PostgreSQL),
                          pgtest::engineName);
+
+namespace {
+
+// The modal window on top once it shows: the print dialog, then its properties.
+QWidget* waitForModal(const char* className, QWidget* above = nullptr) {
+    for (int i = 0; i < 200; ++i) {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w && w != above && w->inherits(className) && w->isVisible()) return w;
+        QTest::qWait(20);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// The real print dialog, clicked through: its properties show the report's own A4 paper
+// and margins (not the printer's Letter and none), and the file it proposes is named
+// after the company and month, in the folder of the last file printed to.
+TEST_F(DialogTest, PrintDialogShowsTheReportsPaperAndProposesItsFileName) {
+    openDatabase(Data::Demo);
+    setCurrentCompany(1);
+    openDialog();
+    setPeriod(3, 2024);
+    auto inDir = [&](const char* name) { return QString::fromStdString((dir / name).string()); };
+    struct Shown {
+        QString size, unit, file;
+        QList<double> margins;  // top, bottom, left, right
+    };
+    // Prints through the dialog: looks at the properties, then prints to TARGET (or
+    // cancels when it is empty).
+    auto printThroughTheDialog = [&](const QString& target) {
+        Shown shown;
+        QTimer::singleShot(0, [&] {
+            QWidget* print = waitForModal("QPrintDialog");
+            ASSERT_NE(print, nullptr);
+            auto* properties = print->findChild<QPushButton*>(QStringLiteral("properties"));
+            auto* fileBox = print->findChild<QLineEdit*>(QStringLiteral("filename"));
+            ASSERT_NE(properties, nullptr);
+            ASSERT_NE(fileBox, nullptr);
+            shown.file = fileBox->text();
+            QTimer::singleShot(0, [&] {
+                QWidget* props = waitForModal("QDialog", print);
+                ASSERT_NE(props, nullptr);
+                auto* size = props->findChild<QComboBox*>(QStringLiteral("pageSizeCombo"));
+                auto* unit = props->findChild<QComboBox*>(QStringLiteral("unitCombo"));
+                ASSERT_NE(size, nullptr);
+                ASSERT_NE(unit, nullptr);
+                shown.size = size->currentText();
+                shown.unit = unit->currentText();
+                for (const char* name : {"topMargin", "bottomMargin", "leftMargin", "rightMargin"})
+                    if (auto* m = props->findChild<QDoubleSpinBox*>(QString::fromLatin1(name)))
+                        shown.margins << m->value();
+                QTest::keyClick(props, Qt::Key_Escape);
+            });
+            QTest::mouseClick(properties, Qt::LeftButton);
+            if (target.isEmpty()) {
+                QTest::keyClick(print, Qt::Key_Escape);
+                return;
+            }
+            fileBox->setFocus();
+            fileBox->selectAll();
+            type(fileBox, target);
+            QTest::keyClick(fileBox, Qt::Key_Return);
+        });
+        click(dialog->B_Imprime);
+        return shown;
+    };
+
+    const Shown first = printThroughTheDialog(inDir("impresso.pdf"));
+    EXPECT_EQ(first.size, QStringLiteral("A4"));
+    EXPECT_EQ(first.unit, QStringLiteral("Millimeters (mm)"));
+    ASSERT_EQ(first.margins.size(), 4);
+    for (double m : first.margins) EXPECT_NEAR(m, 6.35, 0.01);
+    EXPECT_EQ(QFileInfo(first.file).fileName(), QStringLiteral("balancete-empresa-1-2024-03.pdf"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    // The file went where the user said, on A4.
+    ASSERT_TRUE(QFileInfo::exists(inDir("impresso.pdf")));
+    EXPECT_NEAR(pdfInfo(inDir("impresso.pdf")).pageSize.width(), 210 * kPointsPerMM, 1.0);
+
+    // Another month: its own name, in the folder printed to last.
+    setPeriod(2, 2024);
+    const Shown second = printThroughTheDialog(QString());
+    EXPECT_EQ(second.file, inDir("balancete-empresa-1-2024-02.pdf"));
+    EXPECT_EQ(second.size, QStringLiteral("A4"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}

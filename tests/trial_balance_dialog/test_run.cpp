@@ -209,8 +209,9 @@ TEST_F(LedgerRun, ExportWritesWorkbookRowsAndPdf) {
         EXPECT_DOUBLE_EQ(cells[7].toDouble(), 1485.0);
     }
     EXPECT_TRUE(banco);
-    // The dialog's workbook is the trial balance workbook: the check follows the rows.
-    ASSERT_GE(sheets.size(), 2);
+    // The dialog's workbook is the trial balance workbook: the check follows the rows, and
+    // no other sheet.
+    ASSERT_EQ(sheets.size(), 2);
     EXPECT_EQ(sheets[1].toArray()[0].toString(), QString::fromUtf8("Conferência"));
     QStringList labels;
     for (const QJsonValue& row : sheets[1].toArray()[1].toArray())

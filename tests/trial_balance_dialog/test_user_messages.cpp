@@ -272,6 +272,24 @@ TEST_F(UserMessages, OpeningTextOpensAtItsStart) {
     click(dialog->CheckBox7);
     ASSERT_TRUE(dialog->Edit1->isEnabled());
     EXPECT_TRUE(startShown());
+    // Tab passes through the box (which selects the whole text and shows its end) and
+    // leaves it: the start is shown again, the text as built in.
+    const QString builtIn = dialog->Edit1->text();
+    ASSERT_EQ(QApplication::focusWidget(), dialog->CheckBox7) << "the click left it there";
+    QTest::keyClick(dialog->CheckBox7, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), dialog->RadioButton3);
+    QTest::keyClick(dialog->RadioButton3, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), dialog->Edit1);
+    EXPECT_FALSE(startShown()) << "inside the box the selection ends at the text's end";
+    QTest::keyClick(dialog->Edit1, Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), dialog->Edit1);
+    EXPECT_TRUE(startShown());
+    EXPECT_EQ(dialog->Edit1->text(), builtIn);
+    // Leaving it backwards, after moving in it, as well.
+    dialog->Edit1->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(dialog->Edit1, Qt::Key_End);
+    QTest::keyClick(dialog->Edit1, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(startShown());
     // Shown again after closing: still from the start.
     dialog->hide();
     dialog->show();

@@ -1,0 +1,529 @@
+// `balancete ecd` on a small set of books, on each engine: the block of November and
+// December 2024 compared byte for byte with the one worked out by hand below, the default
+// branches (head office, a branch and a closed branch of the same CNPJ root; not the
+// affiliated company), the refusals that leave no file, and `--verificar` on the result.
+// On the demo, each month's balances against the monthly trial balance.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <array>
+#include <cmath>
+#include <map>
+
+#include "server/Builder.h"
+#include "server/Connection.h"
+#include "server/Seed.h"
+#include "tests/server_pg/Engines.h"
+#include "trial_balance/EcdBlock.h"
+
+namespace {
+
+// Company 1 "Sigma Comércio Ltda" (CNPJ root 11222333): head office; code 1 "Norte"
+// (company 2, same root); code 2 "Fechada" (company 3, same root, closed after its entry);
+// code 3 the affiliated company 4 (a root of its own). Fiscal year 2024: 01/01 to 31/12.
+//
+//   1        ATIVO                  S  01      2        PASSIVO               S  02
+//   1.1      CIRCULANTE             S  01      2.1      Fornecedores          A  02
+//   1.1.01   Caixa                  A  01      2.3      PATRIMÔNIO LÍQUIDO    S  03
+//   1.1.02   Bancos                 A  01      2.3.01   Capital Social        A  03
+//   1.1.03   Conta Inativa          A  01      2.3.02   Lucros Acumulados     A  03
+//                       (inactive after E3)    3        RESULTADO             S  04
+//                                              3.1      Receitas de Vendas    A  04
+//                                              3.2      Despesas Gerais       A  04
+//                                              3.3      Despesa Sem Uso       A  04 (never moved)
+// Natures by prefix: 1 -> 01, 2 -> 02, 2.3 -> 03, 3 -> 04.
+//
+// Entries (H head office, N Norte, F Fechada, A the affiliate; origin in brackets):
+//   E1  15/10 [3] H  D Caixa 1000,00          C Capital 1000,00
+//   E2  20/10 [3] F  D Bancos 300,00          C Capital 300,00
+//   E3  20/10 [1] H  D Conta Inativa 50,00    C Caixa 50,00
+//   E4  05/11 [1] H  D Caixa 200,00           C Receitas 200,00
+//   E5  10/11 [1] N  D Bancos 120,00          C Receitas 120,00
+//   E6  12/11 [2] N  D Despesas 45,50         C Fornecedores 45,50
+//   E7  15/11 [1] A  D Caixa 999,00           C Receitas 999,00
+//   E8  03/12 [1] H  D Despesas 30,00         C Caixa 30,00
+//   E9  31/12 [9] H  D Receitas 200,00        C Despesas 30,00, C Lucros 170,00
+//   E10 31/12 [9] N  D Receitas 120,00        C Despesas 45,50, C Lucros 74,50
+//
+// Books of H, N and F. Opening of November: Caixa 1000 - 50 = 950 D, Bancos 300 D, Conta
+// Inativa 50 D, Capital 1300 C. November: Caixa +200 = 1150 D; Bancos +120 = 420 D;
+// Fornecedores 45,50 C; Receitas 200 + 120 = 320 C; Despesas 45,50 D (debits = credits =
+// 365,50). December: Caixa -30 = 1120 D; Despesas 45,50 + 30 - 30 - 45,50 = 0; Receitas
+// 320 - 320 = 0; Lucros 170 + 74,50 = 244,50 C (debits = 30 + 320 = 350 = credits 30 +
+// 75,50 + 244,50). Before the closing entries on 31/12: Receitas 320 C, Despesas 75,50 D.
+const char* const kBlock =
+    "|I001|0|\r\n"
+    "|I050|01112024|01|S|1|1||ATIVO|\r\n"
+    "|I050|01112024|01|S|2|1.1|1|CIRCULANTE|\r\n"
+    "|I050|01112024|01|A|3|1.1.01|1.1|Caixa|\r\n"
+    "|I050|01112024|01|A|3|1.1.02|1.1|Bancos|\r\n"
+    "|I050|01112024|01|A|3|1.1.03|1.1|Conta Inativa|\r\n"
+    "|I050|01112024|02|S|1|2||PASSIVO|\r\n"
+    "|I050|01112024|02|A|2|2.1|2|Fornecedores|\r\n"
+    "|I050|01112024|03|S|2|2.3|2|PATRIM\xD4NIO L\xCDQUIDO|\r\n"
+    "|I050|01112024|03|A|3|2.3.01|2.3|Capital Social|\r\n"
+    "|I050|01112024|03|A|3|2.3.02|2.3|Lucros Acumulados|\r\n"
+    "|I050|01112024|04|S|1|3||RESULTADO|\r\n"
+    "|I050|01112024|04|A|2|3.1|3|Receitas de Vendas|\r\n"
+    "|I050|01112024|04|A|2|3.2|3|Despesas Gerais|\r\n"
+    "|I150|01112024|30112024|\r\n"
+    "|I155|1.1.01||950,00|D|200,00|0,00|1150,00|D|\r\n"
+    "|I155|1.1.02||300,00|D|120,00|0,00|420,00|D|\r\n"
+    "|I155|1.1.03||50,00|D|0,00|0,00|50,00|D|\r\n"
+    "|I155|2.1||0,00|D|0,00|45,50|45,50|C|\r\n"
+    "|I155|2.3.01||1300,00|C|0,00|0,00|1300,00|C|\r\n"
+    "|I155|3.1||0,00|D|0,00|320,00|320,00|C|\r\n"
+    "|I155|3.2||0,00|D|45,50|0,00|45,50|D|\r\n"
+    "|I150|01122024|31122024|\r\n"
+    "|I155|1.1.01||1150,00|D|0,00|30,00|1120,00|D|\r\n"
+    "|I155|1.1.02||420,00|D|0,00|0,00|420,00|D|\r\n"
+    "|I155|1.1.03||50,00|D|0,00|0,00|50,00|D|\r\n"
+    "|I155|2.1||45,50|C|0,00|0,00|45,50|C|\r\n"
+    "|I155|2.3.01||1300,00|C|0,00|0,00|1300,00|C|\r\n"
+    "|I155|2.3.02||0,00|D|0,00|244,50|244,50|C|\r\n"
+    "|I155|3.1||320,00|C|320,00|0,00|0,00|D|\r\n"
+    "|I155|3.2||45,50|D|30,00|75,50|0,00|D|\r\n"
+    "|I350|31122024|\r\n"
+    "|I355|3.1||320,00|C|\r\n"
+    "|I355|3.2||75,50|D|\r\n"
+    "|I990|35|\r\n";
+
+struct Output {
+    int exitCode = -1;
+    QString out, err;
+};
+
+class EcdBooks : public ::testing::TestWithParam<pgtest::Engine> {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        const std::string file = dir.filePath("books.db").toStdString();
+        server::OpenOptions o;
+        o.create = true;
+        conn = server::Connection::open(file, o);
+        conn->exec("BEGIN");
+        build(*conn);
+        customize(*conn);
+        conn->exec("COMMIT");
+        if (GetParam() == pgtest::Engine::PostgreSQL) {
+            pgCopy = std::make_unique<pgtest::ServerCopy>(*conn);
+            target = QString::fromStdString(pgCopy->url());
+        } else {
+            target = QString::fromStdString(file);
+        }
+    }
+
+    virtual void customize(server::Connection&) {}
+
+    void build(server::Connection& c) {
+        using server::PostingItem;
+        server::Builder b(c);
+        b.addCompany(1, "Sigma Comércio Ltda", "11.222.333/0001-81", "110");
+        b.addCompany(2, "Sigma Comércio Ltda - Filial Norte", "11.222.333/0002-62", "220");
+        b.addCompany(3, "Sigma Comércio Ltda - Filial Fechada", "11222333000343", "330");
+        b.addCompany(4, "Ômega Coligada S.A.", "44.555.666/0001-99", "440");
+        for (int co : {1, 2, 3, 4}) b.grant("VELOR", co);
+        const std::int64_t N = b.addBranch({1, 2, 1, true, true, false, {}});
+        const std::int64_t F = b.addBranch({1, 3, 2, true, false, false, {}});
+        const std::int64_t A = b.addBranch({1, 4, 3, true, true, true, {}});
+        b.addFiscalYear({1, "2024-01-01", "2024-12-31", 1, 0, "", "", "", ""});
+        for (const auto& [prefix, nature] :
+             std::initializer_list<std::pair<const char*, const char*>>{
+                 {"1", "01"}, {"2", "02"}, {"2.3", "03"}, {"3", "04"}})
+            b.addNature(1, prefix, nature);
+        auto acc = [&](const char* cls, std::optional<std::int64_t> conta, const char* desc) {
+            return b.addAccount(1, cls, conta, desc);
+        };
+        acc("1", {}, "ATIVO");
+        acc("1.1", {}, "CIRCULANTE");
+        caixa = acc("1.1.01", 101, "Caixa");
+        const auto bancos = acc("1.1.02", 102, "Bancos");
+        inativa = acc("1.1.03", 103, "Conta Inativa");
+        acc("2", {}, "PASSIVO");
+        const auto fornecedores = acc("2.1", 201, "Fornecedores");
+        acc("2.3", {}, "PATRIMÔNIO LÍQUIDO");
+        const auto capital = acc("2.3.01", 231, "Capital Social");
+        const auto lucros = acc("2.3.02", 232, "Lucros Acumulados");
+        acc("3", {}, "RESULTADO");
+        receitas = acc("3.1", 301, "Receitas de Vendas");
+        const auto despesas = acc("3.2", 302, "Despesas Gerais");
+        acc("3.3", 303, "Despesa Sem Uso");
+
+        const std::optional<std::int64_t> H;
+        auto post = [&](const char* day, std::int64_t origin, std::vector<PostingItem> items) {
+            b.post({1, day, origin, "teste", std::move(items)});
+        };
+        post("2024-10-15", 3, {{caixa, H, 'D', 100000}, {capital, H, 'C', 100000}});
+        post("2024-10-20", 3, {{bancos, F, 'D', 30000}, {capital, F, 'C', 30000}});
+        post("2024-10-20", 1, {{inativa, H, 'D', 5000}, {caixa, H, 'C', 5000}});
+        post("2024-11-05", 1, {{caixa, H, 'D', 20000}, {receitas, H, 'C', 20000}});
+        post("2024-11-10", 1, {{bancos, N, 'D', 12000}, {receitas, N, 'C', 12000}});
+        post("2024-11-12", 2, {{despesas, N, 'D', 4550}, {fornecedores, N, 'C', 4550}});
+        post("2024-11-15", 1, {{caixa, A, 'D', 99900}, {receitas, A, 'C', 99900}});
+        post("2024-12-03", 1, {{despesas, H, 'D', 3000}, {caixa, H, 'C', 3000}});
+        post("2024-12-31", 9,
+             {{receitas, H, 'D', 20000}, {despesas, H, 'C', 3000}, {lucros, H, 'C', 17000}});
+        post("2024-12-31", 9,
+             {{receitas, N, 'D', 12000}, {despesas, N, 'C', 4550}, {lucros, N, 'C', 7450}});
+        c.exec("UPDATE VELOR_FIS_CONTA_CONTABIL SET ATIVA = 0 WHERE CODIGO_CONTA_CONTABIL = " +
+               std::to_string(inativa));
+        c.exec("UPDATE VELOR_FIS_FILIAL SET ATIVO = 0 WHERE ID_FILIAL = " + std::to_string(F));
+    }
+
+    Output ecd(QStringList args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        args.prepend("ecd");
+        p.start(QStringLiteral(BALANCETE_CLI), args);
+        EXPECT_TRUE(p.waitForFinished(120000)) << args.join(' ').toStdString();
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+    QStringList books(const QString& saida) const {
+        return {"--db", target, "--empresa", "1", "--ano", "2024", "--saida", saida};
+    }
+    static QByteArray read(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<server::Connection> conn;
+    std::unique_ptr<pgtest::ServerCopy> pgCopy;
+    QString target;
+    std::int64_t caixa = 0, inativa = 0, receitas = 0;
+};
+
+TEST_P(EcdBooks, WritesTheLegalEntitysBlockWorkedOutByHand) {
+    const QString saida = dir.filePath("bloco-i.txt");
+    const Output r = ecd(books(saida) << "--de"
+                                      << "11"
+                                      << "--ate"
+                                      << "12");
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(read(saida), QByteArray(kBlock));
+    EXPECT_TRUE(r.out.contains("Filiais: 0, 1, 2\n")) << r.out.toStdString();
+    EXPECT_TRUE(
+        r.out.contains("Período: 01/11/2024 a 31/12/2024; resultado antes do "
+                       "encerramento em 31/12/2024\n"))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("Verificação: erros: 0, avisos: 0.")) << r.out.toStdString();
+
+    const Output v = ecd({"--verificar", saida});
+    EXPECT_EQ(v.exitCode, 0) << v.out.toStdString();
+    EXPECT_TRUE(
+        v.out.contains("35 linhas, 13 contas (I050), 2 períodos (I150), 15 saldos "
+                       "(I155); erros: 0, avisos: 0."))
+        << v.out.toStdString();
+
+    // November alone: no closing date in the range, so no I350; the rest as above.
+    const Output nov = ecd(books(saida) << "--de"
+                                        << "11"
+                                        << "--ate"
+                                        << "11");
+    ASSERT_EQ(nov.exitCode, 0) << nov.err.toStdString();
+    QByteArray expected(kBlock);
+    expected = expected.left(expected.indexOf("|I150|01122024"));
+    expected.replace("|I050|01112024|03|A|3|2.3.02|2.3|Lucros Acumulados|\r\n", "");
+    expected += "|I990|22|\r\n";
+    EXPECT_EQ(read(saida), expected);
+}
+
+TEST_P(EcdBooks, BranchesListedAsTheTrialBalanceTakesThem) {
+    const QString saida = dir.filePath("bloco-i.txt");
+    // The affiliate's sale is not closed in these books: the checker refuses the block and
+    // no file is left.
+    Output r = ecd(books(saida) << "--de"
+                                << "11"
+                                << "--ate"
+                                << "12"
+                                << "--filiais"
+                                << "0,1,3");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(
+        r.err.contains("erro: I350, linha 32, período 12/2024: os saldos finais das "
+                       "contas de resultado (natureza 04) somam 999,00 C; após o "
+                       "encerramento devem somar zero.\n"))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("nenhum arquivo foi gravado")) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(saida));
+    // A closed branch is not among the codes the trial balance takes.
+    r = ecd(books(saida) << "--filiais"
+                         << "0,2");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("Filial (2) não cadastrada para empresa informada!"))
+        << r.err.toStdString();
+    // The head office alone, November: 950 + 200 in cash, the capital of the head office
+    // only (1000 C), and the closed branch's bank balance left out.
+    r = ecd(books(saida) << "--de"
+                         << "11"
+                         << "--ate"
+                         << "11"
+                         << "--filiais"
+                         << "0");
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QByteArray block = read(saida);
+    EXPECT_TRUE(block.contains("|I155|1.1.01||950,00|D|200,00|0,00|1150,00|D|\r\n"));
+    EXPECT_TRUE(block.contains("|I155|2.3.01||1000,00|C|0,00|0,00|1000,00|C|\r\n"));
+    EXPECT_FALSE(block.contains("|I155|1.1.02|"));
+    EXPECT_TRUE(r.out.contains("Filiais: 0\n")) << r.out.toStdString();
+}
+
+TEST_P(EcdBooks, RefusesWhatCannotGoIntoTheBlockAndKeepsTheOldFile) {
+    const QString saida = dir.filePath("bloco-i.txt");
+    {
+        QFile old(saida);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("antigo");
+    }
+    struct Case {
+        std::string change;  // on the embedded books, copied again to the server...
+        std::string undo;    // ...and undone after the run
+        QStringList args;
+        const char* message;
+    };
+    const std::string kCaixa =
+        "UPDATE VELOR_FIS_CONTA_CONTABIL SET DESCRICAO = 'Caixa' WHERE CLASSIFICACAO = '1.1.01'";
+    const std::vector<Case> cases = {
+        {"UPDATE VELOR_FIS_CONTA_CONTABIL SET DESCRICAO = 'Caixa em €' WHERE CLASSIFICACAO = "
+         "'1.1.01'",
+         kCaixa,
+         {},
+         "balancete ecd: Registro I050, campo CTA, conta 1.1.01 Caixa em €: o caractere \"€\" "
+         "(U+20AC) não existe em ISO-8859-1."},
+        {"UPDATE VELOR_FIS_CONTA_CONTABIL SET DESCRICAO = 'Caixa | Bancos' WHERE CLASSIFICACAO "
+         "= '1.1.01'",
+         kCaixa,
+         {},
+         "balancete ecd: Registro I050, campo CTA, conta 1.1.01 Caixa | Bancos: contém o "
+         "separador \"|\"."},
+        {"DELETE FROM VELOR_FIS_NATUREZA_CONTA WHERE PREFIXO = '2'",
+         "INSERT INTO VELOR_FIS_NATUREZA_CONTA VALUES(1, '2', '02')",
+         {},
+         "balancete ecd: A conta 2.1 Fornecedores não tem natureza para o ECD: nenhum prefixo de "
+         "sua "
+         "classificação está na tabela de naturezas da empresa (VELOR_FIS.NATUREZA_CONTA)."},
+        {"",
+         "",
+         {"--empresa", "2"},
+         "balancete ecd: Empresa 2 não encontrada entre as empresas permitidas."},
+        {"",
+         "",
+         {"--empresa", "4"},
+         "balancete ecd: A empresa 4 usa o plano de contas da empresa 1: o ECD é escriturado "
+         "pela matriz (--empresa 1)."},
+        {"UPDATE VELOR_FIS_EMPRESA SET CGC = NULL WHERE CODIGO_EMPRESA = 1",
+         "UPDATE VELOR_FIS_EMPRESA SET CGC = '11.222.333/0001-81' WHERE CODIGO_EMPRESA = 1",
+         {},
+         "balancete ecd: A empresa 1 não tem um CNPJ de 14 dígitos (\"\"): as filiais do ECD são "
+         "as de mesma raiz de CNPJ da matriz."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        QString db = target;
+        std::unique_ptr<pgtest::ServerCopy> changed;
+        if (!c.change.empty()) {
+            conn->exec(c.change);
+            if (GetParam() == pgtest::Engine::PostgreSQL) {
+                changed = std::make_unique<pgtest::ServerCopy>(*conn);
+                db = QString::fromStdString(changed->url());
+            }
+        }
+        QStringList args = books(saida);
+        args[1] = db;
+        args << "--de"
+             << "11"
+             << "--ate"
+             << "12";
+        for (int i = 0; i + 1 < c.args.size(); i += 2)
+            args[args.indexOf(c.args[i]) + 1] = c.args[i + 1];
+        const Output r = ecd(args);
+        if (!c.undo.empty()) conn->exec(c.undo);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err.toStdString(), std::string(c.message) + "\n");
+        EXPECT_EQ(read(saida), QByteArray("antigo"));
+        EXPECT_EQ(QDir(dir.path()).entryList({"bloco-i*"}, QDir::Files | QDir::Hidden),
+                  QStringList{"bloco-i.txt"});
+    }
+}
+
+// 3.10 extends the classification text of 3.1 without being below it: the trial balance
+// row of 3.1 sums both, the I155 of each carries its own amounts.
+class EcdBooksWithExtension : public EcdBooks {
+  protected:
+    void customize(server::Connection& c) override {
+        server::Builder b(c);
+        const auto outras = b.addAccount(1, "3.10", 310, "Outras Receitas");
+        b.post({1, "2024-11-20", 1, "teste", {{caixa, {}, 'D', 1000}, {outras, {}, 'C', 1000}}});
+    }
+};
+
+TEST_P(EcdBooksWithExtension, EachAccountKeepsItsOwnAmounts) {
+    const QString saida = dir.filePath("bloco-i.txt");
+    const Output r = ecd(books(saida) << "--de"
+                                      << "11"
+                                      << "--ate"
+                                      << "11");
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QByteArray block = read(saida);
+    EXPECT_TRUE(block.contains("|I050|01112024|04|A|2|3.10|3|Outras Receitas|\r\n"));
+    EXPECT_TRUE(block.contains("|I155|1.1.01||950,00|D|210,00|0,00|1160,00|D|\r\n"));
+    EXPECT_TRUE(
+        block.contains("|I155|3.1||0,00|D|0,00|320,00|320,00|C|\r\n|I155|3.10||0,00|D|"
+                       "0,00|10,00|10,00|C|\r\n|I155|3.2|"))
+        << block.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, EcdBooksWithExtension,
+                         ::testing::Values(pgtest::Engine::SQLite, pgtest::Engine::PostgreSQL),
+                         pgtest::engineName);
+
+INSTANTIATE_TEST_SUITE_P(Engines, EcdBooks,
+                         ::testing::Values(pgtest::Engine::SQLite, pgtest::Engine::PostgreSQL),
+                         pgtest::engineName);
+
+TEST(EcdCommand, VerifiesAFileAndRefusesBadRequests) {
+    QTemporaryDir dir;
+    const QString good = dir.filePath("bom.txt"), bad = dir.filePath("ruim.txt");
+    {
+        QFile f(good), g(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && g.open(QIODevice::WriteOnly));
+        f.write(kBlock);
+        g.write(QByteArray(kBlock).replace("|I990|35|", "|I990|34|"));
+    }
+    auto run = [](const QStringList& args) {
+        QProcess p;
+        p.start(QStringLiteral(BALANCETE_CLI), QStringList{"ecd"} + args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return Output{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                      QString::fromUtf8(p.readAllStandardError())};
+    };
+    Output r = run({"--verificar", good});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    r = run({"--verificar", bad});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(
+        r.out.startsWith("erro: I990, linha 35: QTD_LIN 34, mas o bloco I tem 35 "
+                         "linhas.\n"))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("; erros: 1, avisos: 0.")) << r.out.toStdString();
+    r = run({"--verificar", dir.filePath("nao-existe.txt")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("não foi possível ler o arquivo")) << r.err.toStdString();
+
+    struct Usage {
+        QStringList args;
+        const char* why;
+    };
+    for (const Usage& u : std::initializer_list<Usage>{
+             {{"--verificar", good, "--ano", "2024"}, "--verificar não se combina com --ano"},
+             {{"--db", "x.db", "--empresa", "1", "--ano", "2024"}, "falta --saida"},
+             {{"--db", "x.db", "--empresa", "1", "--ano", "2024", "--saida", "s", "--de", "13"},
+              "--de deve ser um número inteiro de 1 a 12"},
+             {{"--db", "x.db", "--empresa", "1", "--ano", "2024", "--saida", "s", "--de", "5",
+               "--ate", "4"},
+              "--de deve ser um mês até --ate"},
+             {{"--ano", "2024", "--desconhecida"}, "opção desconhecida: --desconhecida"}}) {
+        r = run(u.args);
+        EXPECT_EQ(r.exitCode, 2) << u.why;
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(u.why))) << r.err.toStdString();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The demo's books of 2023 (closed on 31/12/2023): each month's I155 lines are the
+// monthly trial balance's analytic rows with amounts (opening, debits, credits, closing),
+// and the file passes --verificar.
+class EcdDemo : public ::testing::TestWithParam<pgtest::Engine> {
+  protected:
+    static void SetUpTestSuite() {
+        dir = new QTemporaryDir;
+        file = dir->filePath(QStringLiteral("demo.db"));
+        server::seedFile(file.toStdString());
+    }
+    static void TearDownTestSuite() {
+        delete dir;
+        dir = nullptr;
+    }
+    static inline QTemporaryDir* dir = nullptr;
+    static inline QString file;
+};
+
+Output run(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(BALANCETE_CLI), args);
+    EXPECT_TRUE(p.waitForFinished(300000)) << args.join(' ').toStdString();
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+std::int64_t cents(const QJsonValue& v) { return std::llround(v.toDouble() * 100.0); }
+
+TEST_P(EcdDemo, EachMonthsBalancesAreTheMonthlyTrialBalancesAnalyticRows) {
+    std::unique_ptr<pgtest::TempPgDatabase> server;
+    QString db = file;
+    if (GetParam() == pgtest::Engine::PostgreSQL) {
+        server = std::make_unique<pgtest::TempPgDatabase>("velor_demo");
+        db = QString::fromStdString(server->url());
+    }
+    const QString saida = dir->filePath(QStringLiteral("ecd-2023.txt"));
+    const Output r = run({"ecd", "--db", db, "--empresa", "1", "--ano", "2023", "--saida", saida});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // The affiliate (code 3, a root of its own) is out; the closed branch 4 is in.
+    EXPECT_TRUE(r.out.contains("Filiais: 0, 1, 2, 4\n")) << r.out.toStdString();
+    const Output v = run({"ecd", "--verificar", saida});
+    EXPECT_EQ(v.exitCode, 0) << v.out.toStdString();
+
+    // I155 by month: account -> opening, debits, credits, closing (signed cents).
+    using Amounts = std::array<std::int64_t, 4>;
+    std::map<int, std::map<QString, Amounts>> block;
+    QFile f(saida);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    int month = 0;
+    for (const QByteArray& raw : f.readAll().split('\n')) {
+        const QStringList x = QString::fromLatin1(raw.trimmed()).split('|');
+        if (x.size() < 3) continue;
+        if (x[1] == "I150") month = x[2].mid(2, 2).toInt();
+        if (x[1] != "I155") continue;
+        auto side = [&](int amount, int dc) {
+            const std::int64_t c = *ecd::parseAmount(x[amount]);
+            return x[dc] == "C" ? -c : c;
+        };
+        block[month][x[2]] = {side(4, 5), *ecd::parseAmount(x[6]), *ecd::parseAmount(x[7]),
+                              side(8, 9)};
+    }
+    ASSERT_EQ(block.size(), 12u);
+    for (int m = 1; m <= 12; ++m) {
+        SCOPED_TRACE("month " + std::to_string(m));
+        const Output tb = run({"trial-balance", "--db", db, "--empresa", "1", "--filiais", "0,1,2",
+                               "--mes", QString::number(m), "--ano", "2023", "--json"});
+        ASSERT_EQ(tb.exitCode, 0) << tb.err.toStdString();
+        std::map<QString, Amounts> rows;
+        for (const QJsonValue& row :
+             QJsonDocument::fromJson(tb.out.toUtf8()).object()["linhas"].toArray()) {
+            const QJsonObject o = row.toObject();
+            if (o["conta"].isNull()) continue;  // an account with sub-accounts
+            rows[o["classificacao"].toString()] = {cents(o["saldo_anterior"]), cents(o["debito"]),
+                                                   cents(o["credito"]), cents(o["saldo_atual"])};
+        }
+        EXPECT_GT(rows.size(), 30u);
+        EXPECT_EQ(block[m], rows);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, EcdDemo,
+                         ::testing::Values(pgtest::Engine::SQLite, pgtest::Engine::PostgreSQL),
+                         pgtest::engineName);
+
+}  // namespace

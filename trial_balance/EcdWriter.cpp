@@ -1,0 +1,332 @@
+// The ECD block I of a legal entity's year, from the year statement.
+#include "trial_balance/EcdWriter.h"
+
+#include <QSaveFile>
+#include <algorithm>
+#include <set>
+
+#include "platform/db/DB.h"
+#include "plugin/U_VELOR.h"
+#include "trial_balance/U_RelBalancete_Ano.h"
+#include "trial_balance/U_RelBalancete_Statements.h"
+
+namespace ecd {
+
+namespace {
+
+QStringList lines(std::initializer_list<const char*> texts) {
+    QStringList out;
+    for (const char* t : texts) out << QString::fromUtf8(t);
+    return out;
+}
+
+// clang-format off
+QStringList CnpjEmpresaSql() {
+    return lines({
+        "SELECT E.CGC FROM VELOR_FIS.EMPRESA E WHERE E.CODIGO_EMPRESA = :CODIGO_EMPRESA",
+    });
+}
+
+QStringList FiliaisSql() {
+    return lines({
+        "SELECT F.ID_FILIAL, F.CODIGO_FILIAL, E.CGC",
+        "  FROM VELOR_FIS.FILIAL F",
+        "  JOIN VELOR_FIS.EMPRESA E ON E.CODIGO_EMPRESA = F.CODIGO_EMPRESA_FILIAL",
+        " WHERE F.CODIGO_EMPRESA = :CODIGO_EMPRESA",
+        " ORDER BY F.CODIGO_FILIAL",
+    });
+}
+
+QStringList NaturezasSql() {
+    return lines({
+        "SELECT N.PREFIXO, N.NATUREZA",
+        "  FROM VELOR_FIS.NATUREZA_CONTA N",
+        " WHERE N.CODIGO_EMPRESA = :CODIGO_EMPRESA",
+    });
+}
+
+QStringList FimExercicioSql() {
+    return lines({
+        "SELECT C.DATA_FINAL",
+        "  FROM VELOR_FIS.CONFIGURACAO_EXERCICIO C",
+        " WHERE C.CODIGO_EMPRESA = :CODIGO_EMPRESA",
+        "   AND :DATA BETWEEN C.DATA_INICIO AND C.DATA_FINAL",
+    });
+}
+// clang-format on
+
+// The first eight digits of a CNPJ of 14 digits (with or without its mask), else empty.
+QString cnpjRoot(const QString& cnpj) {
+    QString digits;
+    for (QChar c : cnpj)
+        if (c.isDigit()) digits += c;
+    return digits.size() == 14 ? digits.left(8) : QString();
+}
+
+}  // namespace
+
+std::map<double, int> EcdBranches(int matriz) {
+    TQuery q;
+    q.SQL.Assign(CnpjEmpresaSql());
+    q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsInteger(matriz);
+    q.Open();
+    const QString cgc = q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("CGC")).AsString();
+    const QString root = cnpjRoot(cgc);
+    if (root.isEmpty())
+        throw EEcdInput(QStringLiteral("A empresa %1 não tem um CNPJ de 14 dígitos (\"%2\"): as "
+                                       "filiais do ECD são as de mesma raiz de CNPJ da matriz.")
+                            .arg(matriz)
+                            .arg(cgc));
+    std::map<double, int> branches{{0.0, 0}};
+    TQuery f;
+    f.SQL.Assign(FiliaisSql());
+    f.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsInteger(matriz);
+    f.Open();
+    TField& id = f.FieldByName(QStringLiteral("ID_FILIAL"));
+    TField& code = f.FieldByName(QStringLiteral("CODIGO_FILIAL"));
+    TField& branchCgc = f.FieldByName(QStringLiteral("CGC"));
+    for (f.First(); !f.Eof(); f.Next())
+        if (cnpjRoot(branchCgc.AsString()) == root) branches[id.AsFloat()] = code.AsInteger();
+    return branches;
+}
+
+EcdNatures::EcdNatures(int matriz) {
+    TQuery q;
+    q.SQL.Assign(NaturezasSql());
+    q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsInteger(matriz);
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next())
+        m_byPrefix[q.FieldByName(QStringLiteral("PREFIXO")).AsString()] =
+            q.FieldByName(QStringLiteral("NATUREZA")).AsString();
+}
+
+QString EcdNatures::of(const QString& classificacao, const QString& account) const {
+    for (qsizetype n = classificacao.size(); n > 0; --n) {
+        auto it = m_byPrefix.find(classificacao.left(n));
+        if (it != m_byPrefix.end()) return it->second;
+    }
+    throw EEcdInput(QStringLiteral("A conta %1 não tem natureza para o ECD: nenhum prefixo de sua "
+                                   "classificação está na tabela de naturezas da empresa "
+                                   "(VELOR_FIS.NATUREZA_CONTA).")
+                        .arg(account));
+}
+
+namespace {
+
+// One account's own amounts of one month, in cents, debit positive.
+struct Own {
+    std::int64_t abertura = 0, debitos = 0, creditos = 0, antesDoEncerramento = 0;
+    std::int64_t fechamento() const { return abertura + debitos - creditos; }
+    bool vazio() const { return abertura == 0 && debitos == 0 && creditos == 0; }
+    Own& operator+=(const Own& o) {
+        abertura += o.abertura;
+        debitos += o.debitos;
+        creditos += o.creditos;
+        antesDoEncerramento += o.antesDoEncerramento;
+        return *this;
+    }
+    Own& operator-=(const Own& o) {
+        abertura -= o.abertura;
+        debitos -= o.debitos;
+        creditos -= o.creditos;
+        antesDoEncerramento -= o.antesDoEncerramento;
+        return *this;
+    }
+};
+
+// The last day of the fiscal year of MATRIZ holding DAY: DATA_FINAL of its configuration,
+// or 31/12 of DAY's year when there is none.
+QDate fimDoExercicio(int matriz, const QDate& day) {
+    TQuery q;
+    q.SQL.Assign(FimExercicioSql());
+    q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsInteger(matriz);
+    q.ParamByName(QStringLiteral("DATA")).SetAsDateTime(QDateToDateTime(day));
+    q.Open();
+    if (q.IsEmpty() || q.FieldByName(QStringLiteral("DATA_FINAL")).IsNull())
+        return QDate(day.year(), 12, 31);
+    return DateTimeToQDateTime(q.FieldByName(QStringLiteral("DATA_FINAL")).AsDateTime()).date();
+}
+
+// Each account's own amounts per month of YEAR: its rows (one per activity group of its
+// sub-tree) less the rows of the accounts right below it, whose classification extends its
+// own. Every account of CHART has an entry.
+std::map<QString, std::vector<Own>> ownAmounts(
+    const trial_balance::YearResult& year,
+    const std::map<QString, const trial_balance::ChartAccount*>& chart) {
+    const size_t months = year.meses();
+    std::map<QString, std::vector<Own>> own;
+    for (const auto& [classificacao, account] : chart) own[classificacao].resize(months);
+    auto add = [&](const QString& to, const trial_balance::YearRow& r, int sign) {
+        auto& amounts = own[to];
+        amounts.resize(months);
+        for (size_t m = 0; m < months; ++m) {
+            const trial_balance::YearAmounts& v = r.meses[m];
+            const Own o{v.saldoAnterior, v.debitoTotal, v.creditoTotal,
+                        v.saldoAntesDoEncerramento()};
+            if (sign > 0)
+                amounts[m] += o;
+            else
+                amounts[m] -= o;
+        }
+    };
+    for (const trial_balance::YearRow& r : year.linhas) {
+        add(r.classificacao, r, 1);
+        // The nearest account of the chart whose classification begins this one's.
+        for (qsizetype n = r.classificacao.size() - 1; n > 0; --n)
+            if (chart.count(r.classificacao.left(n))) {
+                add(r.classificacao.left(n), r, -1);
+                break;
+            }
+    }
+    return own;
+}
+
+}  // namespace
+
+EcdResult BuildEcdBlock(const EcdRequest& request) {
+    using namespace trial_balance;
+    EcdResult out;
+    const int matriz = GetEmpresaDaFilial(request.empresa);
+    if (matriz != static_cast<int>(request.empresa))
+        throw EEcdInput(QStringLiteral("A empresa %1 usa o plano de contas da empresa %2: o ECD é "
+                                       "escriturado pela matriz (--empresa %2).")
+                            .arg(static_cast<long long>(request.empresa))
+                            .arg(matriz));
+    out.inicio = QDate(request.ano, request.de, 1);
+    out.fim = QDate(request.ano, request.ate, 1);
+    out.fim = out.fim.addDays(out.fim.daysInMonth() - 1);
+
+    // The books: the legal entity's branches, or the lines typed, checked as the trial
+    // balance checks them.
+    YearRequest y;
+    y.pedido.empresa = matriz;
+    y.pedido.mes = request.de;
+    y.pedido.ano = request.ano;
+    y.pedido.desconsiderarEncerramento = false;
+    y.pedido.ocultarSemMovimento = false;
+    y.mesFinal = request.ate;
+    y.anoFinal = request.ano;
+    y.todasAsLinhas = true;
+    if (request.filiais.isEmpty()) {
+        std::vector<double> ids;
+        for (const auto& [id, code] : EcdBranches(matriz)) {
+            ids.push_back(id);
+            out.filiais << code;
+        }
+        std::sort(out.filiais.begin(), out.filiais.end());
+        y.idsFiliais = ids;
+        y.pedido.filiais = QStringList{QStringLiteral("0")};  // not read with idsFiliais
+    } else {
+        y.pedido.filiais = request.filiais;
+        for (const QString& line : request.filiais)
+            if (!line.trimmed().isEmpty()) out.filiais << line.trimmed().toInt();
+    }
+    // The months with the closing entries in their totals, from the daily totals; the
+    // closing entries themselves are read (from the journal) for the closing month only.
+    const YearResult year = RunYearStatement(y);
+    const size_t months = year.meses();
+    std::map<QString, const ChartAccount*> chart;
+    for (const ChartAccount& a : year.plano) chart[a.classificacao] = &a;
+    const std::map<QString, std::vector<Own>> own = ownAmounts(year, chart);
+
+    const EcdNatures natures(matriz);
+    auto label = [&](const ChartAccount& a) {
+        return a.classificacao + QLatin1Char(' ') + a.descricao.trimmed();
+    };
+    BlockWriter w;
+    std::set<QString> named;  // accounts the balances name, for I050
+    std::vector<std::pair<QDate, std::vector<const ChartAccount*>>> periods;
+
+    // I150/I155: every month, every analytic account with a balance or movement.
+    for (size_t m = 0; m < months; ++m) {
+        const QDate start(year.ano[m], year.mes[m], 1);
+        std::vector<const ChartAccount*> listed;
+        for (const ChartAccount& a : year.plano)
+            if (a.analitica && !own.at(a.classificacao)[m].vazio()) {
+                listed.push_back(&a);
+                named.insert(a.classificacao);
+            }
+        periods.push_back({start, listed});
+    }
+    // I355: the analytic result accounts' balances before the closing entries, when the
+    // fiscal year closes within the range.
+    const QDate closing = fimDoExercicio(matriz, out.inicio);
+    std::vector<std::pair<const ChartAccount*, std::int64_t>> results;
+    if (closing >= out.inicio && closing <= out.fim) {
+        out.encerramento = closing;
+        y.pedido.desconsiderarEncerramento = true;
+        y.pedido.mes = y.mesFinal = closing.month();
+        const YearResult month = RunYearStatement(y);
+        const std::map<QString, std::vector<Own>> apart = ownAmounts(month, chart);
+        for (const ChartAccount& a : year.plano) {
+            if (!a.analitica) continue;
+            const std::int64_t before = apart.at(a.classificacao)[0].antesDoEncerramento;
+            if (before == 0 || natures.of(a.classificacao, label(a)) != QLatin1String("04"))
+                continue;
+            results.push_back({&a, before});
+            named.insert(a.classificacao);
+        }
+    }
+    // I050: the accounts named and their superiors, in classification order. The superior
+    // is the account one level up: the longest classification of the chart followed by a
+    // '.' that begins the account's (levels and sub-accounts go by '.' too).
+    auto superior = [&](const QString& c) {
+        for (qsizetype n = c.size() - 1; n > 0; --n)
+            if (c[n] == QLatin1Char('.') && chart.count(c.left(n))) return c.left(n);
+        return QString();
+    };
+    std::set<QString> declared;
+    for (const QString& c : named)
+        for (QString at = c; !at.isEmpty() && declared.insert(at).second;) at = superior(at);
+    const QString dtAlt = formatDate(out.inicio);
+    for (const QString& c : declared) {
+        const ChartAccount& a = *chart.at(c);
+        w.add(QStringLiteral("I050"),
+              {dtAlt, natures.of(a.classificacao, label(a)),
+               a.analitica ? QStringLiteral("A") : QStringLiteral("S"), QString::number(a.nivel),
+               a.classificacao, superior(a.classificacao), a.descricao.trimmed()},
+              label(a));
+    }
+    for (size_t m = 0; m < months; ++m) {
+        const QDate& start = periods[m].first;
+        w.add(QStringLiteral("I150"),
+              {formatDate(start), formatDate(start.addDays(start.daysInMonth() - 1))});
+        for (const ChartAccount* a : periods[m].second) {
+            const Own& v = own.at(a->classificacao)[m];
+            w.add(QStringLiteral("I155"),
+                  {a->classificacao, QString(), formatAmount(v.abertura), formatSide(v.abertura),
+                   formatAmount(v.debitos), formatAmount(v.creditos), formatAmount(v.fechamento()),
+                   formatSide(v.fechamento())},
+                  label(*a));
+        }
+    }
+    if (out.encerramento) {
+        w.add(QStringLiteral("I350"), {formatDate(*out.encerramento)});
+        for (const auto& [a, before] : results)
+            w.add(QStringLiteral("I355"),
+                  {a->classificacao, QString(), formatAmount(before), formatSide(before)},
+                  label(*a));
+    }
+
+    out.block = w.finish();
+    out.verification = verifyBlock(out.block);
+    if (!out.verification.ok())
+        throw EEcdRejected(QStringLiteral("o bloco I não passou na verificação (erros: %1); nenhum "
+                                          "arquivo foi gravado.")
+                               .arg(out.verification.errors()),
+                           out.verification);
+    return out;
+}
+
+void SaveEcdBlock(const QByteArray& block, const QString& path) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) throw EWriteError(path, file.errorString());
+    if (file.write(block) != block.size()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        throw EWriteError(path, why);
+    }
+    if (!file.commit()) throw EWriteError(path, file.errorString());
+}
+
+}  // namespace ecd

@@ -1,0 +1,526 @@
+// The statement of a range of months, its run and the checks of the range.
+#include "trial_balance/U_RelBalancete_Ano.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "plugin/U_VELOR.h"
+
+namespace trial_balance {
+
+namespace {
+
+std::int64_t cents(TField& f) { return f.AsCents(); }
+
+QStringList lines(std::initializer_list<const char*> texts) {
+    QStringList out;
+    for (const char* t : texts) out << QString::fromUtf8(t);
+    return out;
+}
+
+QString nomeMes(int mes, int ano) {
+    TQuery q;
+    q.SQL.Assign(NomeMesSql(mes, ano));
+    q.Open();
+    return q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("MES")).AsString().trimmed();
+}
+
+// The first and last day of the fiscal year of the company that covers DIA; false when no
+// fiscal-year configuration covers it.
+bool exercicio(double empresa, TDateTime dia, QDate& inicio, QDate& fim) {
+    TQuery q;
+    q.SQL.Assign(QStringList{
+        QStringLiteral("SELECT /*PRG # 8364*/ C.DATA_INICIO, C.DATA_FINAL"),
+        QStringLiteral("  FROM VELOR_FIS.CONFIGURACAO_EXERCICIO C"),
+        QStringLiteral(" WHERE C.CODIGO_EMPRESA = :EMPRESA"),
+        QStringLiteral("   AND :DATA BETWEEN C.DATA_INICIO AND C.DATA_FINAL"),
+    });
+    q.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(empresa);
+    q.ParamByName(QStringLiteral("DATA")).SetAsDateTime(dia);
+    q.Open();
+    if (q.IsEmpty()) return false;
+    inicio = DateTimeToQDateTime(q.FieldByName(QStringLiteral("DATA_INICIO")).AsDateTime()).date();
+    fim = DateTimeToQDateTime(q.FieldByName(QStringLiteral("DATA_FINAL")).AsDateTime()).date();
+    return true;
+}
+
+QString mesAno(int mes, int ano) {
+    return QStringLiteral("%1/%2").arg(mes, 2, 10, QLatin1Char('0')).arg(ano);
+}
+
+}  // namespace
+
+// The statement keeps one SQL line per C++ line.
+// clang-format off
+QStringList YearStatementSql() {
+    return lines({
+        "SELECT /*PRG # 8364*/ A.CODIGO_CONTA_CONTABIL,",
+        "       M.DATA INICIO,",
+        // Balance before the month: each chosen branch (argument id + 1) and the head
+        // office (argument 1) when 0 is among the chosen ids.
+        "       (SELECT SUM(VELOR_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR(A.CODIGO_CONTA_CONTABIL, M.DATA,",
+        "                                                              B.ARGUMENTO, NULL, NULL, NULL))",
+        "          FROM (SELECT FI.ID_FILIAL + 1 ARGUMENTO",
+        "                  FROM VELOR_FIS.FILIAL FI",
+        "                 WHERE FI.ID_FILIAL IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)",
+        "                UNION ALL",
+        "                SELECT 1 ARGUMENTO",
+        "                  FROM DUAL",
+        "                 WHERE 0 IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)) B) SALDO_ANTERIOR,",
+        "       MV.DEBITO_TOTAL,",
+        "       MV.CREDITO_TOTAL,",
+        "       MV.DEBITO_SEM_ENCERRAMENTO,",
+        "       MV.CREDITO_SEM_ENCERRAMENTO,",
+        "       MV.DEBITO_ENCERRAMENTO,",
+        "       MV.CREDITO_ENCERRAMENTO",
+        "  FROM VELOR_FIS.CONTA_CONTABIL A",
+        // The months: their first days under key 2 of the key list.
+        " CROSS JOIN VELOR.CLAUSULA_IN M",
+        // The month's movement per account: from the daily totals (closing entries
+        // included) and, when asked, from the journal, split by origin 9.
+        "  LEFT JOIN (SELECT X.CODIGO_CONTA_CONTABIL,",
+        "                    X.INICIO,",
+        "                    SUM(X.DEBITO_TOTAL) DEBITO_TOTAL,",
+        "                    SUM(X.CREDITO_TOTAL) CREDITO_TOTAL,",
+        "                    SUM(X.DEBITO_SEM_ENCERRAMENTO) DEBITO_SEM_ENCERRAMENTO,",
+        "                    SUM(X.CREDITO_SEM_ENCERRAMENTO) CREDITO_SEM_ENCERRAMENTO,",
+        "                    SUM(X.DEBITO_ENCERRAMENTO) DEBITO_ENCERRAMENTO,",
+        "                    SUM(X.CREDITO_ENCERRAMENTO) CREDITO_ENCERRAMENTO",
+        "               FROM (SELECT SC.CODIGO_CONTA_CONTABIL,",
+        "                            SM.DATA INICIO,",
+        "                            SUM(SC.TOTAL_DEBITO) DEBITO_TOTAL,",
+        "                            SUM(SC.TOTAL_CREDITO) CREDITO_TOTAL,",
+        "                            0 DEBITO_SEM_ENCERRAMENTO,",
+        "                            0 CREDITO_SEM_ENCERRAMENTO,",
+        "                            0 DEBITO_ENCERRAMENTO,",
+        "                            0 CREDITO_ENCERRAMENTO",
+        "                       FROM VELOR.CLAUSULA_IN SM",
+        "                       JOIN VELOR_FIS.SALDO_CONTA SC",
+        "                         ON SC.DATA BETWEEN SM.DATA AND LAST_DAY(SM.DATA)",
+        "                      WHERE SM.CHAVE = 2",
+        "                        AND NVL(SC.ID_FILIAL, 0) IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)",
+        "                      GROUP BY SC.CODIGO_CONTA_CONTABIL, SM.DATA",
+        "                     UNION ALL",
+        "                     SELECT I.CODIGO_CONTA_CONTABIL,",
+        "                            LM.DATA INICIO,",
+        "                            0 DEBITO_TOTAL,",
+        "                            0 CREDITO_TOTAL,",
+        "                            SUM(CASE WHEN LC.ORIGEM <> 9 AND I.TIPO = 'D' THEN I.VALOR ELSE 0 END) DEBITO_SEM_ENCERRAMENTO,",
+        "                            SUM(CASE WHEN LC.ORIGEM <> 9 AND I.TIPO = 'C' THEN I.VALOR ELSE 0 END) CREDITO_SEM_ENCERRAMENTO,",
+        "                            SUM(CASE WHEN LC.ORIGEM = 9 AND I.TIPO = 'D' THEN I.VALOR ELSE 0 END) DEBITO_ENCERRAMENTO,",
+        "                            SUM(CASE WHEN LC.ORIGEM = 9 AND I.TIPO = 'C' THEN I.VALOR ELSE 0 END) CREDITO_ENCERRAMENTO",
+        "                       FROM VELOR.CLAUSULA_IN LM",
+        "                       JOIN VELOR_FIS.LANCAMENTO_CONTABIL LC",
+        "                         ON LC.DATA BETWEEN LM.DATA AND LAST_DAY(LM.DATA)",
+        "                       JOIN VELOR_FIS.ITEM_LANCAMENTO_CONTABIL I",
+        "                         ON I.ID_LANCAMENTO_CONTABIL = LC.ID_LANCAMENTO_CONTABIL",
+        "                      WHERE :P_ENCERRAMENTO = 'S'",
+        "                        AND LM.CHAVE = 2",
+        "                        AND NVL(I.ID_FILIAL, 0) IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)",
+        "                      GROUP BY I.CODIGO_CONTA_CONTABIL, LM.DATA) X",
+        "              GROUP BY X.CODIGO_CONTA_CONTABIL, X.INICIO) MV",
+        "    ON MV.CODIGO_CONTA_CONTABIL = A.CODIGO_CONTA_CONTABIL",
+        "   AND MV.INICIO = M.DATA",
+        " WHERE A.CODIGO_EMPRESA = :P_CODIGO_EMPRESA_MATRIZ",
+        "   AND M.CHAVE = 2",
+        "   AND (:classificacao IS NULL OR SUBSTR(A.CLASSIFICACAO, 1, LENGTH(:classificacao)) = :classificacao)",
+    });
+}
+
+QStringList PlanoDeContasSql() {
+    return lines({
+        "SELECT /*PRG # 8364*/ C.CODIGO_CONTA_CONTABIL,",
+        "       C.CLASSIFICACAO,",
+        "       DECODE(VELOR_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(C.CODIGO_CONTA_CONTABIL), 0, TO_CHAR(C.CONTA), NULL) CONTA,",
+        "       SUBSTR(SUBSTR('                                                                                          ',",
+        "                     1, 4 * (VELOR_FIS.PKG_CONTA_CONTABIL.NIVEL(C.CLASSIFICACAO) - 1)) || C.DESCRICAO, 1, 90) DESCRICAO,",
+        "       C.DESCRICAO DESCRICAO_CONTA,",
+        "       NVL(C.ATIVA, 0) ATIVA,",
+        "       VELOR_FIS.PKG_CONTA_CONTABIL.NIVEL(C.CLASSIFICACAO) NIVEL,",
+        "       VELOR_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(C.CODIGO_CONTA_CONTABIL) POSSUI_FILHOS,",
+        "       DECODE(:P_ORDEM, 'C', C.CLASSIFICACAO,",
+        "              CASE WHEN VELOR_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(C.CODIGO_CONTA_CONTABIL) = 0",
+        "                        AND NVL(C.CONTA, 0) <> 0",
+        "                        AND VELOR_FIS.PKG_CONTA_CONTABIL.NIVEL(C.CLASSIFICACAO) >= 5",
+        "                   THEN SUBSTR(C.CLASSIFICACAO, 1, VELOR_FIS.PKG_CONTA_CONTABIL.CLASSIFICACAO(C.CLASSIFICACAO)) ||",
+        "                        TRIM(C.DESCRICAO)",
+        "                   ELSE C.CLASSIFICACAO END) ORDEM,",
+        "       CASE WHEN :classificacao IS NULL OR SUBSTR(C.CLASSIFICACAO, 1, LENGTH(:classificacao)) = :classificacao",
+        "            THEN 1 ELSE 0 END FILTRADA",
+        "  FROM VELOR_FIS.CONTA_CONTABIL C",
+        " WHERE C.CODIGO_EMPRESA = :P_CODIGO_EMPRESA_MATRIZ",
+        " ORDER BY C.CLASSIFICACAO",
+    });
+}
+// clang-format on
+
+bool YearRow::listadaNoMes(size_t mes, bool ocultarSemMovimento) const {
+    const YearAmounts& a = meses.at(mes);
+    if (a.saldoAnterior != 0 || a.debito != 0 || a.credito != 0) return true;
+    return !ocultarSemMovimento && contaAtiva && subcontasAtivas;
+}
+
+QString YearResult::rotuloMes(size_t i) const {
+    return QStringLiteral("%1_%2").arg(ano.at(i)).arg(mes.at(i), 2, 10, QLatin1Char('0'));
+}
+
+YearResult RunYearStatement(const YearRequest& request) {
+    const TrialBalanceRequest& p = request.pedido;
+    // The range: forwards, at most twelve months, within one fiscal year.
+    const TDateTime inicio = PrimeiroDiaDoMes(p.mes, p.ano);
+    PrimeiroDiaDoMes(request.mesFinal, request.anoFinal);
+    const int meses = (request.anoFinal - p.ano) * 12 + (request.mesFinal - p.mes) + 1;
+    const QString de = mesAno(p.mes, p.ano), ate = mesAno(request.mesFinal, request.anoFinal);
+    if (meses < 1)
+        throw ETrialBalanceInput(
+            QStringLiteral("O mês final (%1) é anterior ao mês inicial (%2).").arg(ate, de));
+    if (meses > 12)
+        throw ETrialBalanceInput(
+            QStringLiteral("O período de %1 a %2 tem %3 meses: informe no máximo 12 meses, de um "
+                           "mesmo exercício.")
+                .arg(de, ate)
+                .arg(meses));
+
+    YearResult result;
+    if (request.idsFiliais) {
+        result.cabecalho.quantidadeFiliais = 0;
+        result.cabecalho.matriz = GetEmpresaDaFilial(p.empresa);
+        LimpaClausulaIn(1);
+        for (double id : *request.idsFiliais) InsereClausulaIn(1, QVariant(id));
+    } else {
+        TQuery qid;
+        qid.SQL.Assign(IdFilialSql());
+        result.cabecalho = StoreTrialBalanceBranches(qid, p);
+    }
+
+    QDate exInicio, exFim;
+    if (exercicio(p.empresa, inicio, exInicio, exFim) &&
+        QDate(request.anoFinal, request.mesFinal, 1) > exFim)
+        throw ETrialBalanceInput(
+            QStringLiteral("O período de %1 a %2 passa do exercício de %3 a %4: informe meses de "
+                           "um mesmo exercício.")
+                .arg(de, ate, exInicio.toString(QStringLiteral("dd/MM/yyyy")),
+                     exFim.toString(QStringLiteral("dd/MM/yyyy"))));
+
+    for (int i = 0; i < meses; ++i) {
+        result.mes.push_back((p.mes - 1 + i) % 12 + 1);
+        result.ano.push_back(p.ano + (p.mes - 1 + i) / 12);
+    }
+    result.cabecalho.titulo = QStringLiteral("Balancete Comparativo");
+    {
+        const QString primeiro = nomeMes(p.mes, p.ano);
+        const QString ultimo = nomeMes(request.mesFinal, request.anoFinal);
+        result.cabecalho.referencia =
+            p.ano == request.anoFinal
+                ? QStringLiteral("Referência: %1 a %2 de %3").arg(primeiro, ultimo).arg(p.ano)
+                : QStringLiteral("Referência: %1 de %2 a %3 de %4")
+                      .arg(primeiro)
+                      .arg(p.ano)
+                      .arg(ultimo)
+                      .arg(request.anoFinal);
+        if (meses == 1)
+            result.cabecalho.referencia =
+                QStringLiteral("Referência: %1 de %2").arg(primeiro).arg(p.ano);
+    }
+
+    // The company lines.
+    {
+        TQuery q;
+        q.SQL.Assign(QStringList{
+            QStringLiteral("SELECT /*PRG # 8364*/ 'Empresa: (' || TO_CHAR(E.CODIGO_EMPRESA, '09') "
+                           "|| ') ' || E.RAZAO_SOCIAL P_EMPRESA,"),
+            QStringLiteral("       'CNPJ: ' || E.CGC P_CNPJ,"),
+            QStringLiteral(
+                "       'Inscr.Estadual: ' || E.INSCRICAO_ESTADUAL P_INSCRICAO_ESTADUAL"),
+            QStringLiteral("  FROM VELOR_FIS.EMPRESA E WHERE E.CODIGO_EMPRESA = :P_CODIGO_EMPRESA"),
+        });
+        q.ParamByName(QStringLiteral("P_CODIGO_EMPRESA")).SetAsFloat(p.empresa);
+        q.Open();
+        if (!q.IsEmpty()) {
+            result.empresa = q.FieldByName(QStringLiteral("P_EMPRESA")).AsString();
+            result.cnpj = q.FieldByName(QStringLiteral("P_CNPJ")).AsString();
+            result.inscricaoEstadual =
+                q.FieldByName(QStringLiteral("P_INSCRICAO_ESTADUAL")).AsString();
+        }
+    }
+
+    // The months: their first days under key 2 of the key list.
+    LimpaClausulaIn(2);
+    for (size_t i = 0; i < result.mes.size(); ++i)
+        InsereClausulaIn(2, QVariant(QDate(result.ano[i], result.mes[i], 1)));
+
+    auto bind = [&](TQuery& q) {
+        for (int i = 0; i < q.Params.Count(); ++i) {
+            TParam& prm = q.Params.Items(i);
+            const QString name = prm.Name().toUpper();
+            if (name == QLatin1String("P_CODIGO_EMPRESA_MATRIZ"))
+                prm.SetAsInteger(result.cabecalho.matriz);
+            else if (name == QLatin1String("P_ORDEM"))
+                prm.SetAsString(p.ordem == QLatin1Char('C') ? QStringLiteral("C")
+                                                            : QStringLiteral("A"));
+            else if (name == QLatin1String("CLASSIFICACAO"))
+                p.classificacao ? prm.SetAsString(*p.classificacao) : prm.Clear();
+            else if (name == QLatin1String("P_ENCERRAMENTO"))
+                prm.SetAsString(p.desconsiderarEncerramento ? QStringLiteral("S")
+                                                            : QStringLiteral("N"));
+        }
+    };
+
+    // The chart, and each account's parent: the longest classification of the chart that
+    // begins the account's own and has a lower level.
+    struct Conta {
+        QString descricaoIndentada, ordem;
+        bool filtrada = false;
+    };
+    std::vector<Conta> extra;
+    QHash<QString, size_t> porClassificacao;
+    QHash<std::int64_t, size_t> porCodigo;
+    std::vector<qsizetype> tamanhos;
+    {
+        TQuery q;
+        q.SQL.Assign(PlanoDeContasSql());
+        bind(q);
+        q.Open();
+        TField& codigo = q.FieldByName(QStringLiteral("CODIGO_CONTA_CONTABIL"));
+        TField& classificacao = q.FieldByName(QStringLiteral("CLASSIFICACAO"));
+        TField& conta = q.FieldByName(QStringLiteral("CONTA"));
+        TField& descricao = q.FieldByName(QStringLiteral("DESCRICAO"));
+        TField& descricaoConta = q.FieldByName(QStringLiteral("DESCRICAO_CONTA"));
+        TField& ativa = q.FieldByName(QStringLiteral("ATIVA"));
+        TField& nivel = q.FieldByName(QStringLiteral("NIVEL"));
+        TField& filhos = q.FieldByName(QStringLiteral("POSSUI_FILHOS"));
+        TField& ordem = q.FieldByName(QStringLiteral("ORDEM"));
+        TField& filtrada = q.FieldByName(QStringLiteral("FILTRADA"));
+        for (q.First(); !q.Eof(); q.Next()) {
+            ChartAccount a;
+            a.codigo = std::llround(codigo.AsFloat());
+            a.classificacao = classificacao.AsString();
+            a.analitica = filhos.AsInteger() == 0;
+            a.conta = conta.AsString();
+            a.descricao = descricaoConta.AsString();
+            a.ativa = ativa.AsInteger() != 0;
+            a.nivel = nivel.AsInteger();
+            porClassificacao.insert(a.classificacao, result.plano.size());
+            porCodigo.insert(a.codigo, result.plano.size());
+            result.plano.push_back(a);
+            extra.push_back({descricao.AsString(), ordem.AsString(), filtrada.AsInteger() != 0});
+        }
+        QSet<qsizetype> distintos;
+        for (const ChartAccount& a : result.plano) distintos.insert(a.classificacao.size());
+        tamanhos.assign(distintos.begin(), distintos.end());
+        std::sort(tamanhos.begin(), tamanhos.end());
+        for (ChartAccount& a : result.plano)
+            for (auto t = tamanhos.rbegin(); t != tamanhos.rend(); ++t) {
+                if (*t >= a.classificacao.size()) continue;
+                const auto it = porClassificacao.constFind(a.classificacao.left(*t));
+                if (it != porClassificacao.constEnd() && result.plano[*it].nivel < a.nivel) {
+                    a.classificacaoPai = a.classificacao.left(*t);
+                    break;
+                }
+            }
+    }
+
+    // Each account's own amounts per month, in one pass over the range.
+    const auto mesesCount = static_cast<size_t>(meses);
+    std::vector<std::vector<YearAmounts>> proprios(result.plano.size());
+    {
+        TQuery q;
+        q.SQL.Assign(YearStatementSql());
+        bind(q);
+        q.Open();
+        TField& codigo = q.FieldByName(QStringLiteral("CODIGO_CONTA_CONTABIL"));
+        TField& inicioMes = q.FieldByName(QStringLiteral("INICIO"));
+        TField& anterior = q.FieldByName(QStringLiteral("SALDO_ANTERIOR"));
+        TField& debitoTotal = q.FieldByName(QStringLiteral("DEBITO_TOTAL"));
+        TField& creditoTotal = q.FieldByName(QStringLiteral("CREDITO_TOTAL"));
+        TField& debitoSem = q.FieldByName(QStringLiteral("DEBITO_SEM_ENCERRAMENTO"));
+        TField& creditoSem = q.FieldByName(QStringLiteral("CREDITO_SEM_ENCERRAMENTO"));
+        TField& debitoEnc = q.FieldByName(QStringLiteral("DEBITO_ENCERRAMENTO"));
+        TField& creditoEnc = q.FieldByName(QStringLiteral("CREDITO_ENCERRAMENTO"));
+        for (q.First(); !q.Eof(); q.Next()) {
+            const auto it = porCodigo.constFind(std::llround(codigo.AsFloat()));
+            if (it == porCodigo.constEnd()) continue;
+            const QDate dia = DateTimeToQDateTime(inicioMes.AsDateTime()).date();
+            const int m = (dia.year() - p.ano) * 12 + dia.month() - p.mes;
+            if (m < 0 || m >= meses) continue;
+            std::vector<YearAmounts>& v = proprios[*it];
+            if (v.empty()) v.assign(mesesCount, YearAmounts());
+            YearAmounts& a = v[static_cast<size_t>(m)];
+            a.saldoAnterior = cents(anterior);
+            a.debitoTotal = cents(debitoTotal);
+            a.creditoTotal = cents(creditoTotal);
+            if (p.desconsiderarEncerramento) {
+                a.debito = cents(debitoSem);
+                a.credito = cents(creditoSem);
+                a.debitoEncerramento = cents(debitoEnc);
+                a.creditoEncerramento = cents(creditoEnc);
+            } else {
+                a.debito = a.debitoTotal;
+                a.credito = a.creditoTotal;
+            }
+        }
+    }
+
+    // The monthly statement's rows: each account C up to the level limit carries the sums of
+    // the accounts F whose classification begins with C's and passes the filter, one row per
+    // activity flag of those F.
+    struct Chave {
+        size_t conta;
+        bool ativa;
+        bool operator==(const Chave& o) const { return conta == o.conta && ativa == o.ativa; }
+    };
+    struct ChaveHash {
+        size_t operator()(const Chave& k) const { return k.conta * 2 + (k.ativa ? 1 : 0); }
+    };
+    std::unordered_map<Chave, size_t, ChaveHash> grupos;
+    std::vector<YearRow> rows;
+    std::vector<size_t> contaDaLinha;
+    for (size_t f = 0; f < result.plano.size(); ++f) {
+        if (!extra[f].filtrada) continue;
+        const ChartAccount& F = result.plano[f];
+        for (qsizetype t : tamanhos) {
+            if (t > F.classificacao.size()) break;
+            const auto it = porClassificacao.constFind(F.classificacao.left(t));
+            if (it == porClassificacao.constEnd()) continue;
+            const size_t c = *it;
+            const ChartAccount& C = result.plano[c];
+            if (p.nivel && C.nivel > *p.nivel) continue;
+            auto [g, novo] = grupos.try_emplace(Chave{c, F.ativa}, rows.size());
+            if (novo) {
+                YearRow r;
+                r.classificacao = C.classificacao;
+                r.conta = C.conta;
+                r.descricao = extra[c].descricaoIndentada;
+                r.descricaoConta = C.descricao;
+                r.classificacaoPai = C.classificacaoPai;
+                r.codigo = C.codigo;
+                r.nivel = C.nivel;
+                r.analitica = C.analitica;
+                r.contaAtiva = C.ativa;
+                r.subcontasAtivas = F.ativa;
+                r.meses.assign(mesesCount, YearAmounts());
+                rows.push_back(std::move(r));
+                contaDaLinha.push_back(c);
+            }
+            const std::vector<YearAmounts>& v = proprios[f];
+            if (v.empty()) continue;
+            YearRow& r = rows[g->second];
+            for (size_t i = 0; i < mesesCount; ++i) {
+                YearAmounts& a = r.meses[i];
+                const YearAmounts& b = v[i];
+                a.saldoAnterior += b.saldoAnterior;
+                a.debito += b.debito;
+                a.credito += b.credito;
+                a.debitoTotal += b.debitoTotal;
+                a.creditoTotal += b.creditoTotal;
+                a.debitoEncerramento += b.debitoEncerramento;
+                a.creditoEncerramento += b.creditoEncerramento;
+            }
+        }
+    }
+    // The monthly order (texts compared byte by byte); an account listed once per activity
+    // flag, active first.
+    std::vector<size_t> ordem(rows.size());
+    std::vector<QByteArray> chave(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        ordem[i] = i;
+        chave[i] = extra[contaDaLinha[i]].ordem.toUtf8();
+    }
+    std::sort(ordem.begin(), ordem.end(), [&](size_t x, size_t y) {
+        if (const int c = chave[x].compare(chave[y])) return c < 0;
+        const YearRow &a = rows[x], &b = rows[y];
+        if (const int c = a.classificacao.toUtf8().compare(b.classificacao.toUtf8())) return c < 0;
+        if (a.codigo != b.codigo) return a.codigo < b.codigo;
+        return a.subcontasAtivas && !b.subcontasAtivas;
+    });
+    for (size_t i : ordem) {
+        YearRow& r = rows[i];
+        bool listed = request.todasAsLinhas;
+        for (size_t m = 0; m < mesesCount && !listed; ++m)
+            listed = r.listadaNoMes(m, p.ocultarSemMovimento);
+        if (listed) result.linhas.push_back(std::move(r));
+    }
+
+    // Closing releases not yet reprocessed, up to the last month.
+    {
+        TQuery l;
+        l.SQL.Assign(LiberacaoSql());
+        l.ParamByName(QStringLiteral("data_inicial"))
+            .SetAsDateTime(PrimeiroDiaDoMes(request.mesFinal, request.anoFinal));
+        l.ParamByName(QStringLiteral("codigo_empresa")).SetAsFloat(p.empresa);
+        l.Open();
+        TField& datas = l.FieldByName(QStringLiteral("DATAS"));
+        if (!l.IsEmpty() && !datas.IsNull()) result.cabecalho.liberacao = datas.AsString();
+    }
+    return result;
+}
+
+bool YearCheck::confere() const {
+    if (!quebras.empty()) return false;
+    for (const TrialBalanceCheck& c : meses)
+        if (!c.confere()) return false;
+    return true;
+}
+
+QStringList YearCheck::texto(const YearResult& result) const {
+    QStringList out;
+    for (size_t i = 0; i < meses.size(); ++i)
+        out << QStringLiteral("%1/%2 ")
+                       .arg(result.mes[i], 2, 10, QLatin1Char('0'))
+                       .arg(result.ano[i]) +
+                   meses[i].texto();
+    if (quebras.empty()) {
+        out << QStringLiteral(
+            "Continuidade: cada mês abre com o saldo final do mês anterior, "
+            "conta a conta");
+        return out;
+    }
+    out << QStringLiteral("Continuidade: %1 quebra(s) de saldo entre meses").arg(quebras.size());
+    for (const ContinuityBreak& b : quebras) {
+        const YearRow& r = result.linhas.at(b.linha);
+        const size_t anteriorMes = b.mes - 1;
+        out << QStringLiteral("  conta %1 %2: saldo final de %3/%4 %5, saldo anterior de %6/%7 %8")
+                   .arg(r.classificacao, r.descricaoConta)
+                   .arg(result.mes[anteriorMes], 2, 10, QLatin1Char('0'))
+                   .arg(result.ano[anteriorMes])
+                   .arg(FormatSignedAmount(b.fechamentoAnterior))
+                   .arg(result.mes[b.mes], 2, 10, QLatin1Char('0'))
+                   .arg(result.ano[b.mes])
+                   .arg(FormatSignedAmount(b.abertura));
+    }
+    return out;
+}
+
+YearCheck CheckYear(const YearResult& result, const YearRequest& request) {
+    YearCheck check;
+    const bool aplica = !request.pedido.classificacao && !request.pedido.nivel;
+    for (size_t i = 0; i < result.meses(); ++i) {
+        TrialBalanceCheck c;
+        c.aplica = aplica;
+        if (aplica)
+            for (const YearRow& r : result.linhas) {
+                if (r.nivel != 1) continue;
+                const YearAmounts& a = r.meses[i];
+                c.debitos += a.debito;
+                c.creditos += a.credito;
+                c.saldoAnteriorNivel1 += a.saldoAnterior;
+                c.saldoAtualNivel1 += a.saldoAtual();
+            }
+        check.meses.push_back(c);
+    }
+    for (size_t l = 0; l < result.linhas.size(); ++l) {
+        const YearRow& r = result.linhas[l];
+        for (size_t i = 1; i < result.meses(); ++i) {
+            const std::int64_t fechamento = r.meses[i - 1].saldoFinal();
+            if (fechamento != r.meses[i].saldoAnterior)
+                check.quebras.push_back({l, i, fechamento, r.meses[i].saldoAnterior});
+        }
+    }
+    return check;
+}
+
+}  // namespace trial_balance
