@@ -68,6 +68,7 @@ TEST_F(LedgerCli, CheckLineAndCheckExitCode) {
         QStringList options;
         QString line;
         int checkExit;
+        const char* journal;  // what --check adds: the proof against the journal
     };
     const std::string caixa = std::to_string(ledger.caixa);
     const std::string journalRow =
@@ -79,43 +80,65 @@ TEST_F(LedgerCli, CheckLineAndCheckExitCode) {
         "INSERT INTO VELOR_FIS_SALDO_CONTA(CODIGO_CONTA_CONTABIL, ID_FILIAL, DATA, TOTAL_DEBITO, "
         "TOTAL_CREDITO) VALUES(" +
         caixa + ", NULL, '2024-03-16 00:00:00', 0, 5)";
+    // E9 (12/03, branch 1, Banco D 1.234,50) raised in the journal only, as an UPDATE would.
+    const std::string raised =
+        "UPDATE VELOR_FIS_ITEM_LANCAMENTO_CONTABIL SET VALOR = VALOR + 0.01 WHERE "
+        "CODIGO_CONTA_CONTABIL = " +
+        std::to_string(ledger.banco) + " AND ID_FILIAL = " + std::to_string(ledger.filial1);
+    const char* const agree = "; saldos conferem com o diário";
     const Case cases[] = {
         {"balanced",
          nullptr,
          {},
          QString::fromUtf8(
              "Conferência: débitos = créditos = 2.155,10; saldos de nível 1 somam 0,00"),
-         0},
+         0,
+         agree},
+        {"journal item raised by 0,01",
+         raised.c_str(),
+         {},
+         QString::fromUtf8(
+             "Conferência: débitos = créditos = 2.155,10; saldos de nível 1 somam 0,00"),
+         1,
+         "; divergência com o diário em 03/2024: conta 1.1.01.001.0002, filial 1, débitos "
+         "1.234,50 nos saldos ≠ 1.234,51 no diário"},
         {"balanced without closing",
          nullptr,
          {"--sem-encerramento"},
          QString::fromUtf8(
              "Conferência: débitos = créditos = 1.355,10; saldos de nível 1 somam 0,00"),
-         0},
+         0,
+         agree},
         {"journal row without its credit",
          journalRow.c_str(),
          {"--sem-encerramento"},
          QString::fromUtf8("Conferência: débitos 1.367,44 ≠ créditos 1.355,10 (diferença 12,34 D); "
                            "saldos de nível 1 somam 12,34 D"),
-         1},
+         1,
+         "; divergência com o diário em 03/2024: conta 1.1.01.001.0001, filial 0, débitos 0,30 "
+         "nos saldos ≠ 12,64 no diário"},
         {"balance row without its debit",
          balanceRow.c_str(),
          {},
          QString::fromUtf8("Conferência: débitos 2.155,10 ≠ créditos 2.160,10 (diferença 5,00 C); "
                            "saldos de nível 1 somam 5,00 C"),
-         1},
+         1,
+         "; divergência com o diário em 03/2024: conta 1.1.01.001.0001, filial 0, créditos "
+         "705,30 nos saldos ≠ 700,30 no diário"},
         {"filtered",
          nullptr,
          {"--classificacao", "1.1"},
          QString::fromUtf8("Conferência: não se aplica a balancete com filtro de classificação ou "
                            "limite de nível"),
-         0},
+         0,
+         ""},
         {"level limit",
          nullptr,
          {"--nivel", "3"},
          QString::fromUtf8("Conferência: não se aplica a balancete com filtro de classificação ou "
                            "limite de nível"),
-         0},
+         0,
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,15 +148,20 @@ TEST_F(LedgerCli, CheckLineAndCheckExitCode) {
         EXPECT_EQ(lastLine(plain.out), c.line);
         const Result checked = trialBalance(c.options + QStringList{"--check"});
         EXPECT_EQ(checked.exitCode, c.checkExit) << checked.err.toStdString();
-        EXPECT_EQ(lastLine(checked.out), c.line);
+        const QString checkedLine = c.line + QString::fromUtf8(c.journal);
+        EXPECT_EQ(lastLine(checked.out), checkedLine);
         if (c.checkExit)
-            EXPECT_TRUE(checked.err.contains(c.line.mid(c.line.indexOf(QLatin1Char('(')))))
-                << checked.err.toStdString();
+            EXPECT_TRUE(checked.err.contains(checkedLine)) << checked.err.toStdString();
         else
             EXPECT_TRUE(checked.err.isEmpty()) << checked.err.toStdString();
         if (c.sql) {  // back to the posted ledger
             conn->exec("DELETE FROM VELOR_FIS_ITEM_LANCAMENTO_CONTABIL WHERE VALOR = 12.34");
             conn->exec("DELETE FROM VELOR_FIS_SALDO_CONTA WHERE DATA = '2024-03-16 00:00:00'");
+            conn->exec(
+                "UPDATE VELOR_FIS_ITEM_LANCAMENTO_CONTABIL SET VALOR = 1234.5 WHERE "
+                "CODIGO_CONTA_CONTABIL = " +
+                std::to_string(ledger.banco) +
+                " AND ID_FILIAL = " + std::to_string(ledger.filial1));
         }
     }
 }
