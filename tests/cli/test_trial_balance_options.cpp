@@ -433,6 +433,9 @@ TEST_F(LedgerCli, WorkbookFoldsByLevelAndCarriesTheCheck) {
     EXPECT_DOUBLE_EQ(values[QString::fromUtf8("Diferença (débitos - créditos)")].toDouble(), 0);
     EXPECT_DOUBLE_EQ(values[QString::fromUtf8("Saldos atuais de nível 1")].toDouble(), 0);
     EXPECT_EQ(values["Resultado"].toString(), "confere");
+    EXPECT_EQ(values[QString::fromUtf8("Saldos conferidos com o diário")].toString(), "conferem");
+    EXPECT_TRUE(
+        values["Texto"].toString().endsWith(QString::fromUtf8("; saldos conferem com o diário")));
     EXPECT_EQ(values["Empresa"].toString(), QString::fromUtf8("Empresa: ( 01) Alfa Comércio Ltda"));
     EXPECT_EQ(values["Filiais"].toString(), "0, 1, 2 (<Todas>)");
     EXPECT_EQ(values[QString::fromUtf8("Mês")].toString(), "03/2024");
@@ -442,6 +445,33 @@ TEST_F(LedgerCli, WorkbookFoldsByLevelAndCarriesTheCheck) {
     const QDateTime made = QDateTime::fromString(values["Gerado em"].toString(), Qt::ISODate);
     ASSERT_TRUE(made.isValid()) << values["Gerado em"].toString().toStdString();
     EXPECT_LT(std::abs(made.secsTo(QDateTime::currentDateTime())), 600);
+
+    // E9 (12/03, branch 1, Banco D 1.234,50) raised in the journal only: the sheet names it.
+    conn->exec(
+        "UPDATE VELOR_FIS_ITEM_LANCAMENTO_CONTABIL SET VALOR = VALOR + 0.01 WHERE "
+        "CODIGO_CONTA_CONTABIL = " +
+        std::to_string(ledger.banco) + " AND ID_FILIAL = " + std::to_string(ledger.filial1));
+    const Result altered = runCli({"report", "--db", db(), "--empresa", "1", "--filiais", "0,1,2",
+                                   "--mes", "3", "--ano", "2024", "--xlsx", xlsx});
+    ASSERT_EQ(altered.exitCode, 0) << altered.err.toStdString();
+    QStringList labels;
+    QList<double> amounts;
+    values.clear();
+    const QJsonObject check = readWorkbook(xlsx)["sheets"].toArray()[1].toObject();
+    for (const QJsonValue& row : check["rows"].toArray()) {
+        const QJsonArray cells = row.toArray();
+        const QString label = cells[0].toArray()[0].toString();
+        labels << label;
+        if (cells.size() > 1) values[label] = cells[1].toArray()[0];
+        if (label.startsWith("    ")) amounts << cells[1].toArray()[0].toDouble();
+    }
+    EXPECT_EQ(values["Resultado"].toString(), QString::fromUtf8("não confere"));
+    EXPECT_EQ(values[QString::fromUtf8("Saldos conferidos com o diário")].toString(),
+              QString::fromUtf8("1 divergência(s)"));
+    EXPECT_TRUE(labels.contains(
+        QString::fromUtf8("Divergência: conta 1.1.01.001.0002, filial 1, débitos em 03/2024")))
+        << labels.join('|').toStdString();
+    EXPECT_EQ(amounts, QList<double>({1234.50, 1234.51}));
 }
 
 }  // namespace
