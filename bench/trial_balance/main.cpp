@@ -15,7 +15,7 @@
 // Each is timed RUNS times, statement and floor in turn; prints the best and the median
 // wall-clock time and the median CPU time (user + system) of each and their ratios: on a
 // loaded machine the CPU ratio is the steadier one. --plan prints the engine's query plan
-// of the statement.
+// of the statement and of the proof against the journal.
 // The benchmark and the processes it starts run on one processor (--cpu N, default the one
 // it starts on): on a virtual machine the processors may run at different speeds, and a
 // ratio between two of them would measure the machine, not the program.
@@ -352,6 +352,13 @@ int main(int argc, char** argv) {
             while (p.step())
                 std::printf("  %4lld %4lld  %s\n", static_cast<long long>(p.int64(0)),
                             static_cast<long long>(p.int64(1)), p.text(3).c_str());
+            TQuery journal;
+            journal.SQL.Assign(trial_balance::ConferenciaDiarioSql());
+            std::printf("\nquery plan of the proof against the journal:\n");
+            server::Statement j(h, "EXPLAIN QUERY PLAN " + journal.TranslatedSQL().toStdString());
+            while (j.step())
+                std::printf("  %4lld %4lld  %s\n", static_cast<long long>(j.int64(0)),
+                            static_cast<long long>(j.int64(1)), j.text(3).c_str());
         }
         database.CloseDataSets();
     } catch (const std::exception& e) {
