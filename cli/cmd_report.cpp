@@ -20,6 +20,7 @@
 #include "platform/report/Report.h"
 #include "platform/ui/Dialogs.h"
 #include "trial_balance/U_RelBalancete_Check.h"
+#include "trial_balance_dialog/U_RelBalancete_AnoReport.h"
 #include "trial_balance_dialog/U_RelBalancete_AnoWorkbook.h"
 #include "trial_balance_dialog/U_RelBalancete_Run.h"
 #include "trial_balance_dialog/U_RelBalancete_Workbook.h"
@@ -105,11 +106,11 @@ void writePages(const TppReport& report, const QString& dir) {
                             folder.filePath(name));
 }
 
-// The comparative of a range as a workbook.
+// The comparative of a range as a PDF file or a workbook.
 int comparative(const cli::Options& o, QTextStream& out, QTextStream& err,
                 const std::function<int(const QString&)>& usage) {
-    if (!o.has(QStringLiteral("xlsx")))
-        return usage(QStringLiteral("o balancete comparativo é gravado com --xlsx"));
+    if (o.has(QStringLiteral("png")))
+        return usage(QStringLiteral("o balancete comparativo é gravado com --pdf ou --xlsx"));
     trial_balance::YearRequest r;
     QString error;
     if (!cli::readYearRequest(o, r, error)) return usage(error);
@@ -123,6 +124,26 @@ int comparative(const cli::Options& o, QTextStream& out, QTextStream& err,
             return 1;
         }
         const trial_balance::YearResult result = trial_balance::RunYearStatement(r);
+        if (o.has(QStringLiteral("pdf"))) {
+            // The header's logo is the current company's: here, the company reported on.
+            TQuery q;
+            q.SQL.Add(QStringLiteral("BEGIN VELOR.PKG_VELOR.SET_EMPRESA(:EMPRESA); END;"));
+            q.ParamByName(QStringLiteral("EMPRESA"))
+                .SetAsInteger(static_cast<int>(r.pedido.empresa));
+            q.ExecSQL();
+            TQuery u;
+            u.SQL.Add(QStringLiteral("SELECT USER USUARIO FROM DUAL"));
+            u.Open();
+            trial_balance::YearReport layout(result, o.has(QStringLiteral("saldos")),
+                                             u.FieldByName(QStringLiteral("USUARIO")).AsString());
+            TppReport& report = *layout.ppRelatorio;
+            report.DeviceType = dtDevice::PDFFile;
+            report.TextFileName = o.value(QStringLiteral("pdf"));
+            report.ShowPrintDialog = false;
+            report.Print();
+            out << report.Document().PageCount() << " página(s) em " << report.TextFileName << "\n";
+            return 0;
+        }
         TSpreadsheetWriter xls;
         trial_balance::WriteYearWorkbook(xls, result, r, o.has(QStringLiteral("saldos")),
                                          QDateTime::currentDateTime());

@@ -73,8 +73,17 @@ PgConnection::PgConnection(const std::string& conninfo, const std::string& defau
         throw DbError("Endereço de servidor de banco de dados inválido: " + why);
     }
     bool hasUser = false;
-    for (PQconninfoOption* o = parsed.get(); o->keyword; ++o)
+    std::string timeout;
+    for (PQconninfoOption* o = parsed.get(); o->keyword; ++o) {
         if (std::string_view(o->keyword) == "user" && o->val && *o->val) hasUser = true;
+        if (std::string_view(o->keyword) == "connect_timeout" && o->val && *o->val)
+            timeout = o->val;
+    }
+    // libpq alone waits forever for a server that accepts and never answers.
+    if (timeout.empty()) {
+        const char* env = std::getenv("PGCONNECT_TIMEOUT");
+        timeout = env && *env ? env : std::to_string(kDefaultConnectTimeout);
+    }
     std::string user = defaultUser;
     for (char& c : user) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 
@@ -84,6 +93,8 @@ PgConnection::PgConnection(const std::string& conninfo, const std::string& defau
         keys.push_back("user");
         values.push_back(user.c_str());
     }
+    keys.push_back("connect_timeout");
+    values.push_back(timeout.c_str());
     keys.push_back(nullptr);
     values.push_back(nullptr);
     m_conn = PQconnectdbParams(keys.data(), values.data(), 1);
@@ -93,6 +104,12 @@ PgConnection::PgConnection(const std::string& conninfo, const std::string& defau
         trimEnd(msg);
         PQfinish(m_conn);
         m_conn = nullptr;
+        if (msg.find("timeout expired") != std::string::npos)
+            throw DbError("O servidor de banco de dados " + describe(conninfo) +
+                          " não respondeu em " + timeout +
+                          " segundos (connect_timeout no endereço do servidor).\nDetalhe "
+                          "técnico: " +
+                          msg);
         throw DbError("Não foi possível conectar ao servidor de banco de dados " +
                       describe(conninfo) + ": " + msg);
     }

@@ -40,11 +40,17 @@ std::string describe(const std::string& conninfo);
 // one too), closed on destruction. Errors are DbError with the server's text.
 class PgConnection {
   public:
+    // Seconds a connection waits for a server that does not answer, unless the connection
+    // string (connect_timeout) or the environment (PGCONNECT_TIMEOUT) says otherwise.
+    static constexpr int kDefaultConnectTimeout = 10;
+
     // Connects to CONNINFO (a URI or a keyword string), as DEFAULT_USER (lower-cased) when
     // it names no user, with the application name "velor" and UTF-8 texts. Throws DbError
     // "Endereço de servidor de banco de dados inválido: ..." for a string libpq cannot
     // read, "Não foi possível conectar ao servidor de banco de dados <describe>: ..." when
-    // the server refuses or cannot be reached; neither ever holds the password.
+    // the server refuses or cannot be reached, or does not answer within the connection
+    // string's connect_timeout (PGCONNECT_TIMEOUT, else kDefaultConnectTimeout seconds);
+    // none ever holds the password.
     explicit PgConnection(const std::string& conninfo, const std::string& defaultUser = {});
     ~PgConnection();
     PgConnection(const PgConnection&) = delete;

@@ -56,16 +56,26 @@ QString field(const PGresult* r, int code) {
     return v ? QString::fromUtf8(v) : QString();
 }
 
-// Oracle-style text for a server error; texts that already carry an Oracle code (the
-// server functions' own errors) come back unchanged.
+// The server of a connection as the messages name it: user@host:port/database.
+QString serverOf(pg_conn* conn) {
+    const char* host = PQhost(conn);
+    const char* port = PQport(conn);
+    return QStringLiteral("%1@%2:%3/%4")
+        .arg(QString::fromUtf8(PQuser(conn)), QString::fromUtf8(host && *host ? host : "localhost"),
+             QString::fromUtf8(port && *port ? port : "5432"), QString::fromUtf8(PQdb(conn)));
+}
+
+// Oracle-style text for a server error, naming the server; texts that already carry an
+// Oracle code (the server functions' own errors) come back unchanged.
 QString errorText(const PGresult* r, pg_conn* conn) {
     QString primary = field(r, PG_DIAG_MESSAGE_PRIMARY);
     if (primary.isEmpty()) primary = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
     static const QRegularExpression ora(QStringLiteral("\\b(ORA|PLS)-\\d{5}"));
     if (ora.match(primary).hasMatch()) return primary;
     if (PQstatus(conn) != CONNECTION_OK)
-        return QStringLiteral("ORA-03113: fim de arquivo no canal de comunicação (%1)")
-            .arg(primary);
+        return QStringLiteral(
+                   "ORA-03113: fim de arquivo no canal de comunicação com o servidor %1 (%2)")
+            .arg(serverOf(conn), primary);
     const QString state = field(r, PG_DIAG_SQLSTATE);
     static const QHash<QString, QString> codes = {
         {QStringLiteral("42P01"), QStringLiteral("ORA-00942: a tabela ou view não existe")},
@@ -85,10 +95,13 @@ QString errorText(const PGresult* r, pg_conn* conn) {
         {QStringLiteral("57014"), QStringLiteral("ORA-01013: o usuário solicitou o cancelamento")},
         {QStringLiteral("40P01"), QStringLiteral("ORA-00060: impasse detectado")},
         {QStringLiteral("55P03"), QStringLiteral("ORA-00054: recurso ocupado")},
+        {QStringLiteral("25006"),
+         QStringLiteral("ORA-16000: o banco de dados está aberto somente para leitura")},
     };
     const auto it = codes.constFind(state);
-    if (it == codes.constEnd()) return primary;
-    return QStringLiteral("%1 (%2)").arg(*it, primary);
+    if (it == codes.constEnd())
+        return QStringLiteral("%1 (servidor %2)").arg(primary, serverOf(conn));
+    return QStringLiteral("%1 (%2; servidor %3)").arg(*it, primary, serverOf(conn));
 }
 
 [[noreturn]] void fail(const PGresult* r, pg_conn* conn) {

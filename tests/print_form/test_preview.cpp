@@ -2,6 +2,8 @@
 // box, zoom list and menu shortcuts, driven with real key events.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QMenu>
 #include <QScrollBar>
@@ -285,5 +287,44 @@ TEST_F(PreviewTest, PrintFromThePreviewUsesThePrinterAndComesBack) {
     });
     TppReport::SetPrintDialogResponder(nullptr);
     EXPECT_TRUE(QFileInfo(dir.filePath("impresso.pdf")).size() > 0);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+// The zoom list answers the mouse as it answers the keys: the list opened by a click on
+// the box and an item clicked in it applies that zoom.
+TEST_F(PreviewTest, ZoomChosenByMouseApplies) {
+    ThreePages pages;
+    run(pages.report, [&](TF_Preview& p) {
+        struct Case {
+            int item;
+            TppZoomSetting setting;
+            int percentage;
+        } cases[] = {{1, zsWholePage, 0},
+                     {8, zsPercentage, 150},
+                     {5, zsPercentage, 50},
+                     {0, zsPageWidth, 0}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.item);
+            QComboBox* box = p.AdrockComboBox1;
+            QTest::mouseClick(box, Qt::LeftButton);
+            QAbstractItemView* list = box->view();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+            const QRect item = list->visualRect(list->model()->index(c.item, 0));
+            ASSERT_TRUE(item.isValid());
+            // As a hand does: onto the item, then a click well after the one that opened it.
+            QTest::mouseMove(list->viewport(), item.center());
+            QTest::qWait(QApplication::doubleClickInterval() + 50);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+            QApplication::processEvents();
+            EXPECT_FALSE(list->window()->isVisible());
+            EXPECT_EQ(box->currentIndex(), c.item);
+            EXPECT_EQ(p.ppViewer1->ZoomSetting(), c.setting);
+            if (c.setting == zsPercentage) {
+                EXPECT_EQ(p.ppViewer1->ZoomPercentage(), c.percentage);
+            }
+            EXPECT_TRUE(p.NumEdit1->hasFocus());
+        }
+        EXPECT_EQ(pages.generations, 1);
+    });
     EXPECT_TRUE(errors.isEmpty());
 }

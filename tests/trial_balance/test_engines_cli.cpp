@@ -4,7 +4,10 @@
 // time of issue in the footer masked, as the two runs need not share a minute). A server
 // that cannot be reached, or a database without the schema, ends with a Portuguese message
 // that names the server and never shows its password.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QProcess>
@@ -120,8 +123,38 @@ TEST_F(BothEnginesCommand, ReportPdfShowsTheSameText) {
     }
 }
 
+namespace {
+
+// A port that takes connections and never answers them: the system completes them in the
+// listen queue, and nothing ever reads.
+class SilentServer {
+  public:
+    SilentServer() {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        EXPECT_EQ(::listen(m_fd, 16), 0);
+        socklen_t len = sizeof addr;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+    }
+    ~SilentServer() { ::close(m_fd); }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    int port() const { return m_port; }
+
+  private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+}  // namespace
+
 TEST_F(BothEnginesCommand, WrongServersGiveAPortugueseMessageNamingTheServer) {
     pgtest::TempPgDatabase empty;  // the schema's template has no rows and no user
+    SilentServer silent;
     const std::string admin = pgtest::adminUrl();
     const std::string port =
         admin.substr(admin.rfind(':') + 1, admin.rfind('/') - admin.rfind(':') - 1);
@@ -141,6 +174,17 @@ TEST_F(BothEnginesCommand, WrongServersGiveAPortugueseMessageNamingTheServer) {
         // a database without this system's schema
         {QString::fromStdString(pgtest::urlFor("postgres")),
          "não é um banco de dados deste sistema", "/postgres"},
+        // a server that accepts the connection and never answers: the address's wait
+        {QStringLiteral("postgresql://velor:s3gr3d0@127.0.0.1:%1/velor?connect_timeout=2")
+             .arg(silent.port()),
+         "não respondeu em 2 segundos",
+         QStringLiteral("velor@127.0.0.1:%1/velor").arg(silent.port())},
+        // ... and the default wait when the address sets none
+        {QStringLiteral("host=127.0.0.1 port=%1 dbname=velor user=velor password=s3gr3d0")
+             .arg(silent.port()),
+         QStringLiteral("não respondeu em %1 segundos")
+             .arg(server::pg::PgConnection::kDefaultConnectTimeout),
+         QStringLiteral("velor@127.0.0.1:%1/velor").arg(silent.port())},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.db.toStdString());

@@ -574,3 +574,50 @@ print(wb.worksheets[1]["B1"].value)
 }
 
 }  // namespace
+
+namespace {
+
+QString pdfText(const QString& pdf, const QStringList& extra = {}) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), extra + QStringList{"-layout", pdf, "-"});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// `balancete report --pdf` of a range: landscape A4 with the monthly report's header and
+// footer; twelve months and the period's columns on one page's width.
+TEST_F(ComparativeCommand, PdfIsLandscapeWithTheHeaderFooterAndTwelveMonths) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("comparativo.pdf");
+    QProcess p;
+    p.start(QStringLiteral(BALANCETE_CLI),
+            {"report", "--db", QString::fromStdString(path()), "--empresa", "1", "--filiais",
+             "0,1,2", "--de", "01/2024", "--ate", "12/2024", "--pdf", file});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QProcess info;
+    info.start("pdfinfo", {file});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    const QString meta = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(meta.contains(QRegularExpression("Page size: +842 x 59[56] pts \\(A4\\)")))
+        << meta.toStdString();
+    EXPECT_TRUE(meta.contains(QRegularExpression("Pages: +1\\n"))) << meta.toStdString();
+    const QString text = pdfText(file);
+    for (const char* expected :
+         {"Balancete Comparativo", "Empresa: ( 01) Alfa Comércio Ltda", "Filial: <Todas>",
+          "Referência: Janeiro a Dezembro de 2024", "Usuário:", "VELOR", "Emissão:", "Página:"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+    // One line of headings with every month, then Caixa: 1.000,00 in January, 200,00 out in
+    // February, 0,30 in and 700,30 out in March, 999,99 in April; 1.099,99 at the end.
+    EXPECT_TRUE(text.contains(QRegularExpression(
+        "Classificação +Red\\. +Descrição +Saldo Anterior +01/2024 +02/2024 +03/2024 +04/2024 "
+        "+05/2024 +06/2024 +07/2024 +08/2024 +09/2024 +10/2024 +11/2024 +12/2024 +Movimento "
+        "+Saldo Atual")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(
+        "1\\.1\\.01\\.001\\.0001 +101 +Caixa Geral +0,00 +1\\.000,00 D +200,00 C +700,00 C "
+        "+999,99 D( +0,00){8} +1\\.099,99 D +1\\.099,99 D")))
+        << text.toStdString();
+}
+
+}  // namespace
