@@ -73,6 +73,19 @@ QJsonObject checkJson(const trial_balance::TrialBalanceCheck& c) {
         o.insert("diferenca", money(c.diferenca()));
         o.insert("saldo_anterior_nivel_1", money(c.saldoAnteriorNivel1));
         o.insert("saldo_atual_nivel_1", money(c.saldoAtualNivel1));
+        if (c.diarioConferido) {
+            QJsonArray diferencas;
+            for (const trial_balance::JournalDifference& d : c.divergencias)
+                diferencas.append(QJsonObject{{"classificacao", d.classificacao},
+                                              {"filial", d.filial},
+                                              {"item", d.item},
+                                              {"saldos", money(d.lido)},
+                                              {"diario", money(d.diario)}});
+            o.insert("diario", QJsonObject{{"mes", c.mes},
+                                           {"ano", c.ano},
+                                           {"confere", c.divergencias.empty()},
+                                           {"divergencias", diferencas}});
+        }
     }
     return o;
 }
@@ -109,7 +122,10 @@ int runTrialBalance(const QStringList& args) {
         trial_balance::TrialBalanceStatements st;
         const trial_balance::TrialBalanceResult result = trial_balance::RunTrialBalance(st, r);
         TQuery& q = st.Q_Relatorio;
-        const trial_balance::TrialBalanceCheck check = trial_balance::CheckTrialBalance(q, r);
+        trial_balance::TrialBalanceCheck check = trial_balance::CheckTrialBalance(q, r);
+        // Only --check reads the journal: the plain run's line costs what it did.
+        if (o.has(QStringLiteral("check")))
+            trial_balance::ConfereComDiario(check, r, result.matriz);
         const bool failed = o.has(QStringLiteral("check")) && !check.confere();
         auto finish = [&]() {
             if (!failed) return 0;
@@ -178,7 +194,7 @@ int runTrialBalance(const QStringList& args) {
             l.conta = conta.AsString();
             l.descricao = descricao.AsString();
             for (int i = 0; i < 3; ++i) {
-                l.amount[i] = trial_balance::FormatTrialBalanceAmount(amount[i]->AsFloat());
+                l.amount[i] = trial_balance::FormatTrialBalanceCents(amount[i]->AsCents());
                 l.letter[i] = letter[i]->AsString();
             }
         }

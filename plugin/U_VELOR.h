@@ -19,6 +19,8 @@ QString GetNomeEmpresa(double empresa);
 
 // The current company's logo, or nullptr when it has none or it cannot be read. Never throws.
 std::unique_ptr<QImage> GetLogotipoEmpresa();
+// The logo of company EMPRESA, or nullptr when it has none or it cannot be read. Never throws.
+std::unique_ptr<QImage> GetLogotipoEmpresa(double empresa);
 
 // The current company of the connection as an int variant (0 when none).
 QVariant GetEmpresaAtual();

@@ -5,12 +5,18 @@
 #include "platform/db/DB.h"
 #include "plugin/U_VELOR.h"
 
-std::unique_ptr<QImage> GetLogotipoEmpresa() {
+namespace {
+
+// The LOGOTIPO of the company the statement's WHERE clause names; nothing when it has
+// none or it cannot be read.
+std::unique_ptr<QImage> logotipo(const QString& where, const QVariant& empresa) {
     try {
         TQuery q;
         q.DatabaseName = QStringLiteral("Data_Base");
         q.SQL.Add(QStringLiteral("SELECT LOGOTIPO FROM VELOR_FIS.EMPRESA"));
-        q.SQL.Add(QStringLiteral(" WHERE CODIGO_EMPRESA = VELOR.PKG_VELOR.GET_EMPRESA"));
+        q.SQL.Add(where);
+        if (empresa.isValid())
+            q.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(empresa.toDouble());
         q.Open();
         if (q.IsEmpty() || q.FieldByName(QStringLiteral("LOGOTIPO")).IsNull()) return nullptr;
         auto image = std::make_unique<QImage>();
@@ -21,4 +27,15 @@ std::unique_ptr<QImage> GetLogotipoEmpresa() {
         // A missing or unreadable logo is a company without a logo.
         return nullptr;
     }
+}
+
+}  // namespace
+
+std::unique_ptr<QImage> GetLogotipoEmpresa() {
+    return logotipo(QStringLiteral(" WHERE CODIGO_EMPRESA = VELOR.PKG_VELOR.GET_EMPRESA"),
+                    QVariant());
+}
+
+std::unique_ptr<QImage> GetLogotipoEmpresa(double empresa) {
+    return logotipo(QStringLiteral(" WHERE CODIGO_EMPRESA = :EMPRESA"), empresa);
 }

@@ -701,7 +701,8 @@ int syncPath(const std::string& path, bool directory) {
 // The old database held against every other program while the new file takes its name.
 // Throws DbError when another program has it open (a reader or a writer, in either journal
 // mode): replacing it then would take the file from under that program and lose what it
-// writes. A file that is not a database is not held: it is simply replaced.
+// writes. A file that is not a database, or one this user may only read, is not held: it
+// is simply replaced.
 class OldDatabaseHold {
   public:
     explicit OldDatabaseHold(const std::string& file) {
@@ -724,7 +725,9 @@ class OldDatabaseHold {
                           "\" está em uso por outro programa e não foi substituído: feche os "
                           "programas que o usam e tente de novo.\nDetalhe técnico: " +
                           detail);
-        if (rc == SQLITE_NOTADB) return;
+        // Not a database, or one this user may only read: nothing to hold; the rename
+        // below replaces it or says why it cannot.
+        if (rc == SQLITE_NOTADB || rc == SQLITE_READONLY || rc == SQLITE_CANTOPEN) return;
         throw DbError("Não foi possível substituir \"" + file + "\": " + detail);
     }
     ~OldDatabaseHold() { release(); }

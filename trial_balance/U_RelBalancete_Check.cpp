@@ -10,15 +10,27 @@ namespace trial_balance {
 
 namespace {
 
-// Amounts of the rows are rounded to the cent by the statement.
-std::int64_t cents(TField& field) { return std::llround(field.AsFloat() * 100.0); }
+std::int64_t cents(TField& field) { return field.AsCents(); }
 
-QString amount(std::int64_t c) { return FormatTrialBalanceAmount(static_cast<double>(c) / 100.0); }
+QString amount(std::int64_t c) { return FormatTrialBalanceCents(c); }
+
+// Differences named in the one line; the workbook lists them all.
+constexpr int kDivergenciasNoTexto = 5;
+
+QString difference(const JournalDifference& d) {
+    const bool saldo = d.item == QLatin1String("saldo anterior");
+    auto value = [&](std::int64_t c) { return saldo ? FormatSignedAmount(c) : amount(c); };
+    return QStringLiteral("conta %1, filial %2, %3 %4 nos saldos ≠ %5 no diário")
+        .arg(d.classificacao)
+        .arg(d.filial)
+        .arg(d.item, value(d.lido), value(d.diario));
+}
 
 }  // namespace
 
 bool TrialBalanceCheck::confere() const {
-    return !aplica || (debitos == creditos && saldoAnteriorNivel1 == 0 && saldoAtualNivel1 == 0);
+    return !aplica || (debitos == creditos && saldoAnteriorNivel1 == 0 && saldoAtualNivel1 == 0 &&
+                       divergencias.empty());
 }
 
 QString FormatSignedAmount(std::int64_t c) {
@@ -42,6 +54,18 @@ QString TrialBalanceCheck::texto() const {
     if (saldoAnteriorNivel1 != 0)
         t += QStringLiteral("; saldos anteriores de nível 1 somam ") +
              FormatSignedAmount(saldoAnteriorNivel1);
+    if (!diarioConferido) return t;
+    if (divergencias.empty()) return t + QStringLiteral("; saldos conferem com o diário");
+    t += QStringLiteral("; divergência com o diário em %1/%2: ")
+             .arg(mes, 2, 10, QLatin1Char('0'))
+             .arg(ano);
+    const int shown = std::min<int>(kDivergenciasNoTexto, static_cast<int>(divergencias.size()));
+    for (int i = 0; i < shown; ++i) {
+        if (i > 0) t += QStringLiteral("; ");
+        t += difference(divergencias[i]);
+    }
+    if (shown < static_cast<int>(divergencias.size()))
+        t += QStringLiteral(" (e mais %1)").arg(divergencias.size() - shown);
     return t;
 }
 
@@ -66,6 +90,49 @@ TrialBalanceCheck CheckTrialBalance(TDataSet& rows, const TrialBalanceRequest& r
     }
     rows.First();
     return check;
+}
+
+}  // namespace trial_balance
+
+namespace trial_balance {
+
+void ConfereComDiario(TrialBalanceCheck& check, const TrialBalanceRequest& request, int matriz) {
+    if (!check.aplica) return;
+    TQuery q;
+    q.SQL.Assign(ConferenciaDiarioSql());
+    q.ParamByName(QStringLiteral("P_DATA_INICIAL"))
+        .SetAsDateTime(PrimeiroDiaDoMes(request.mes, request.ano));
+    q.ParamByName(QStringLiteral("P_CODIGO_EMPRESA_MATRIZ")).SetAsInteger(matriz);
+    q.Open();
+    TField& classificacao = q.FieldByName(QStringLiteral("CLASSIFICACAO"));
+    TField& filial = q.FieldByName(QStringLiteral("CODIGO_FILIAL"));
+    struct Pair {
+        const char* item;
+        TField& lido;
+        TField& diario;
+    };
+    const Pair pairs[] = {
+        {"saldo anterior", q.FieldByName(QStringLiteral("SALDO_ANTERIOR")),
+         q.FieldByName(QStringLiteral("DIARIO_ANTERIOR"))},
+        {"débitos", q.FieldByName(QStringLiteral("SALDO_DEBITO")),
+         q.FieldByName(QStringLiteral("DIARIO_DEBITO"))},
+        {"créditos", q.FieldByName(QStringLiteral("SALDO_CREDITO")),
+         q.FieldByName(QStringLiteral("DIARIO_CREDITO"))},
+    };
+    check.divergencias.clear();
+    for (; !q.Eof(); q.Next()) {
+        for (const Pair& p : pairs) {
+            const std::int64_t lido = p.lido.AsCents();
+            const std::int64_t diario = p.diario.AsCents();
+            if (lido == diario) continue;
+            check.divergencias.push_back({classificacao.AsString(), filial.AsInteger(),
+                                          QString::fromUtf8(p.item), lido, diario});
+        }
+    }
+    q.Close();
+    check.diarioConferido = true;
+    check.mes = request.mes;
+    check.ano = request.ano;
 }
 
 }  // namespace trial_balance

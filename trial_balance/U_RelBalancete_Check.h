@@ -10,13 +10,17 @@
 // with the header frozen and filtered, amounts with thousands and two decimals and columns
 // wide enough, and adds the sheet "Conferência" with the check and the run's parameters.
 //
-// Exported: TrialBalanceCheck, CheckTrialBalance, FormatSignedAmount,
-// DecorateTrialBalanceWorkbook.
+// With --check, and in the workbook, the check also proves the balances the statement read
+// (running balances before the month, the month's daily totals) against the journal.
+//
+// Exported: JournalDifference, TrialBalanceCheck, CheckTrialBalance, ConfereComDiario,
+// FormatSignedAmount, DecorateTrialBalanceWorkbook.
 #pragma once
 
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 #include "trial_balance/U_RelBalancete_Statements.h"
 
@@ -25,12 +29,27 @@ class TSpreadsheetWriter;
 
 namespace trial_balance {
 
+// One account and branch whose balances disagree with the journal.
+struct JournalDifference {
+    QString classificacao;
+    int filial = 0;           // branch code, 0 for the head office
+    QString item;             // "saldo anterior", "débitos" or "créditos"
+    std::int64_t lido = 0;    // cents the trial balance reads (running or daily balances)
+    std::int64_t diario = 0;  // cents the journal gives
+};
+
 struct TrialBalanceCheck {
     bool aplica = false;                   // no filter and no level limit
     std::int64_t debitos = 0;              // month's debits, in cents
     std::int64_t creditos = 0;             // month's credits, in cents
     std::int64_t saldoAnteriorNivel1 = 0;  // sum of the level-1 previous balances, cents
     std::int64_t saldoAtualNivel1 = 0;     // sum of the level-1 current balances, cents
+
+    // Proof against the journal (ConfereComDiario): whether it ran, for which month, and
+    // what disagrees.
+    bool diarioConferido = false;
+    int mes = 0, ano = 0;
+    std::vector<JournalDifference> divergencias;
 
     std::int64_t diferenca() const { return debitos - creditos; }
     // True when the check does not apply, or when it applies and every sum closes.
@@ -44,6 +63,12 @@ struct TrialBalanceCheck {
 // Sums the rows of ROWS (an open Q_Relatorio) of level 1 for REQUEST. Moves the dataset
 // and leaves it on its first row.
 TrialBalanceCheck CheckTrialBalance(TDataSet& rows, const TrialBalanceRequest& request);
+
+// Proves the balances behind the trial balance of REQUEST (whose run left its branches under
+// key 1 and used the chart of MATRIZ) against the journal: the balance before the month of
+// every account and branch, and the month's daily totals of both sides. Does nothing when
+// the check does not apply. One statement; a database error propagates.
+void ConfereComDiario(TrialBalanceCheck& check, const TrialBalanceRequest& request, int matriz);
 
 // An amount in cents as the report prints it, followed by " D" or " C" unless it is 0.
 QString FormatSignedAmount(std::int64_t cents);

@@ -260,14 +260,20 @@ void TrialBalanceReport::Prepare(const trial_balance::TrialBalanceResult& result
 }
 
 void TrialBalanceReport::ppRelatorioBeforePrint() {
-    // The logo of the connection's current company, asked for once per report object.
-    if (!ppImage1->Visible || ppImage1->Tag != 0) return;
+    // The logo of the company the report is on (the company register's current row, whose
+    // name and CNPJ the header prints), asked for again only when that company changes.
+    // Without a company row: the connection's current company, once.
+    if (!ppImage1->Visible) return;
+    TDataSet* empresa = ppBDEPipeline2.DataSet();
+    const bool row = empresa && empresa->Active() && !empresa->IsEmpty();
+    const double codigo =
+        row ? empresa->FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat() : 0;
+    if (ppImage1->Tag != 0 && codigo == m_logoEmpresa) return;
     ppImage1->Tag = 1;
-    try {
-        if (std::unique_ptr<QImage> logo = GetLogotipoEmpresa()) ppImage1->Picture = *logo;
-    } catch (...) {
-        // An unreadable logo leaves the picture as it was.
-    }
+    m_logoEmpresa = codigo;
+    std::unique_ptr<QImage> logo = row ? GetLogotipoEmpresa(codigo) : GetLogotipoEmpresa();
+    // A company without a logo prints none, never the previous company's.
+    ppImage1->Picture = logo ? *logo : QImage();
 }
 
 void TrialBalanceReport::ppHeaderBand1BeforePrint() {

@@ -93,4 +93,5 @@ class TrialBalanceReport {
   private:
     bool headingRow() const;
     std::unique_ptr<TppReport> m_report;
+    double m_logoEmpresa = 0;  // the company whose logo ppImage1 holds (0: the current one)
 };

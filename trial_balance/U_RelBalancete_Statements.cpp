@@ -276,6 +276,78 @@ QStringList RelatorioSql() {
     });
 }
 
+QStringList ConferenciaDiarioSql() {
+    // COALESCE and CASE rather than NVL and DECODE: the journal's history passes through them.
+    return lines({
+        "SELECT /*PRG # 8364*/ C.CLASSIFICACAO,",
+        "       P.CODIGO_FILIAL,",
+        "       P.SALDO_ANTERIOR,",
+        "       COALESCE(H.ANTERIOR, 0) DIARIO_ANTERIOR,",
+        "       COALESCE(S.DEBITO, 0) SALDO_DEBITO,",
+        "       COALESCE(J.DEBITO, 0) DIARIO_DEBITO,",
+        "       COALESCE(S.CREDITO, 0) SALDO_CREDITO,",
+        "       COALESCE(J.CREDITO, 0) DIARIO_CREDITO",
+        // Every account of the chart with every chosen branch, and its balance before the
+        // month as the trial balance reads it.
+        "  FROM (SELECT A.CODIGO_CONTA_CONTABIL,",
+        "               B.ID_FILIAL,",
+        "               B.CODIGO_FILIAL,",
+        "               COALESCE(VELOR_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR(A.CODIGO_CONTA_CONTABIL, :P_DATA_INICIAL,",
+        "                                                                   B.ID_FILIAL + 1, NULL, NULL, NULL), 0) SALDO_ANTERIOR",
+        "          FROM VELOR_FIS.CONTA_CONTABIL A",
+        "          JOIN (SELECT FI.ID_FILIAL, FI.CODIGO_FILIAL",
+        "                  FROM VELOR_FIS.FILIAL FI",
+        "                 WHERE FI.ID_FILIAL IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)",
+        "                UNION ALL",
+        "                SELECT 0 ID_FILIAL, 0 CODIGO_FILIAL",
+        "                  FROM DUAL",
+        "                 WHERE 0 IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)) B",
+        "            ON 1 = 1",
+        "         WHERE A.CODIGO_EMPRESA = :P_CODIGO_EMPRESA_MATRIZ) P",
+        "  JOIN VELOR_FIS.CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = P.CODIGO_CONTA_CONTABIL",
+        // The month's daily totals per account and branch.
+        "  LEFT JOIN (SELECT SC.CODIGO_CONTA_CONTABIL,",
+        "                    COALESCE(SC.ID_FILIAL, 0) ID_FILIAL,",
+        "                    SUM(SC.TOTAL_DEBITO) DEBITO,",
+        "                    SUM(SC.TOTAL_CREDITO) CREDITO",
+        "               FROM VELOR_FIS.SALDO_CONTA SC",
+        "              WHERE SC.DATA BETWEEN :P_DATA_INICIAL AND LAST_DAY(:P_DATA_INICIAL)",
+        "                AND COALESCE(SC.ID_FILIAL, 0) IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)",
+        "              GROUP BY SC.CODIGO_CONTA_CONTABIL, COALESCE(SC.ID_FILIAL, 0)) S",
+        "    ON S.CODIGO_CONTA_CONTABIL = P.CODIGO_CONTA_CONTABIL",
+        "   AND S.ID_FILIAL = P.ID_FILIAL",
+        // The journal, every origin: the month's debits and credits ...
+        "  LEFT JOIN (SELECT I.CODIGO_CONTA_CONTABIL,",
+        "                    COALESCE(I.ID_FILIAL, 0) ID_FILIAL,",
+        "                    SUM(CASE WHEN I.TIPO = 'D' THEN I.VALOR ELSE 0 END) DEBITO,",
+        "                    SUM(CASE WHEN I.TIPO = 'C' THEN I.VALOR ELSE 0 END) CREDITO",
+        "               FROM VELOR_FIS.LANCAMENTO_CONTABIL LC",
+        "               JOIN VELOR_FIS.ITEM_LANCAMENTO_CONTABIL I",
+        "                 ON I.ID_LANCAMENTO_CONTABIL = LC.ID_LANCAMENTO_CONTABIL",
+        "              WHERE LC.DATA BETWEEN :P_DATA_INICIAL AND LAST_DAY(:P_DATA_INICIAL)",
+        "                AND COALESCE(I.ID_FILIAL, 0) IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)",
+        "              GROUP BY I.CODIGO_CONTA_CONTABIL, COALESCE(I.ID_FILIAL, 0)) J",
+        "    ON J.CODIGO_CONTA_CONTABIL = P.CODIGO_CONTA_CONTABIL",
+        "   AND J.ID_FILIAL = P.ID_FILIAL",
+        // ... and everything before the month, debit positive.
+        "  LEFT JOIN (SELECT I.CODIGO_CONTA_CONTABIL,",
+        "                    COALESCE(I.ID_FILIAL, 0) ID_FILIAL,",
+        "                    SUM(CASE WHEN I.TIPO = 'D' THEN I.VALOR ELSE -I.VALOR END) ANTERIOR",
+        "               FROM VELOR_FIS.LANCAMENTO_CONTABIL LC",
+        "               JOIN VELOR_FIS.ITEM_LANCAMENTO_CONTABIL I",
+        "                 ON I.ID_LANCAMENTO_CONTABIL = LC.ID_LANCAMENTO_CONTABIL",
+        "              WHERE LC.DATA < :P_DATA_INICIAL",
+        "                AND COALESCE(I.ID_FILIAL, 0) IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)",
+        "              GROUP BY I.CODIGO_CONTA_CONTABIL, COALESCE(I.ID_FILIAL, 0)) H",
+        "    ON H.CODIGO_CONTA_CONTABIL = P.CODIGO_CONTA_CONTABIL",
+        "   AND H.ID_FILIAL = P.ID_FILIAL",
+        " WHERE P.SALDO_ANTERIOR <> COALESCE(H.ANTERIOR, 0)",
+        "    OR COALESCE(S.DEBITO, 0) <> COALESCE(J.DEBITO, 0)",
+        "    OR COALESCE(S.CREDITO, 0) <> COALESCE(J.CREDITO, 0)",
+        " ORDER BY C.CLASSIFICACAO, P.CODIGO_FILIAL",
+    });
+}
+
 QStringList LiberacaoSql() {
     return lines({
         "select /*PRG # 8364*/ trim(velor_fis.pkg_contabilizacao.verifica_liberacao(:codigo_empresa, :data_inicial)) datas",
@@ -412,6 +484,9 @@ TrialBalanceResult RunTrialBalance(TrialBalanceStatements& st, const TrialBalanc
         .SetAsString(request.textoApenasPrimeiraFolha ? QStringLiteral("P") : QStringLiteral("T"));
 
     q.Open();
+    // Every row read now: an amount a server refuses (beyond the amount bound) ends the run
+    // here, before any of it is printed or exported.
+    q.RecordCount();
 
     st.Q_Liberacao.Close();
     st.Q_Liberacao.ParamByName(QStringLiteral("data_inicial")).SetAsDateTime(dataInicial);
@@ -422,27 +497,30 @@ TrialBalanceResult RunTrialBalance(TrialBalanceStatements& st, const TrialBalanc
     return result;
 }
 
+QString FormatTrialBalanceCents(std::int64_t cents) {
+    const std::uint64_t c =
+        cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+    const QString whole = QString::number(c / 100);
+    const TFormatSettings& settings = FormatSettings();
+    QString text;
+    text.reserve(whole.size() + whole.size() / 3 + 3);
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0) text += settings.ThousandSeparator;
+        text += whole[i];
+    }
+    text += settings.DecimalSeparator;
+    text += QLatin1Char(static_cast<char>('0' + c % 100 / 10));
+    text += QLatin1Char(static_cast<char>('0' + c % 10));
+    return text;
+}
+
 QString FormatTrialBalanceAmount(double amount) {
     // An amount to the cent, as the statement delivers them, is written from its whole
     // cents; any other value goes through the format pattern.
     const double magnitude = std::fabs(amount);
     if (magnitude < 1e13) {
         const double cents = std::nearbyint(magnitude * 100);
-        if (cents / 100 == magnitude) {
-            const auto c = static_cast<long long>(cents);
-            const QString whole = QString::number(c / 100);
-            const TFormatSettings& settings = FormatSettings();
-            QString text;
-            text.reserve(whole.size() + whole.size() / 3 + 3);
-            for (qsizetype i = 0; i < whole.size(); ++i) {
-                if (i > 0 && (whole.size() - i) % 3 == 0) text += settings.ThousandSeparator;
-                text += whole[i];
-            }
-            text += settings.DecimalSeparator;
-            text += QLatin1Char(static_cast<char>('0' + c % 100 / 10));
-            text += QLatin1Char(static_cast<char>('0' + c % 10));
-            return text;
-        }
+        if (cents / 100 == magnitude) return FormatTrialBalanceCents(static_cast<long long>(cents));
     }
     return FormatFloat(QStringLiteral(",0.00;,0.00;,0.00"), amount);
 }

@@ -9,12 +9,13 @@
 //
 // Exported: the *Sql() text functions, TrialBalanceRequest, TrialBalanceResult,
 // ETrialBalanceInput, PrimeiroDiaDoMes, TrialBalanceStatements, StoreTrialBalanceBranches,
-// RunTrialBalance, FormatTrialBalanceAmount.
+// RunTrialBalance, FormatTrialBalanceAmount, FormatTrialBalanceCents.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <cstdint>
 #include <optional>
 
 #include "platform/core/Exception.h"
@@ -47,6 +48,12 @@ QStringList IdFilialSql();
 QStringList NomeMesSql(int month, int year);
 // Q_Relatorio: the trial balance, one row per account, in the order of ORDEM.
 QStringList RelatorioSql();
+// The books behind a trial balance against the journal (every origin), for each account of
+// the chart (P_CODIGO_EMPRESA_MATRIZ) and each branch of key 1: the balance before the month
+// (P_DATA_INICIAL) that SALDO_ANTERIOR gives against the journal's, and the month's daily
+// totals against the journal's debits and credits. Only the rows that disagree, by
+// classification and branch code.
+QStringList ConferenciaDiarioSql();
 // Q_Liberacao: DATAS, the days with closing releases not yet reprocessed, or NULL.
 QStringList LiberacaoSql();
 
@@ -122,5 +129,7 @@ TrialBalanceResult RunTrialBalance(TrialBalanceStatements& statements,
 
 // An amount as the report prints it: grouped thousands, two decimals, never a sign.
 QString FormatTrialBalanceAmount(double amount);
+// The same for an amount in whole cents, exact at any size.
+QString FormatTrialBalanceCents(std::int64_t cents);
 
 }  // namespace trial_balance

@@ -55,7 +55,8 @@ void DecorateTrialBalanceWorkbook(TSpreadsheetWriter& xls, TDataSet& rows,
     } else {
         xls.ClearSheet(s);
     }
-    const TrialBalanceCheck check = CheckTrialBalance(rows, request);
+    TrialBalanceCheck check = CheckTrialBalance(rows, request);
+    ConfereComDiario(check, request, result.matriz);
     int line = 0;
     auto text = [&](const QString& label, const QString& value) {
         xls.SetText(s, 0, line, label);
@@ -74,6 +75,21 @@ void DecorateTrialBalanceWorkbook(TSpreadsheetWriter& xls, TDataSet& rows,
         number(QStringLiteral("Diferença (débitos - créditos)"), check.diferenca());
         number(QStringLiteral("Saldos anteriores de nível 1"), check.saldoAnteriorNivel1);
         number(QStringLiteral("Saldos atuais de nível 1"), check.saldoAtualNivel1);
+        text(QStringLiteral("Saldos conferidos com o diário"),
+             check.divergencias.empty()
+                 ? QStringLiteral("conferem")
+                 : QStringLiteral("%1 divergência(s)").arg(check.divergencias.size()));
+        for (const JournalDifference& d : check.divergencias) {
+            text(QStringLiteral("Divergência: conta %1, filial %2, %3 em %4/%5")
+                     .arg(d.classificacao)
+                     .arg(d.filial)
+                     .arg(d.item)
+                     .arg(check.mes, 2, 10, QLatin1Char('0'))
+                     .arg(check.ano),
+                 QString());
+            number(QStringLiteral("    nos saldos"), d.lido);
+            number(QStringLiteral("    no diário"), d.diario);
+        }
         text(QStringLiteral("Resultado"),
              check.confere() ? QStringLiteral("confere") : QStringLiteral("não confere"));
     } else {

@@ -9,11 +9,13 @@
 // office, every level, for the month given (default 06/2024). The floor is what any
 // evaluation has to do: one GROUP BY over the month's SALDO_CONTA rows of those branches
 // and one previous-balance seek per account and branch. The process is the command line
-// printing that trial balance as its table to /dev/null, start-up included.
+// printing that trial balance as its table to /dev/null, start-up included; "checked" is
+// the same process with --check, which also proves the balances against the journal, and
+// "journal" that proof alone on the benchmark's connection.
 // Each is timed RUNS times, statement and floor in turn; prints the best and the median
 // wall-clock time and the median CPU time (user + system) of each and their ratios: on a
 // loaded machine the CPU ratio is the steadier one. --plan prints the engine's query plan
-// of the statement.
+// of the statement and of the proof against the journal.
 // The benchmark and the processes it starts run on one processor (--cpu N, default the one
 // it starts on): on a virtual machine the processors may run at different speeds, and a
 // ratio between two of them would measure the machine, not the program.
@@ -40,6 +42,7 @@
 #include "server/Connection.h"
 #include "server/Seed.h"
 #include "server/Statement.h"
+#include "trial_balance/U_RelBalancete_Check.h"
 #include "trial_balance/U_RelBalancete_Statements.h"
 
 namespace {
@@ -274,18 +277,31 @@ int main(int argc, char** argv) {
                                          "--ano",
                                          std::to_string(year)};
 
+        std::vector<std::string> cliCheckArgs = cliArgs;
+        cliCheckArgs.push_back("--check");
+
         trial_balance::TrialBalanceStatements st;
-        std::vector<Timing> statement, floor, process;
+        std::vector<Timing> statement, floor, process, checked, journal;
+        std::size_t divergencias = 0;
         int rowsOut = 0;
         std::int64_t groups = 0, seeks = 0;
         for (int pass = 0; pass <= runs; ++pass) {  // pass 0 warms the page cache
             Timing t;
             auto t0 = std::chrono::steady_clock::now();
             double c0 = cpuSeconds();
-            trial_balance::RunTrialBalance(st, request);
+            const trial_balance::TrialBalanceResult result =
+                trial_balance::RunTrialBalance(st, request);
             rowsOut = st.Q_Relatorio.RecordCount();
             t = {seconds(t0), cpuSeconds() - c0};
             if (pass > 0) statement.push_back(t);
+            t0 = std::chrono::steady_clock::now();
+            c0 = cpuSeconds();
+            trial_balance::TrialBalanceCheck check;
+            check.aplica = true;
+            trial_balance::ConfereComDiario(check, request, result.matriz);
+            divergencias = check.divergencias.size();
+            t = {seconds(t0), cpuSeconds() - c0};
+            if (pass > 0) journal.push_back(t);
             t0 = std::chrono::steady_clock::now();
             c0 = cpuSeconds();
             floorOnce(groups, seeks);
@@ -294,6 +310,8 @@ int main(int argc, char** argv) {
             if (timeCli) {
                 t = runProcess(cli, cliArgs);
                 if (pass > 0) process.push_back(t);
+                t = runProcess(cli, cliCheckArgs);
+                if (pass > 0) checked.push_back(t);
             }
         }
         st.Q_Relatorio.Close();
@@ -313,7 +331,17 @@ int main(int argc, char** argv) {
         };
         line("floor", f);
         line("statement", s);
-        if (timeCli) line("process", summarize(process));
+        line("journal", summarize(journal));
+        if (timeCli) {
+            const Summary plain = summarize(process), withCheck = summarize(checked);
+            line("process", plain);
+            line("checked", withCheck);
+            std::printf(
+                "--check / plain process: %.2f best wall, %.2f median wall, %.2f median cpu\n",
+                withCheck.bestWall / plain.bestWall, withCheck.medianWall / plain.medianWall,
+                withCheck.medianCpu / plain.medianCpu);
+        }
+        std::printf("journal proof: %zu differences\n", divergencias);
         std::printf("(ratios to the floor: best wall, median wall, median cpu; process: %s)\n",
                     cli.c_str());
 
@@ -324,6 +352,13 @@ int main(int argc, char** argv) {
             while (p.step())
                 std::printf("  %4lld %4lld  %s\n", static_cast<long long>(p.int64(0)),
                             static_cast<long long>(p.int64(1)), p.text(3).c_str());
+            TQuery journal;
+            journal.SQL.Assign(trial_balance::ConferenciaDiarioSql());
+            std::printf("\nquery plan of the proof against the journal:\n");
+            server::Statement j(h, "EXPLAIN QUERY PLAN " + journal.TranslatedSQL().toStdString());
+            while (j.step())
+                std::printf("  %4lld %4lld  %s\n", static_cast<long long>(j.int64(0)),
+                            static_cast<long long>(j.int64(1)), j.text(3).c_str());
         }
         database.CloseDataSets();
     } catch (const std::exception& e) {

@@ -1,11 +1,13 @@
 // The SQLite engine. Field types come from the declared column types; an expression
 // column takes the type of its first non-null values, read ahead before the first row is
-// delivered (numbers as numbers, ISO date texts as dates).
+// delivered (numbers as numbers, ISO date texts as dates). A floating-point value beyond
+// the amount bound of Types.h is refused.
 #include "platform/db/SqliteEngine.h"
 
 #include <sqlite3.h>
 
 #include <QDateTime>
+#include <cmath>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -56,6 +58,10 @@ RawCell rawCell(const server::Statement& st, int col) {
             break;
         case SQLITE_FLOAT:
             c.value = st.real(col);
+            // A computed number beyond the amount bound would lose cents: refused, as the
+            // sums refuse it and as the PostgreSQL engine refuses such a NUMERIC.
+            if (std::fabs(st.real(col)) * 100.0 > static_cast<double>(kMaxAmountCents))
+                throw EDatabaseError(QString::fromUtf8(kAmountOverflowText));
             break;
         case SQLITE_BLOB:
             c.value = QByteArray::fromStdString(st.blob(col));

@@ -68,6 +68,7 @@ TEST_F(LedgerCli, CheckLineAndCheckExitCode) {
         QStringList options;
         QString line;
         int checkExit;
+        const char* journal;  // what --check adds: the proof against the journal
     };
     const std::string caixa = std::to_string(ledger.caixa);
     const std::string journalRow =
@@ -79,43 +80,65 @@ TEST_F(LedgerCli, CheckLineAndCheckExitCode) {
         "INSERT INTO VELOR_FIS_SALDO_CONTA(CODIGO_CONTA_CONTABIL, ID_FILIAL, DATA, TOTAL_DEBITO, "
         "TOTAL_CREDITO) VALUES(" +
         caixa + ", NULL, '2024-03-16 00:00:00', 0, 5)";
+    // E9 (12/03, branch 1, Banco D 1.234,50) raised in the journal only, as an UPDATE would.
+    const std::string raised =
+        "UPDATE VELOR_FIS_ITEM_LANCAMENTO_CONTABIL SET VALOR = VALOR + 0.01 WHERE "
+        "CODIGO_CONTA_CONTABIL = " +
+        std::to_string(ledger.banco) + " AND ID_FILIAL = " + std::to_string(ledger.filial1);
+    const char* const agree = "; saldos conferem com o diário";
     const Case cases[] = {
         {"balanced",
          nullptr,
          {},
          QString::fromUtf8(
              "Conferência: débitos = créditos = 2.155,10; saldos de nível 1 somam 0,00"),
-         0},
+         0,
+         agree},
+        {"journal item raised by 0,01",
+         raised.c_str(),
+         {},
+         QString::fromUtf8(
+             "Conferência: débitos = créditos = 2.155,10; saldos de nível 1 somam 0,00"),
+         1,
+         "; divergência com o diário em 03/2024: conta 1.1.01.001.0002, filial 1, débitos "
+         "1.234,50 nos saldos ≠ 1.234,51 no diário"},
         {"balanced without closing",
          nullptr,
          {"--sem-encerramento"},
          QString::fromUtf8(
              "Conferência: débitos = créditos = 1.355,10; saldos de nível 1 somam 0,00"),
-         0},
+         0,
+         agree},
         {"journal row without its credit",
          journalRow.c_str(),
          {"--sem-encerramento"},
          QString::fromUtf8("Conferência: débitos 1.367,44 ≠ créditos 1.355,10 (diferença 12,34 D); "
                            "saldos de nível 1 somam 12,34 D"),
-         1},
+         1,
+         "; divergência com o diário em 03/2024: conta 1.1.01.001.0001, filial 0, débitos 0,30 "
+         "nos saldos ≠ 12,64 no diário"},
         {"balance row without its debit",
          balanceRow.c_str(),
          {},
          QString::fromUtf8("Conferência: débitos 2.155,10 ≠ créditos 2.160,10 (diferença 5,00 C); "
                            "saldos de nível 1 somam 5,00 C"),
-         1},
+         1,
+         "; divergência com o diário em 03/2024: conta 1.1.01.001.0001, filial 0, créditos "
+         "705,30 nos saldos ≠ 700,30 no diário"},
         {"filtered",
          nullptr,
          {"--classificacao", "1.1"},
          QString::fromUtf8("Conferência: não se aplica a balancete com filtro de classificação ou "
                            "limite de nível"),
-         0},
+         0,
+         ""},
         {"level limit",
          nullptr,
          {"--nivel", "3"},
          QString::fromUtf8("Conferência: não se aplica a balancete com filtro de classificação ou "
                            "limite de nível"),
-         0},
+         0,
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,15 +148,20 @@ TEST_F(LedgerCli, CheckLineAndCheckExitCode) {
         EXPECT_EQ(lastLine(plain.out), c.line);
         const Result checked = trialBalance(c.options + QStringList{"--check"});
         EXPECT_EQ(checked.exitCode, c.checkExit) << checked.err.toStdString();
-        EXPECT_EQ(lastLine(checked.out), c.line);
+        const QString checkedLine = c.line + QString::fromUtf8(c.journal);
+        EXPECT_EQ(lastLine(checked.out), checkedLine);
         if (c.checkExit)
-            EXPECT_TRUE(checked.err.contains(c.line.mid(c.line.indexOf(QLatin1Char('(')))))
-                << checked.err.toStdString();
+            EXPECT_TRUE(checked.err.contains(checkedLine)) << checked.err.toStdString();
         else
             EXPECT_TRUE(checked.err.isEmpty()) << checked.err.toStdString();
         if (c.sql) {  // back to the posted ledger
             conn->exec("DELETE FROM VELOR_FIS_ITEM_LANCAMENTO_CONTABIL WHERE VALOR = 12.34");
             conn->exec("DELETE FROM VELOR_FIS_SALDO_CONTA WHERE DATA = '2024-03-16 00:00:00'");
+            conn->exec(
+                "UPDATE VELOR_FIS_ITEM_LANCAMENTO_CONTABIL SET VALOR = 1234.5 WHERE "
+                "CODIGO_CONTA_CONTABIL = " +
+                std::to_string(ledger.banco) +
+                " AND ID_FILIAL = " + std::to_string(ledger.filial1));
         }
     }
 }
@@ -405,6 +433,9 @@ TEST_F(LedgerCli, WorkbookFoldsByLevelAndCarriesTheCheck) {
     EXPECT_DOUBLE_EQ(values[QString::fromUtf8("Diferença (débitos - créditos)")].toDouble(), 0);
     EXPECT_DOUBLE_EQ(values[QString::fromUtf8("Saldos atuais de nível 1")].toDouble(), 0);
     EXPECT_EQ(values["Resultado"].toString(), "confere");
+    EXPECT_EQ(values[QString::fromUtf8("Saldos conferidos com o diário")].toString(), "conferem");
+    EXPECT_TRUE(
+        values["Texto"].toString().endsWith(QString::fromUtf8("; saldos conferem com o diário")));
     EXPECT_EQ(values["Empresa"].toString(), QString::fromUtf8("Empresa: ( 01) Alfa Comércio Ltda"));
     EXPECT_EQ(values["Filiais"].toString(), "0, 1, 2 (<Todas>)");
     EXPECT_EQ(values[QString::fromUtf8("Mês")].toString(), "03/2024");
@@ -414,6 +445,33 @@ TEST_F(LedgerCli, WorkbookFoldsByLevelAndCarriesTheCheck) {
     const QDateTime made = QDateTime::fromString(values["Gerado em"].toString(), Qt::ISODate);
     ASSERT_TRUE(made.isValid()) << values["Gerado em"].toString().toStdString();
     EXPECT_LT(std::abs(made.secsTo(QDateTime::currentDateTime())), 600);
+
+    // E9 (12/03, branch 1, Banco D 1.234,50) raised in the journal only: the sheet names it.
+    conn->exec(
+        "UPDATE VELOR_FIS_ITEM_LANCAMENTO_CONTABIL SET VALOR = VALOR + 0.01 WHERE "
+        "CODIGO_CONTA_CONTABIL = " +
+        std::to_string(ledger.banco) + " AND ID_FILIAL = " + std::to_string(ledger.filial1));
+    const Result altered = runCli({"report", "--db", db(), "--empresa", "1", "--filiais", "0,1,2",
+                                   "--mes", "3", "--ano", "2024", "--xlsx", xlsx});
+    ASSERT_EQ(altered.exitCode, 0) << altered.err.toStdString();
+    QStringList labels;
+    QList<double> amounts;
+    values.clear();
+    const QJsonObject check = readWorkbook(xlsx)["sheets"].toArray()[1].toObject();
+    for (const QJsonValue& row : check["rows"].toArray()) {
+        const QJsonArray cells = row.toArray();
+        const QString label = cells[0].toArray()[0].toString();
+        labels << label;
+        if (cells.size() > 1) values[label] = cells[1].toArray()[0];
+        if (label.startsWith("    ")) amounts << cells[1].toArray()[0].toDouble();
+    }
+    EXPECT_EQ(values["Resultado"].toString(), QString::fromUtf8("não confere"));
+    EXPECT_EQ(values[QString::fromUtf8("Saldos conferidos com o diário")].toString(),
+              QString::fromUtf8("1 divergência(s)"));
+    EXPECT_TRUE(labels.contains(
+        QString::fromUtf8("Divergência: conta 1.1.01.001.0002, filial 1, débitos em 03/2024")))
+        << labels.join('|').toStdString();
+    EXPECT_EQ(amounts, QList<double>({1234.50, 1234.51}));
 }
 
 }  // namespace

@@ -172,6 +172,24 @@ TEST_F(DialogTest, F3LooksUpABranchAndAppendsItsCodeEvenWhenListed) {
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
+namespace {
+
+// Opens the company list with a click and clicks the item showing TEXT, as a hand does.
+void chooseByMouse(TDBLookupComboBox* box, const QString& text) {
+    QTest::mouseClick(box, Qt::LeftButton);
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    const int row = box->findText(text);
+    ASSERT_GE(row, 0) << text.toStdString();
+    const QRect item = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseMove(list->viewport(), item.center());
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+    QTest::qWait(20);
+}
+
+}  // namespace
+
 // The connection's current company is one that does not exist (99) or one the user may
 // not choose (5): the company box stays blank, no branches of another company are listed,
 // and every output is refused with the message that asks for the company, the focus on
@@ -206,16 +224,7 @@ TEST_P(NoCompanyTest, RunWithoutACompanyIsRefusedUntilOneIsChosen) {
 
     // Company 6 chosen in the list with the mouse: its branches, its header and its figures.
     TDBLookupComboBox* box = dialog->DBLookupComboBox1;
-    click(box);
-    QAbstractItemView* list = box->view();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
-    const int row = box->findText(QStringLiteral("( 06) Vale Verde Agropecuária Ltda"));
-    ASSERT_GE(row, 0);
-    const QRect item = list->visualRect(list->model()->index(row, 0));
-    QTest::mouseMove(list->viewport(), item.center());
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
-    QTest::qWait(20);
+    chooseByMouse(box, QStringLiteral("( 06) Vale Verde Agropecuária Ltda"));
     EXPECT_EQ(box->KeyValue().toDouble(), 6.0);
     EXPECT_EQ(dialog->MemoFilial->toPlainText(), QStringLiteral("0\n1"));
     DialogSeam::ClearMessages();
@@ -227,3 +236,37 @@ TEST_P(NoCompanyTest, RunWithoutACompanyIsRefusedUntilOneIsChosen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Companies, NoCompanyTest, ::testing::Values(99, 5));
+
+// The header's logo is the logo of the company reported on, as its name and CNPJ are:
+// the dialog opens on the connection's company 4 and reports on 1, then on 6, then on 4.
+TEST_F(DialogTest, LogoIsTheReportedCompanysWhicheverTheConnectionsCompany) {
+    openDatabase(Data::Demo);
+    setCurrentCompany(4);
+    openDialog();
+    setPeriod(3, 2024);
+    auto logoOf = [&](int company) {
+        return QImage::fromData(
+            scalar(
+                QStringLiteral("SELECT LOGOTIPO FROM VELOR_FIS.EMPRESA WHERE CODIGO_EMPRESA = %1")
+                    .arg(company))
+                .toByteArray());
+    };
+    ASSERT_FALSE(logoOf(1) == logoOf(4)) << "the demo's companies have logos of their own";
+    struct Case {
+        const char* shown;
+        int company;
+    } cases[] = {{"( 01) Boa Mesa Comércio de Alimentos Ltda", 1},
+                 {"( 06) Vale Verde Agropecuária Ltda", 6},
+                 {"( 04) Rota Sul Transportes e Logística S.A.", 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.company);
+        chooseByMouse(dialog->DBLookupComboBox1, QString::fromUtf8(c.shown));
+        typeBranches(QStringLiteral("0"));
+        const ReportDocument doc = preview();
+        EXPECT_EQ(texts(doc, 1, "ppLabel29"), QStringList{QString::fromUtf8(c.shown)});
+        const auto logo = doc.ItemsNamed(1, "ppImage1");
+        ASSERT_EQ(logo.size(), 1u);
+        EXPECT_TRUE(logo[0]->image == logoOf(c.company));
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
