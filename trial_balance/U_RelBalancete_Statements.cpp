@@ -276,13 +276,14 @@ QStringList RelatorioSql() {
     });
 }
 
-QStringList ConferenciaDiarioSql() {
+QStringList ConferenciaDiarioSql(bool anteriorNoServidor) {
     // COALESCE and CASE rather than NVL and DECODE: the journal's history passes through them.
-    return lines({
+    QStringList sql = lines({
         "SELECT /*PRG # 8364*/ C.CLASSIFICACAO,",
         "       P.CODIGO_FILIAL,",
         "       P.SALDO_ANTERIOR,",
-        "       COALESCE(H.ANTERIOR, 0) DIARIO_ANTERIOR,",
+        anteriorNoServidor ? "       P.DIARIO_ANTERIOR,"
+                           : "       COALESCE(H.ANTERIOR, 0) DIARIO_ANTERIOR,",
         "       COALESCE(S.DEBITO, 0) SALDO_DEBITO,",
         "       COALESCE(J.DEBITO, 0) DIARIO_DEBITO,",
         "       COALESCE(S.CREDITO, 0) SALDO_CREDITO,",
@@ -293,7 +294,10 @@ QStringList ConferenciaDiarioSql() {
         "               B.ID_FILIAL,",
         "               B.CODIGO_FILIAL,",
         "               COALESCE(VELOR_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR(A.CODIGO_CONTA_CONTABIL, :P_DATA_INICIAL,",
-        "                                                                   B.ID_FILIAL + 1, NULL, NULL, NULL), 0) SALDO_ANTERIOR",
+        "                                                                   B.ID_FILIAL + 1, NULL, NULL, NULL), 0) SALDO_ANTERIOR,",
+        // The journal before the month, summed by the server in one reading.
+        anteriorNoServidor ? "               VELOR_FIS.PKG_CONTA_CONTABIL.DIARIO_ANTERIOR(A.CODIGO_CONTA_CONTABIL, :P_DATA_INICIAL, B.ID_FILIAL, NULL) DIARIO_ANTERIOR"
+                           : "               0 DIARIO_ANTERIOR",
         "          FROM VELOR_FIS.CONTA_CONTABIL A",
         "          JOIN (SELECT FI.ID_FILIAL, FI.CODIGO_FILIAL",
         "                  FROM VELOR_FIS.FILIAL FI",
@@ -329,23 +333,32 @@ QStringList ConferenciaDiarioSql() {
         "              GROUP BY I.CODIGO_CONTA_CONTABIL, COALESCE(I.ID_FILIAL, 0)) J",
         "    ON J.CODIGO_CONTA_CONTABIL = P.CODIGO_CONTA_CONTABIL",
         "   AND J.ID_FILIAL = P.ID_FILIAL",
+    });
+    if (anteriorNoServidor) {
+        sql << QStringLiteral(" WHERE P.SALDO_ANTERIOR <> P.DIARIO_ANTERIOR");
+    } else {
+        sql << lines({
         // ... and everything before the month, debit positive.
-        "  LEFT JOIN (SELECT I.CODIGO_CONTA_CONTABIL,",
-        "                    COALESCE(I.ID_FILIAL, 0) ID_FILIAL,",
-        "                    SUM(CASE WHEN I.TIPO = 'D' THEN I.VALOR ELSE -I.VALOR END) ANTERIOR",
-        "               FROM VELOR_FIS.LANCAMENTO_CONTABIL LC",
-        "               JOIN VELOR_FIS.ITEM_LANCAMENTO_CONTABIL I",
-        "                 ON I.ID_LANCAMENTO_CONTABIL = LC.ID_LANCAMENTO_CONTABIL",
-        "              WHERE LC.DATA < :P_DATA_INICIAL",
-        "                AND COALESCE(I.ID_FILIAL, 0) IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)",
-        "              GROUP BY I.CODIGO_CONTA_CONTABIL, COALESCE(I.ID_FILIAL, 0)) H",
-        "    ON H.CODIGO_CONTA_CONTABIL = P.CODIGO_CONTA_CONTABIL",
-        "   AND H.ID_FILIAL = P.ID_FILIAL",
-        " WHERE P.SALDO_ANTERIOR <> COALESCE(H.ANTERIOR, 0)",
+            "  LEFT JOIN (SELECT I.CODIGO_CONTA_CONTABIL,",
+            "                    COALESCE(I.ID_FILIAL, 0) ID_FILIAL,",
+            "                    SUM(CASE WHEN I.TIPO = 'D' THEN I.VALOR ELSE -I.VALOR END) ANTERIOR",
+            "               FROM VELOR_FIS.LANCAMENTO_CONTABIL LC",
+            "               JOIN VELOR_FIS.ITEM_LANCAMENTO_CONTABIL I",
+            "                 ON I.ID_LANCAMENTO_CONTABIL = LC.ID_LANCAMENTO_CONTABIL",
+            "              WHERE LC.DATA < :P_DATA_INICIAL",
+            "                AND COALESCE(I.ID_FILIAL, 0) IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)",
+            "              GROUP BY I.CODIGO_CONTA_CONTABIL, COALESCE(I.ID_FILIAL, 0)) H",
+            "    ON H.CODIGO_CONTA_CONTABIL = P.CODIGO_CONTA_CONTABIL",
+            "   AND H.ID_FILIAL = P.ID_FILIAL",
+            " WHERE P.SALDO_ANTERIOR <> COALESCE(H.ANTERIOR, 0)",
+        });
+    }
+    sql << lines({
         "    OR COALESCE(S.DEBITO, 0) <> COALESCE(J.DEBITO, 0)",
         "    OR COALESCE(S.CREDITO, 0) <> COALESCE(J.CREDITO, 0)",
         " ORDER BY C.CLASSIFICACAO, P.CODIGO_FILIAL",
     });
+    return sql;
 }
 
 QStringList LiberacaoSql() {
