@@ -491,6 +491,93 @@ void fnSaldoAnterior(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
                             [](void* p) { delete static_cast<PreviousBalanceMemo*>(p); });
 }
 
+// DIARIO_ANTERIOR(account, first day, branch id, memo): the sum of the journal's items
+// (every origin, debit positive) of the account and branch (0 = head office) dated before
+// the first day. The first call of a statement reads the whole journal once, without
+// sorting it, into per-account-and-branch sums in cents; the others look them up. The memo
+// hangs on the fourth argument, which the statement writes as a constant.
+struct JournalBeforeMemo {
+    std::string given;     // the first day as the statement passed it
+    std::string firstDay;  // "YYYY-MM-DD 00:00:00"
+    std::unordered_map<std::uint64_t, std::int64_t> cents;  // (account << 24 | branch) -> cents
+};
+
+std::uint64_t journalKey(std::int64_t account, std::int64_t branch) {
+    return (static_cast<std::uint64_t>(account) << 24) ^ static_cast<std::uint64_t>(branch);
+}
+
+void loadJournalBefore(Connection::Impl& impl, JournalBeforeMemo& memo) {
+    // Entries dated before the first day, by id.
+    std::vector<bool> before;
+    Stmt& entries = impl.cached(
+        "SELECT ID_LANCAMENTO_CONTABIL FROM VELOR_FIS_LANCAMENTO_CONTABIL WHERE DATA < ?1");
+    // The day alone: a date stored with or without its time of day compares right.
+    entries.reset().bind(1, memo.firstDay.substr(0, 10));
+    while (entries.step()) {
+        const std::int64_t id = entries.int64(0);
+        if (id < 0) continue;
+        if (static_cast<std::uint64_t>(id) >= before.size()) before.resize(id * 2 + 1024);
+        before[id] = true;
+    }
+    sqlite3_reset(entries.get());
+    Stmt& items = impl.cached(
+        "SELECT ID_LANCAMENTO_CONTABIL, CODIGO_CONTA_CONTABIL, COALESCE(ID_FILIAL, 0), TIPO, "
+        "VALOR FROM VELOR_FIS_ITEM_LANCAMENTO_CONTABIL");
+    items.reset();
+    sqlite3_stmt* st = items.get();
+    while (items.step()) {
+        const std::int64_t entry = sqlite3_column_int64(st, 0);
+        if (entry < 0 || static_cast<std::uint64_t>(entry) >= before.size() || !before[entry])
+            continue;
+        const std::int64_t value = std::llround(sqlite3_column_double(st, 4) * 100.0);
+        const unsigned char* kind = sqlite3_column_text(st, 3);
+        const bool debit = kind && kind[0] == 'D';
+        memo.cents[journalKey(sqlite3_column_int64(st, 1), sqlite3_column_int64(st, 2))] +=
+            debit ? value : -value;
+    }
+    sqlite3_reset(st);
+}
+
+void fnDiarioAnterior(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (argc != 4)
+        return fail(ctx, "ORA-06550: PKG_CONTA_CONTABIL.DIARIO_ANTERIOR espera quatro argumentos");
+    if (isNull(argv[0]) || isNull(argv[1]) || isNull(argv[2])) return sqlite3_result_null(ctx);
+    std::int64_t code = 0, branch = 0;
+    if (!accountCode(argv[0], code) || !accountCode(argv[2], branch))
+        return fail(ctx, "ORA-01722: número inválido em PKG_CONTA_CONTABIL.DIARIO_ANTERIOR");
+    auto* memo = static_cast<JournalBeforeMemo*>(sqlite3_get_auxdata(ctx, 3));
+    bool newMemo = false;
+    try {
+        // The day as the statement wrote it: parsed again only when it changes.
+        const std::string given = textOf(argv[1]);
+        if (!memo || memo->given != given) {
+            std::string iso;
+            int y, m, d;
+            if (!((given.size() >= 10 && given[4] == '-' &&
+                   parseIsoDay(given.substr(0, 10), y, m, d)) ||
+                  (nlsDate(argv[1], iso) && parseIsoDay(iso.substr(0, 10), y, m, d))))
+                return fail(ctx, "ORA-01858: data inválida ('" + given + "')");
+            iso = isoDay(y, m, d);
+            if (!memo) {
+                memo = new JournalBeforeMemo;
+                newMemo = true;
+            }
+            memo->given = given;
+            memo->firstDay = iso;
+            memo->cents.clear();
+            loadJournalBefore(implOf(ctx), *memo);
+        }
+        const auto it = memo->cents.find(journalKey(code, branch));
+        const std::int64_t cents = it == memo->cents.end() ? 0 : it->second;
+        sqlite3_result_double(ctx, static_cast<double>(cents) / 100.0);
+    } catch (const std::exception& e) {
+        fail(ctx, e.what());
+    }
+    if (newMemo)
+        sqlite3_set_auxdata(ctx, 3, memo,
+                            [](void* p) { delete static_cast<JournalBeforeMemo*>(p); });
+}
+
 // The branch arguments of a key of the key list and one account's running balances in
 // them, held as a statement's auxiliary data on the key argument: the branch arguments are
 // read at the statement's first call, an account's rows when the account changes.
@@ -560,170 +647,79 @@ void fnSaldoAnteriorFiliais(sqlite3_context* ctx, int argc, sqlite3_value** argv
     if (owned)
         sqlite3_set_auxdata(ctx, 2, owned.release(),
                             [](void* p) { delete static_cast<BranchesMemo*>(p); });
+}
 
-    // DIARIO_ANTERIOR(account, first day, branch id, memo): the sum of the journal's items
-    // (every origin, debit positive) of the account and branch (0 = head office) dated before
-    // the first day. The first call of a statement reads the whole journal once, without
-    // sorting it, into per-account-and-branch sums in cents; the others look them up. The memo
-    // hangs on the fourth argument, which the statement writes as a constant.
-    struct JournalBeforeMemo {
-        std::string given;     // the first day as the statement passed it
-        std::string firstDay;  // "YYYY-MM-DD 00:00:00"
-        std::unordered_map<std::uint64_t, std::int64_t> cents;  // (account << 24 | branch) -> cents
-    };
+// --- VELOR_FIS.PKG_CONTABILIZACAO.VERIFICA_LIBERACAO ---
 
-    std::uint64_t journalKey(std::int64_t account, std::int64_t branch) {
-        return (static_cast<std::uint64_t>(account) << 24) ^ static_cast<std::uint64_t>(branch);
-    }
-
-    void loadJournalBefore(Connection::Impl & impl, JournalBeforeMemo & memo) {
-        // Entries dated before the first day, by id.
-        std::vector<bool> before;
-        Stmt& entries = impl.cached(
-            "SELECT ID_LANCAMENTO_CONTABIL FROM VELOR_FIS_LANCAMENTO_CONTABIL WHERE DATA < ?1");
-        // The day alone: a date stored with or without its time of day compares right.
-        entries.reset().bind(1, memo.firstDay.substr(0, 10));
-        while (entries.step()) {
-            const std::int64_t id = entries.int64(0);
-            if (id < 0) continue;
-            if (static_cast<std::uint64_t>(id) >= before.size()) before.resize(id * 2 + 1024);
-            before[id] = true;
+// NULL, or the days ("dd/mm/yyyy, dd/mm/yyyy") of the company's closing releases on or
+// before the last day of the month of the given day that were not reprocessed yet.
+void fnVerificaLiberacao(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (argc != 2)
+        return fail(ctx, "ORA-06550: PKG_CONTABILIZACAO.VERIFICA_LIBERACAO espera dois argumentos");
+    if (isNull(argv[0]) || isNull(argv[1])) return sqlite3_result_null(ctx);
+    std::int64_t company = 0;
+    std::string iso;
+    if (!accountCode(argv[0], company))
+        return fail(ctx, "ORA-01722: número inválido ('" + textOf(argv[0]) + "')");
+    if (!nlsDate(argv[1], iso))
+        return fail(ctx, "ORA-01858: data inválida ('" + textOf(argv[1]) + "')");
+    int y, m, d;
+    parseIsoDay(iso.substr(0, 10), y, m, d);
+    const std::string lastDay =
+        iso.substr(0, 8) + (daysInMonth(y, m) < 10 ? "0" : "") + std::to_string(daysInMonth(y, m));
+    auto& impl = implOf(ctx);
+    try {
+        Stmt& st = impl.cached(
+            "SELECT DISTINCT substr(DATA, 1, 10) FROM VELOR_FIS_LIBERACAO_FECHAMENTO "
+            "WHERE CODIGO_EMPRESA = ? AND DATA_REPROCESSAMENTO IS NULL AND substr(DATA, 1, 10) <= "
+            "? "
+            "ORDER BY 1");
+        st.bind(1, company).bind(2, lastDay);
+        std::string out;
+        while (st.step()) {
+            const std::string day = st.text(0);
+            int yy, mm, dd;
+            if (!parseIsoDay(day, yy, mm, dd)) continue;
+            if (!out.empty()) out += ", ";
+            out += brDay(yy, mm, dd);
         }
-        sqlite3_reset(entries.get());
-        Stmt& items = impl.cached(
-            "SELECT ID_LANCAMENTO_CONTABIL, CODIGO_CONTA_CONTABIL, COALESCE(ID_FILIAL, 0), TIPO, "
-            "VALOR FROM VELOR_FIS_ITEM_LANCAMENTO_CONTABIL");
-        items.reset();
-        sqlite3_stmt* st = items.get();
-        while (items.step()) {
-            const std::int64_t entry = sqlite3_column_int64(st, 0);
-            if (entry < 0 || static_cast<std::uint64_t>(entry) >= before.size() || !before[entry])
-                continue;
-            const std::int64_t value = std::llround(sqlite3_column_double(st, 4) * 100.0);
-            const unsigned char* kind = sqlite3_column_text(st, 3);
-            const bool debit = kind && kind[0] == 'D';
-            memo.cents[journalKey(sqlite3_column_int64(st, 1), sqlite3_column_int64(st, 2))] +=
-                debit ? value : -value;
-        }
-        sqlite3_reset(st);
-    }
-
-    void fnDiarioAnterior(sqlite3_context * ctx, int argc, sqlite3_value** argv) {
-        if (argc != 4)
-            return fail(ctx,
-                        "ORA-06550: PKG_CONTA_CONTABIL.DIARIO_ANTERIOR espera quatro argumentos");
-        if (isNull(argv[0]) || isNull(argv[1]) || isNull(argv[2])) return sqlite3_result_null(ctx);
-        std::int64_t code = 0, branch = 0;
-        if (!accountCode(argv[0], code) || !accountCode(argv[2], branch))
-            return fail(ctx, "ORA-01722: número inválido em PKG_CONTA_CONTABIL.DIARIO_ANTERIOR");
-        auto* memo = static_cast<JournalBeforeMemo*>(sqlite3_get_auxdata(ctx, 3));
-        bool newMemo = false;
-        try {
-            // The day as the statement wrote it: parsed again only when it changes.
-            const std::string given = textOf(argv[1]);
-            if (!memo || memo->given != given) {
-                std::string iso;
-                int y, m, d;
-                if (!((given.size() >= 10 && given[4] == '-' &&
-                       parseIsoDay(given.substr(0, 10), y, m, d)) ||
-                      (nlsDate(argv[1], iso) && parseIsoDay(iso.substr(0, 10), y, m, d))))
-                    return fail(ctx, "ORA-01858: data inválida ('" + given + "')");
-                iso = isoDay(y, m, d);
-                if (!memo) {
-                    memo = new JournalBeforeMemo;
-                    newMemo = true;
-                }
-                memo->given = given;
-                memo->firstDay = iso;
-                memo->cents.clear();
-                loadJournalBefore(implOf(ctx), *memo);
-            }
-            const auto it = memo->cents.find(journalKey(code, branch));
-            const std::int64_t cents = it == memo->cents.end() ? 0 : it->second;
-            sqlite3_result_double(ctx, static_cast<double>(cents) / 100.0);
-        } catch (const std::exception& e) {
-            fail(ctx, e.what());
-        }
-        if (newMemo)
-            sqlite3_set_auxdata(ctx, 3, memo,
-                                [](void* p) { delete static_cast<JournalBeforeMemo*>(p); });
-    }
-
-    // --- VELOR_FIS.PKG_CONTABILIZACAO.VERIFICA_LIBERACAO ---
-
-    // NULL, or the days ("dd/mm/yyyy, dd/mm/yyyy") of the company's closing releases on or
-    // before the last day of the month of the given day that were not reprocessed yet.
-    void fnVerificaLiberacao(sqlite3_context * ctx, int argc, sqlite3_value** argv) {
-        if (argc != 2)
-            return fail(ctx,
-                        "ORA-06550: PKG_CONTABILIZACAO.VERIFICA_LIBERACAO espera dois argumentos");
-        if (isNull(argv[0]) || isNull(argv[1])) return sqlite3_result_null(ctx);
-        std::int64_t company = 0;
-        std::string iso;
-        if (!accountCode(argv[0], company))
-            return fail(ctx, "ORA-01722: número inválido ('" + textOf(argv[0]) + "')");
-        if (!nlsDate(argv[1], iso))
-            return fail(ctx, "ORA-01858: data inválida ('" + textOf(argv[1]) + "')");
-        int y, m, d;
-        parseIsoDay(iso.substr(0, 10), y, m, d);
-        const std::string lastDay = iso.substr(0, 8) + (daysInMonth(y, m) < 10 ? "0" : "") +
-                                    std::to_string(daysInMonth(y, m));
-        auto& impl = implOf(ctx);
-        try {
-            Stmt& st = impl.cached(
-                "SELECT DISTINCT substr(DATA, 1, 10) FROM VELOR_FIS_LIBERACAO_FECHAMENTO "
-                "WHERE CODIGO_EMPRESA = ? AND DATA_REPROCESSAMENTO IS NULL AND substr(DATA, 1, 10) "
-                "<= "
-                "? "
-                "ORDER BY 1");
-            st.bind(1, company).bind(2, lastDay);
-            std::string out;
-            while (st.step()) {
-                const std::string day = st.text(0);
-                int yy, mm, dd;
-                if (!parseIsoDay(day, yy, mm, dd)) continue;
-                if (!out.empty()) out += ", ";
-                out += brDay(yy, mm, dd);
-            }
-            st.reset();
-            if (out.empty())
-                sqlite3_result_null(ctx);
-            else
-                sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()),
-                                    SQLITE_TRANSIENT);
-        } catch (const std::exception& e) {
-            fail(ctx, e.what());
-        }
-    }
-
-    // --- VELOR_FIS.PKG_INCONSISTENCIA_CONTABIL ---
-
-    void fnGravaInconsistencia(sqlite3_context * ctx, int, sqlite3_value**) {
-        auto& impl = implOf(ctx);
-        try {
-            Stmt& st = impl.cached(
-                "INSERT INTO temp.VELOR_FIS_INCONSISTENCIA_CONTABILIZACAO"
-                "(CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) VALUES(?, ?, ?, "
-                "?, "
-                "?, ?)");
-            for (const Inconsistency& i : impl.pending) {
-                st.reset().bind(1, i.company);
-                if (i.date.empty())
-                    st.bindNull(2);
-                else
-                    st.bind(2, i.date);
-                st.bind(3, i.key).bind(4, i.kind).bind(5, i.document).bind(6, i.description).run();
-            }
+        st.reset();
+        if (out.empty())
             sqlite3_result_null(ctx);
-        } catch (const std::exception& e) {
-            fail(ctx, e.what());
-        }
+        else
+            sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+    } catch (const std::exception& e) {
+        fail(ctx, e.what());
     }
+}
 
-    void fnZeraInconsistencia(sqlite3_context * ctx, int, sqlite3_value**) {
-        implOf(ctx).pending.clear();
+// --- VELOR_FIS.PKG_INCONSISTENCIA_CONTABIL ---
+
+void fnGravaInconsistencia(sqlite3_context* ctx, int, sqlite3_value**) {
+    auto& impl = implOf(ctx);
+    try {
+        Stmt& st = impl.cached(
+            "INSERT INTO temp.VELOR_FIS_INCONSISTENCIA_CONTABILIZACAO"
+            "(CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) VALUES(?, ?, ?, ?, "
+            "?, ?)");
+        for (const Inconsistency& i : impl.pending) {
+            st.reset().bind(1, i.company);
+            if (i.date.empty())
+                st.bindNull(2);
+            else
+                st.bind(2, i.date);
+            st.bind(3, i.key).bind(4, i.kind).bind(5, i.document).bind(6, i.description).run();
+        }
         sqlite3_result_null(ctx);
+    } catch (const std::exception& e) {
+        fail(ctx, e.what());
     }
+}
+
+void fnZeraInconsistencia(sqlite3_context* ctx, int, sqlite3_value**) {
+    implOf(ctx).pending.clear();
+    sqlite3_result_null(ctx);
+}
 
 }  // namespace
 
