@@ -2,6 +2,7 @@
 # A throwaway PostgreSQL 15 cluster for the tests.
 #
 #   scripts/pg-cluster.sh start STATE_DIR [BALANCETE]
+#   scripts/pg-cluster.sh standby STATE_DIR BALANCETE
 #   scripts/pg-cluster.sh stop STATE_DIR
 #
 # start: initdb in a fresh temporary folder, listening on 127.0.0.1 on a free port, run as
@@ -14,14 +15,19 @@
 #   dir    the cluster's temporary folder
 # Tests create their own database from a template (CREATE DATABASE x TEMPLATE velor_modelo);
 # the templates take no connections, so any number of tests may clone them at once.
-# stop: stops the server and removes its folder and STATE_DIR's files; safe to repeat.
+# standby: start (with the demo), then a copy of the demo that takes connections,
+# velor_leitura, and a hot standby of the cluster made by pg_basebackup -R, streaming from
+# it on a port of its own. It also writes
+#   standby_url  postgresql://velor@127.0.0.1:PORT/postgres  (the standby)
+# stop: stops the server (and its standby) and removes its folder and STATE_DIR's files;
+# safe to repeat.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cmd="${1:-}"
 state="${2:-}"
 [ -n "$cmd" ] && [ -n "$state" ] || {
-  echo "uso: $0 start|stop STATE_DIR [BALANCETE]" >&2
+  echo "uso: $0 start|standby|stop STATE_DIR [BALANCETE]" >&2
   exit 2
 }
 
@@ -40,17 +46,23 @@ stop_cluster() {
   [ -f "$state/dir" ] || return 0
   local dir
   dir="$(cat "$state/dir")"
-  if [ -d "$dir/data" ]; then
-    as_owner "$bindir/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
-  fi
+  for data in "$dir/standby" "$dir/data"; do
+    if [ -d "$data" ]; then
+      as_owner "$bindir/pg_ctl" -D "$data" -m immediate -w stop >/dev/null 2>&1 || true
+    fi
+  done
   case "$dir" in
     /tmp/velor-pg.*|"${TMPDIR:-/tmp}"/velor-pg.*) rm -rf "$dir" ;;
   esac
-  rm -f "$state/dir" "$state/url" "$state/log"
+  rm -f "$state/dir" "$state/url" "$state/standby_url" "$state/log"
 }
 
 free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'
+}
+
+server_options() {
+  echo "-p $1 -k $2 -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200"
 }
 
 case "$cmd" in
@@ -77,7 +89,7 @@ case "$cmd" in
     for _ in 1 2 3 4 5; do
       port="$(free_port)"
       if as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/log" -w -t 60 \
-        -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
+        -o "$(server_options "$port" "$dir")" \
         start >/dev/null; then
         started=1
         break
@@ -106,8 +118,45 @@ case "$cmd" in
     echo "$admin" >"$state/url"
     echo "PostgreSQL em $admin (pasta $dir)"
     ;;
+  standby)
+    [ -n "${3:-}" ] || {
+      echo "uso: $0 standby STATE_DIR BALANCETE" >&2
+      exit 2
+    }
+    "$0" start "$state" "$3" >/dev/null
+    dir="$(cat "$state/dir")"
+    admin="$(cat "$state/url")"
+    psql -X -q -v ON_ERROR_STOP=1 "$admin" -c "CREATE DATABASE velor_leitura TEMPLATE velor_demo"
+    primary_port="${admin##*:}"
+    primary_port="${primary_port%%/*}"
+    as_owner "$bindir/pg_basebackup" -h 127.0.0.1 -p "$primary_port" -U velor -D "$dir/standby" \
+      -R -X stream -c fast >"$dir/basebackup.log" 2>&1 || {
+      cat "$dir/basebackup.log" >&2
+      exit 1
+    }
+    started=""
+    for _ in 1 2 3 4 5; do
+      port="$(free_port)"
+      if as_owner "$bindir/pg_ctl" -D "$dir/standby" -l "$dir/standby.log" -w -t 60 \
+        -o "$(server_options "$port" "$dir")" start >/dev/null; then
+        started=1
+        break
+      fi
+    done
+    [ -n "$started" ] || {
+      cat "$dir/standby.log" >&2
+      exit 1
+    }
+    url="postgresql://velor@127.0.0.1:$port/postgres"
+    [ "$(psql -X -tAq "$url" -c "SELECT pg_is_in_recovery()")" = t ] || {
+      echo "o servidor em $url não é um standby" >&2
+      exit 1
+    }
+    echo "$url" >"$state/standby_url"
+    echo "PostgreSQL em $admin, standby em $url (pasta $dir)"
+    ;;
   *)
-    echo "uso: $0 start|stop STATE_DIR [BALANCETE]" >&2
+    echo "uso: $0 start|standby|stop STATE_DIR [BALANCETE]" >&2
     exit 2
     ;;
 esac

@@ -18,7 +18,8 @@ chmod 700 "$XDG_RUNTIME_DIR"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
-# The PostgreSQL tests start their own cluster (CTest fixture pg_cluster, state in
-# build-asan/pg-cluster); this stops it also when ctest itself is interrupted.
-trap './scripts/pg-cluster.sh stop build-asan/pg-cluster >/dev/null 2>&1 || true' EXIT
+# The PostgreSQL tests start their own clusters (CTest fixtures pg_cluster and pg_standby,
+# state in build-asan/pg-cluster and build-asan/pg-standby); this stops them also when ctest
+# itself is interrupted.
+trap './scripts/pg-cluster.sh stop build-asan/pg-cluster >/dev/null 2>&1 || true; ./scripts/pg-cluster.sh stop build-asan/pg-standby >/dev/null 2>&1 || true' EXIT
 (cd build-asan && ctest --output-on-failure -j"$(nproc)" --timeout 1200 -E '^format_check$')

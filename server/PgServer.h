@@ -9,7 +9,10 @@
 // and date style (ISO, DMY), and creates the session-private objects as temporary tables:
 // VELOR.VELOR_SESSION is pg_temp.velor_session, VELOR.CLAUSULA_IN pg_temp.clausula_in,
 // VELOR_FIS.INCONSISTENCIA_CONTABILIZACAO pg_temp.inconsistencia_contabilizacao and
-// VELOR.EMPRESAS_PERMITIDAS the view pg_temp.empresas_permitidas. Every other Oracle name
+// VELOR.EMPRESAS_PERMITIDAS the view pg_temp.empresas_permitidas. On a server that only
+// reads (velor.sessao_somente_leitura(): a hot standby) there are no temporary tables: those
+// names are the views velor.sessao_velor_session, ... and rows are added with
+// velor.sessao_insere('<table>', json row). Every other Oracle name
 // SCHEMA.TABLE is the table schema.table; a stored routine SCHEMA.PACKAGE.NAME is the
 // function schema.package_name (called with SELECT; the procedures return void), SCHEMA.NAME
 // is schema.name. Oracle's USER is upper(session_user). SET ROLE VELOR_USER IDENTIFIED BY p

@@ -42,8 +42,8 @@ db::Connection* connectionFor(const QString& alias) {
 }
 
 oracle::Target targetOf(const db::Connection* c) {
-    return c && c->kind() == db::EngineKind::PostgreSQL ? oracle::Target::PostgreSQL
-                                                        : oracle::Target::SQLite;
+    if (!c || c->kind() != db::EngineKind::PostgreSQL) return oracle::Target::SQLite;
+    return c->readOnlySession() ? oracle::Target::PostgreSQLReadOnly : oracle::Target::PostgreSQL;
 }
 
 oracle::Routines engineRoutines() {

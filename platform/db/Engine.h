@@ -88,6 +88,8 @@ class Connection {
     virtual void setRole(const QString& role, const QString& password) = 0;
     // Makes the connection ready for the module's statements (idempotent).
     virtual void attach() = 0;
+    // A session on a server that only reads (a hot standby): no temporary tables there.
+    virtual bool readOnlySession() const { return false; }
     // The SQLite stand-in behind this connection; nullptr on other engines.
     virtual server::Connection* sqlite() const { return nullptr; }
 };

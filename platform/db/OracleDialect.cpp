@@ -15,6 +15,8 @@ namespace {
 
 // The engine of the statement being translated.
 thread_local Target g_target = Target::SQLite;
+
+bool onPostgres() { return g_target != Target::SQLite; }
 // Its bind variable names, in order ($1, $2, ... on PostgreSQL).
 thread_local const QStringList* g_params = nullptr;
 
@@ -558,7 +560,7 @@ void rewriteSeq(std::vector<Node>& seq) {
                     QStringLiteral("ORA-01861: o literal não corresponde à string de formato"));
             seq[i + 1].text = QLatin1Char('\'') + m.captured(1) + QStringLiteral(" 00:00:00'");
             // Oracle's DATE carries a time of day: PostgreSQL's TIMESTAMP.
-            if (g_target == Target::PostgreSQL)
+            if (onPostgres())
                 n.text = QStringLiteral("TIMESTAMP");
             else
                 seq.erase(seq.begin() + i);
@@ -732,8 +734,62 @@ QString pgTable(const QString& dotted) {
         {QStringLiteral("VELOR.EMPRESAS_PERMITIDAS"),
          QStringLiteral("pg_temp.empresas_permitidas")},
     };
+    if (g_target == Target::PostgreSQLReadOnly && session.contains(dotted))
+        return QStringLiteral("velor.sessao_") + session.value(dotted).mid(8);
     const auto it = session.constFind(dotted);
     return it != session.constEnd() ? *it : dotted.toLower();
+}
+
+// On a read-only session, INSERT and DELETE on a session table become calls of the server
+// functions that keep its rows: INSERT INTO t (c, ...) VALUES (v, ...) is
+// SELECT velor.sessao_insere('t', json_build_object('c', CAST(v AS TEXT), ...)), the
+// server converting each text as the column's type; DELETE FROM t [alias] [WHERE cond] keeps the
+// rows where cond is not true. SEQ is already in the server's terms.
+void toReadOnlySession(std::vector<Node>& seq) {
+    static const QString prefix = QStringLiteral("velor.sessao_");
+    const auto sessionTable = [](const Node& n) {
+        return n.kind == Kind::Name && n.table && n.text.startsWith(prefix) &&
+               n.text != QLatin1String("velor.sessao_empresas_permitidas");
+    };
+    if (seq.size() == 6 && isWord(seq[0], "INSERT") && isWord(seq[1], "INTO") &&
+        sessionTable(seq[2]) && seq[3].kind == Kind::Group && isWord(seq[4], "VALUES") &&
+        seq[5].kind == Kind::Group) {
+        const auto cols = splitCommas(seq[3].kids);
+        const auto vals = splitCommas(seq[5].kids);
+        if (cols.size() != vals.size()) return;  // the server reports the mismatch
+        QStringList args;
+        for (size_t c = 0; c < cols.size(); ++c) {
+            if (cols[c].size() != 1) return;
+            args << sqlString(columnName(cols[c][0]).toLower()) +
+                        QStringLiteral(", CAST(%1 AS TEXT)").arg(render(vals[c]));
+        }
+        const QString table = seq[2].text.mid(prefix.size());
+        seq = {word(QStringLiteral("SELECT velor.sessao_insere('%1', json_build_object(%2))")
+                        .arg(table, args.join(QStringLiteral(", "))))};
+        return;
+    }
+    if (seq.size() >= 3 && isWord(seq[0], "DELETE") && isWord(seq[1], "FROM") &&
+        sessionTable(seq[2])) {
+        const QString table = seq[2].text.mid(prefix.size());
+        size_t i = 3;
+        QString alias = QStringLiteral("ORA_SESSAO");
+        if (i + 1 < seq.size() && isWord(seq[i], "AS")) {
+            alias = seq[i + 1].text;
+            i += 2;
+        }
+        QString keep;
+        if (i < seq.size()) {
+            if (!isWord(seq[i], "WHERE")) return;
+            const std::vector<Node> cond(seq.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                         seq.end());
+            keep = QStringLiteral(" WHERE (%1) IS NOT TRUE").arg(render(cond));
+        } else {
+            keep = QStringLiteral(" WHERE FALSE");
+        }
+        seq = {word(QStringLiteral("SELECT velor.sessao_grava('%1', (SELECT json_agg(%2) FROM "
+                                   "velor.sessao_%1 %2%3))")
+                        .arg(table, alias, keep))};
+    }
 }
 
 QString pgRoutine(const QString& dotted) {
@@ -942,9 +998,10 @@ QString translateStatement(const std::vector<Node>& tokens) {
         !isKeyword(seq[target + 1]))
         seq.insert(seq.begin() + target + 1, word(QStringLiteral("AS")));
     rewriteAssignments(seq);
-    if (g_target == Target::PostgreSQL) {
+    if (onPostgres()) {
         int subqueries = 0;
         toPostgres(seq, *g_params, subqueries);
+        if (g_target == Target::PostgreSQLReadOnly) toReadOnlySession(seq);
     }
     return render(seq);
 }
@@ -1001,7 +1058,7 @@ Translation translateBlock(const std::vector<Node>& t, const Routines& routines,
             std::vector<Node> call{word(QStringLiteral("SELECT"))};
             call.insert(call.end(), s.begin(), s.end());
             // No column name wanted for a call; on the server the function's name now.
-            if (g_target == Target::PostgreSQL) call[1].text = pgRoutine(call[1].oracleName);
+            if (onPostgres()) call[1].text = pgRoutine(call[1].oracleName);
             call[1].oracleName.clear();
             tr.statements.push_back(translateStatement(call));
             continue;

@@ -14,7 +14,10 @@
 
 namespace oracle {
 
-enum class Target { SQLite, PostgreSQL };
+// PostgreSQLReadOnly: a session on a server that only reads (a hot standby), which has
+// no temporary tables: the session's tables are the server's velor.sessao_* views and
+// functions instead.
+enum class Target { SQLite, PostgreSQL, PostgreSQLReadOnly };
 
 enum class StatementKind {
     Query,    // returns rows

@@ -542,7 +542,7 @@ std::unique_ptr<PgConnection> PgConnection::open(const QString& conninfo,
                      : host,
                  QString::fromUtf8(PQport(c->m_conn)),
                  QString::fromUtf8(QUrl::toPercentEncoding(QString::fromUtf8(PQdb(c->m_conn)))));
-    Result r(PQexec(c->m_conn, "SELECT velor.abre_sessao()"));
+    Result r(PQexec(c->m_conn, "SELECT velor.abre_sessao(), velor.sessao_somente_leitura()::int"));
     if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
         const QString why = errorText(r.get(), c->m_conn);
         if (field(r.get(), PG_DIAG_SQLSTATE) == QLatin1String("3F000") ||
@@ -552,6 +552,7 @@ std::unique_ptr<PgConnection> PgConnection::open(const QString& conninfo,
                     .arg(QString::fromStdString(server::pg::describe(target)), why));
         throw EDatabaseError(why);
     }
+    c->m_readOnly = QByteArray(PQgetvalue(r.get(), 0, 1)) == "1";
     return c;
 }
 

@@ -38,6 +38,7 @@ class PgConnection : public Connection {
     void rollbackUnit() noexcept override;
     void setRole(const QString& role, const QString& password) override;
     void attach() override {}
+    bool readOnlySession() const override { return m_readOnly; }
 
     pg_conn* raw() const { return m_conn; }
     // Runs statements without parameters or rows; throws EDatabaseError.
@@ -60,6 +61,7 @@ class PgConnection : public Connection {
     std::vector<std::pair<unsigned, TFieldType>> m_types;
     int m_cursors = 0;
     QHash<QString, std::vector<unsigned>> m_placeTypes;
+    bool m_readOnly = false;        // velor.sessao_somente_leitura() when the session opened
     bool m_ownTransaction = false;  // beginUnit started a transaction block
 };
 

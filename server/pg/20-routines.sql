@@ -14,6 +14,11 @@
 --   VELOR.EMPRESAS_PERMITIDAS               pg_temp.empresas_permitidas (a view)
 -- Oracle's USER is upper(session_user); the current company of PKG_VELOR is the
 -- session setting velor.empresa.
+-- A read-only server (a hot standby, or a session whose transactions only read) cannot
+-- make temporary tables: there the session's rows are JSON in the session settings
+-- velor.sessao_<table>, read through the views velor.sessao_<table> and added through
+-- velor.sessao_insere('<table>', json row); clients find out which with
+-- velor.sessao_somente_leitura().
 
 -- --- session ---
 
@@ -28,6 +33,11 @@ LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
   SELECT codigo_empresa FROM velor.usuario_empresa WHERE usuario = upper(session_user)
 $$;
 
+CREATE FUNCTION velor.sessao_somente_leitura() RETURNS boolean
+LANGUAGE sql STABLE AS $$
+  SELECT pg_is_in_recovery() OR current_setting('transaction_read_only')::boolean
+$$;
+
 CREATE FUNCTION velor.abre_sessao() RETURNS void
 LANGUAGE plpgsql AS $$
 BEGIN
@@ -40,6 +50,9 @@ BEGIN
   -- The module's statements are reports over a month: compiling them costs more than it
   -- saves.
   PERFORM set_config('jit', 'off', false);
+  IF velor.sessao_somente_leitura() THEN
+    RETURN;  -- the velor.sessao_* views stand for the temporary tables
+  END IF;
   CREATE TEMP TABLE IF NOT EXISTS velor_session(
     name varchar COLLATE "C",
     c_value varchar COLLATE "C",
@@ -72,6 +85,53 @@ BEGIN
   GRANT SELECT, INSERT, UPDATE, DELETE ON pg_temp.velor_session, pg_temp.clausula_in,
     pg_temp.inconsistencia_contabilizacao, pg_temp.inconsistencia_pendente TO velor_user;
   GRANT SELECT ON pg_temp.empresas_permitidas TO velor_user;
+END
+$$;
+
+-- The session's rows on a read-only server (see the session contract above).
+CREATE FUNCTION velor.sessao_linhas(p_tabela text) RETURNS json
+LANGUAGE sql STABLE AS $$
+  SELECT coalesce(nullif(current_setting('velor.sessao_' || p_tabela, true), ''), '[]')::json
+$$;
+CREATE VIEW velor.sessao_velor_session AS
+  SELECT r.name COLLATE "C" AS name, r.c_value COLLATE "C" AS c_value, r.n_value
+    FROM json_to_recordset(velor.sessao_linhas('velor_session'))
+      AS r(name varchar, c_value varchar, n_value numeric);
+CREATE VIEW velor.sessao_clausula_in AS
+  SELECT r.chave, r.numero, r.data, r.caracter COLLATE "C" AS caracter
+    FROM json_to_recordset(velor.sessao_linhas('clausula_in'))
+      AS r(chave integer, numero numeric, data timestamp(0), caracter varchar);
+CREATE VIEW velor.sessao_inconsistencia_contabilizacao AS
+  SELECT r.codigo_empresa, r.data, r.chave, r.especie COLLATE "C" AS especie,
+         r.documento COLLATE "C" AS documento, r.descricao_erro COLLATE "C" AS descricao_erro
+    FROM json_to_recordset(velor.sessao_linhas('inconsistencia_contabilizacao'))
+      AS r(codigo_empresa numeric, data timestamp(0), chave numeric, especie varchar,
+           documento varchar, descricao_erro varchar);
+CREATE VIEW velor.sessao_empresas_permitidas AS
+  SELECT e AS codigo_empresa FROM velor.empresas_do_usuario() e;
+GRANT SELECT ON velor.sessao_velor_session, velor.sessao_clausula_in,
+  velor.sessao_inconsistencia_contabilizacao, velor.sessao_empresas_permitidas TO PUBLIC;
+
+-- Replaces the rows of a session table by the JSON array P_LINHAS.
+CREATE FUNCTION velor.sessao_grava(p_tabela text, p_linhas json) RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM set_config('velor.sessao_' || p_tabela, coalesce(p_linhas, '[]')::text, false);
+END
+$$;
+
+-- Adds the row P_LINHA (column => value as text) to a session table; the table's view
+-- reads it back at once, so a value of the wrong type fails here.
+CREATE FUNCTION velor.sessao_insere(p_tabela text, p_linha json) RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+  IF p_tabela NOT IN ('velor_session', 'clausula_in', 'inconsistencia_contabilizacao') THEN
+    RAISE EXCEPTION 'ORA-00942: a tabela ou view não existe (%)', p_tabela;
+  END IF;
+  PERFORM velor.sessao_grava(p_tabela, (SELECT json_agg(l) FROM (
+    SELECT json_array_elements(velor.sessao_linhas(p_tabela)) AS l
+    UNION ALL SELECT p_linha) t));
+  EXECUTE format('SELECT count(*) FROM velor.%I', 'sessao_' || p_tabela);
 END
 $$;
 
