@@ -847,10 +847,10 @@ bool inlineSaldoAnteriorFiliais(std::vector<Node>& seq, size_t i, const QStringL
             "ORA_S WHERE ORA_S.CODIGO_CONTA_CONTABIL = CAST(%1 AS BIGINT) AND ORA_S.FILIAL = "
             "ORA_B.ARGUMENTO AND ORA_S.DIA < CAST(%2 AS DATE) ORDER BY ORA_S.DIA DESC LIMIT 1), "
             "0.00)) FROM (SELECT ORA_F.ID_FILIAL + 1 AS ARGUMENTO FROM velor_fis.filial ORA_F "
-            "WHERE ORA_F.ID_FILIAL IN (SELECT ORA_K.NUMERO FROM pg_temp.clausula_in ORA_K WHERE "
+            "WHERE ORA_F.ID_FILIAL IN (SELECT ORA_K.NUMERO FROM %4 ORA_K WHERE "
             "ORA_K.CHAVE = %3) UNION ALL SELECT 1 WHERE 0 IN (SELECT ORA_K.NUMERO FROM "
-            "pg_temp.clausula_in ORA_K WHERE ORA_K.CHAVE = %3)) ORA_B), 0.00) END)")
-            .arg(a[0], a[1], a[2]));
+            "%4 ORA_K WHERE ORA_K.CHAVE = %3)) ORA_B), 0.00) END)")
+            .arg(a[0], a[1], a[2], pgTable(QStringLiteral("VELOR.CLAUSULA_IN"))));
     seq.erase(seq.begin() + static_cast<std::ptrdiff_t>(i) + 1);
     return true;
 }
