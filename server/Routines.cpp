@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <unordered_map>
@@ -31,6 +32,7 @@ constexpr RoutineInfo kRoutines[] = {
     {"VELOR_FIS.PKG_CONTA_CONTABIL.CLASSIFICACAO", false},
     {"VELOR_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS", false},
     {"VELOR_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR", false},
+    {"VELOR_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR_FILIAIS", false},
     {"VELOR_FIS.PKG_CONTA_CONTABIL.DIARIO_ANTERIOR", false},
     {"VELOR_FIS.PKG_CONTABILIZACAO.VERIFICA_LIBERACAO", false},
     {"VELOR_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA", true},
@@ -576,6 +578,77 @@ void fnDiarioAnterior(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
                             [](void* p) { delete static_cast<JournalBeforeMemo*>(p); });
 }
 
+// The branch arguments of a key of the key list and one account's running balances in
+// them, held as a statement's auxiliary data on the key argument: the branch arguments are
+// read at the statement's first call, an account's rows when the account changes.
+struct BranchesMemo {
+    std::vector<std::int64_t> arguments;  // branch id + 1; 1 for the head office (id 0)
+    std::int64_t account = -1;
+    // Per branch argument (same order), the account's (day, cents) by day.
+    std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>> rows;
+};
+
+// SALDO_ANTERIOR_FILIAIS(account, first day, key): SALDO_ANTERIOR summed over the branches
+// whose ids the key list holds under KEY: each listed branch of the table of branches
+// (argument id + 1) and the head office (argument 1) when 0 is listed.
+void fnSaldoAnteriorFiliais(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (argc != 3)
+        return fail(ctx,
+                    "ORA-06550: PKG_CONTA_CONTABIL.SALDO_ANTERIOR_FILIAIS espera três argumentos");
+    if (isNull(argv[0]) || isNull(argv[1]) || isNull(argv[2])) return sqlite3_result_null(ctx);
+    std::int64_t code = 0, key = 0;
+    if (!accountCode(argv[0], code) || !accountCode(argv[2], key))
+        return fail(ctx, "ORA-01722: número inválido em PKG_CONTA_CONTABIL.SALDO_ANTERIOR_FILIAIS");
+    std::string iso;
+    int y, m, d;
+    if (!nlsDate(argv[1], iso) || !parseIsoDay(iso.substr(0, 10), y, m, d))
+        return fail(ctx, "ORA-01858: data inválida ('" + textOf(argv[1]) + "')");
+    const std::int64_t dayNumber = daysFromCivil(y, m, d);
+    auto& impl = implOf(ctx);
+    auto* memo = static_cast<BranchesMemo*>(sqlite3_get_auxdata(ctx, 2));
+    std::unique_ptr<BranchesMemo> owned;
+    try {
+        if (!memo || memo->arguments.empty()) {
+            owned = std::make_unique<BranchesMemo>();
+            memo = owned.get();
+            Stmt& b = impl.cached(
+                "SELECT FI.ID_FILIAL + 1 FROM VELOR_FIS_FILIAL FI WHERE FI.ID_FILIAL IN "
+                "(SELECT NUMERO FROM VELOR_CLAUSULA_IN WHERE CHAVE = ?1) "
+                "UNION ALL SELECT 1 WHERE 0 IN "
+                "(SELECT NUMERO FROM VELOR_CLAUSULA_IN WHERE CHAVE = ?1)");
+            b.reset().bind(1, key);
+            while (b.step()) memo->arguments.push_back(b.int64(0));
+            sqlite3_reset(b.get());
+        }
+        if (memo->account != code) {
+            memo->account = code;
+            memo->rows.assign(memo->arguments.size(), {});
+            // One pass over the account's rows, every branch; the chosen ones are kept.
+            Stmt& all = impl.cached(
+                "SELECT FILIAL, DIA, SALDO_CENTAVOS FROM VELOR_FIS_SALDO_ACUMULADO "
+                "WHERE CODIGO_CONTA_CONTABIL = ?1 ORDER BY FILIAL, DIA");
+            all.reset().bind(1, code);
+            while (all.step()) {
+                const std::int64_t branch = all.int64(0);
+                for (size_t i = 0; i < memo->arguments.size(); ++i)
+                    if (memo->arguments[i] == branch)
+                        memo->rows[i].emplace_back(all.int64(1), all.int64(2));
+            }
+            sqlite3_reset(all.get());
+        }
+        std::int64_t cents = 0;
+        for (const auto& r : memo->rows) cents += balanceBefore(r, dayNumber);
+        sqlite3_result_double(ctx, static_cast<double>(cents) / 100.0);
+    } catch (const std::exception& e) {
+        // A memo not yet handed over is dropped; a held one keeps its branches.
+        if (!owned) memo->account = -1;
+        return fail(ctx, e.what());
+    }
+    if (owned)
+        sqlite3_set_auxdata(ctx, 2, owned.release(),
+                            [](void* p) { delete static_cast<BranchesMemo*>(p); });
+}
+
 // --- VELOR_FIS.PKG_CONTABILIZACAO.VERIFICA_LIBERACAO ---
 
 // NULL, or the days ("dd/mm/yyyy, dd/mm/yyyy") of the company's closing releases on or
@@ -669,6 +742,7 @@ void registerRoutines(Connection& c) {
         {"VELOR_FIS_PKG_CONTA_CONTABIL_CLASSIFICACAO", -1, true, fnClassificacao},
         {"VELOR_FIS_PKG_CONTA_CONTABIL_POSSUI_FILHOS", -1, false, fnPossuiFilhos},
         {"VELOR_FIS_PKG_CONTA_CONTABIL_SALDO_ANTERIOR", -1, false, fnSaldoAnterior},
+        {"VELOR_FIS_PKG_CONTA_CONTABIL_SALDO_ANTERIOR_FILIAIS", -1, false, fnSaldoAnteriorFiliais},
         {"VELOR_FIS_PKG_CONTA_CONTABIL_DIARIO_ANTERIOR", -1, false, fnDiarioAnterior},
         {"VELOR_FIS_PKG_CONTABILIZACAO_VERIFICA_LIBERACAO", -1, false, fnVerificaLiberacao},
         {"VELOR_FIS_PKG_INCONSISTENCIA_CONTABIL_GRAVA_INCONSISTENCIA", 0, false,

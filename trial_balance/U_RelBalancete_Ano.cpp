@@ -59,75 +59,55 @@ QString mesAno(int mes, int ano) {
 QStringList YearStatementSql() {
     return lines({
         "SELECT /*PRG # 8364*/ A.CODIGO_CONTA_CONTABIL,",
-        "       M.DATA INICIO,",
-        // Balance before the month: each chosen branch (argument id + 1) and the head
-        // office (argument 1) when 0 is among the chosen ids.
-        "       (SELECT SUM(VELOR_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR(A.CODIGO_CONTA_CONTABIL, M.DATA,",
-        "                                                              B.ARGUMENTO, NULL, NULL, NULL))",
-        "          FROM (SELECT FI.ID_FILIAL + 1 ARGUMENTO",
-        "                  FROM VELOR_FIS.FILIAL FI",
-        "                 WHERE FI.ID_FILIAL IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)",
-        "                UNION ALL",
-        "                SELECT 1 ARGUMENTO",
-        "                  FROM DUAL",
-        "                 WHERE 0 IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)) B) SALDO_ANTERIOR,",
-        "       MV.DEBITO_TOTAL,",
-        "       MV.CREDITO_TOTAL,",
-        "       MV.DEBITO_SEM_ENCERRAMENTO,",
-        "       MV.CREDITO_SEM_ENCERRAMENTO,",
-        "       MV.DEBITO_ENCERRAMENTO,",
-        "       MV.CREDITO_ENCERRAMENTO",
+        "       M.NUMERO MES,",
+        // Balance before the month over the chosen branches (key 1 of the key list).
+        "       VELOR_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR_FILIAIS(A.CODIGO_CONTA_CONTABIL, M.DATA, 1) SALDO_ANTERIOR",
         "  FROM VELOR_FIS.CONTA_CONTABIL A",
-        // The months: their first days under key 2 of the key list.
+        // The months: their first days and their places in the range under key 2 of the key
+        // list; account by account.
         " CROSS JOIN VELOR.CLAUSULA_IN M",
-        // The month's movement per account: from the daily totals (closing entries
-        // included) and, when asked, from the journal, split by origin 9.
-        "  LEFT JOIN (SELECT X.CODIGO_CONTA_CONTABIL,",
-        "                    X.INICIO,",
-        "                    SUM(X.DEBITO_TOTAL) DEBITO_TOTAL,",
-        "                    SUM(X.CREDITO_TOTAL) CREDITO_TOTAL,",
-        "                    SUM(X.DEBITO_SEM_ENCERRAMENTO) DEBITO_SEM_ENCERRAMENTO,",
-        "                    SUM(X.CREDITO_SEM_ENCERRAMENTO) CREDITO_SEM_ENCERRAMENTO,",
-        "                    SUM(X.DEBITO_ENCERRAMENTO) DEBITO_ENCERRAMENTO,",
-        "                    SUM(X.CREDITO_ENCERRAMENTO) CREDITO_ENCERRAMENTO",
-        "               FROM (SELECT SC.CODIGO_CONTA_CONTABIL,",
-        "                            SM.DATA INICIO,",
-        "                            SUM(SC.TOTAL_DEBITO) DEBITO_TOTAL,",
-        "                            SUM(SC.TOTAL_CREDITO) CREDITO_TOTAL,",
-        "                            0 DEBITO_SEM_ENCERRAMENTO,",
-        "                            0 CREDITO_SEM_ENCERRAMENTO,",
-        "                            0 DEBITO_ENCERRAMENTO,",
-        "                            0 CREDITO_ENCERRAMENTO",
-        "                       FROM VELOR.CLAUSULA_IN SM",
-        "                       JOIN VELOR_FIS.SALDO_CONTA SC",
-        "                         ON SC.DATA BETWEEN SM.DATA AND LAST_DAY(SM.DATA)",
-        "                      WHERE SM.CHAVE = 2",
-        "                        AND NVL(SC.ID_FILIAL, 0) IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)",
-        "                      GROUP BY SC.CODIGO_CONTA_CONTABIL, SM.DATA",
-        "                     UNION ALL",
-        "                     SELECT I.CODIGO_CONTA_CONTABIL,",
-        "                            LM.DATA INICIO,",
-        "                            0 DEBITO_TOTAL,",
-        "                            0 CREDITO_TOTAL,",
-        "                            SUM(CASE WHEN LC.ORIGEM <> 9 AND I.TIPO = 'D' THEN I.VALOR ELSE 0 END) DEBITO_SEM_ENCERRAMENTO,",
-        "                            SUM(CASE WHEN LC.ORIGEM <> 9 AND I.TIPO = 'C' THEN I.VALOR ELSE 0 END) CREDITO_SEM_ENCERRAMENTO,",
-        "                            SUM(CASE WHEN LC.ORIGEM = 9 AND I.TIPO = 'D' THEN I.VALOR ELSE 0 END) DEBITO_ENCERRAMENTO,",
-        "                            SUM(CASE WHEN LC.ORIGEM = 9 AND I.TIPO = 'C' THEN I.VALOR ELSE 0 END) CREDITO_ENCERRAMENTO",
-        "                       FROM VELOR.CLAUSULA_IN LM",
-        "                       JOIN VELOR_FIS.LANCAMENTO_CONTABIL LC",
-        "                         ON LC.DATA BETWEEN LM.DATA AND LAST_DAY(LM.DATA)",
-        "                       JOIN VELOR_FIS.ITEM_LANCAMENTO_CONTABIL I",
-        "                         ON I.ID_LANCAMENTO_CONTABIL = LC.ID_LANCAMENTO_CONTABIL",
-        "                      WHERE :P_ENCERRAMENTO = 'S'",
-        "                        AND LM.CHAVE = 2",
-        "                        AND NVL(I.ID_FILIAL, 0) IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)",
-        "                      GROUP BY I.CODIGO_CONTA_CONTABIL, LM.DATA) X",
-        "              GROUP BY X.CODIGO_CONTA_CONTABIL, X.INICIO) MV",
-        "    ON MV.CODIGO_CONTA_CONTABIL = A.CODIGO_CONTA_CONTABIL",
-        "   AND MV.INICIO = M.DATA",
         " WHERE A.CODIGO_EMPRESA = :P_CODIGO_EMPRESA_MATRIZ",
         "   AND M.CHAVE = 2",
         "   AND (:classificacao IS NULL OR SUBSTR(A.CLASSIFICACAO, 1, LENGTH(:classificacao)) = :classificacao)",
+    });
+}
+
+QStringList YearMovementSql() {
+    return lines({
+        // The months' movement per account from the daily totals (closing entries
+        // included) and, when asked, from the journal, split by origin 9.
+        "SELECT /*PRG # 8364*/ SC.CODIGO_CONTA_CONTABIL,",
+        "       SM.NUMERO MES,",
+        "       SUM(SC.TOTAL_DEBITO) DEBITO_TOTAL,",
+        "       SUM(SC.TOTAL_CREDITO) CREDITO_TOTAL,",
+        "       0 DEBITO_SEM_ENCERRAMENTO,",
+        "       0 CREDITO_SEM_ENCERRAMENTO,",
+        "       0 DEBITO_ENCERRAMENTO,",
+        "       0 CREDITO_ENCERRAMENTO",
+        "  FROM VELOR.CLAUSULA_IN SM",
+        "  JOIN VELOR_FIS.SALDO_CONTA SC",
+        "    ON SC.DATA BETWEEN SM.DATA AND LAST_DAY(SM.DATA)",
+        " WHERE SM.CHAVE = 2",
+        "   AND COALESCE(SC.ID_FILIAL, 0) IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)",
+        " GROUP BY SC.CODIGO_CONTA_CONTABIL, SM.NUMERO",
+        "UNION ALL",
+        "SELECT I.CODIGO_CONTA_CONTABIL,",
+        "       LM.NUMERO MES,",
+        "       0 DEBITO_TOTAL,",
+        "       0 CREDITO_TOTAL,",
+        "       SUM(CASE WHEN LC.ORIGEM <> 9 AND I.TIPO = 'D' THEN I.VALOR ELSE 0 END) DEBITO_SEM_ENCERRAMENTO,",
+        "       SUM(CASE WHEN LC.ORIGEM <> 9 AND I.TIPO = 'C' THEN I.VALOR ELSE 0 END) CREDITO_SEM_ENCERRAMENTO,",
+        "       SUM(CASE WHEN LC.ORIGEM = 9 AND I.TIPO = 'D' THEN I.VALOR ELSE 0 END) DEBITO_ENCERRAMENTO,",
+        "       SUM(CASE WHEN LC.ORIGEM = 9 AND I.TIPO = 'C' THEN I.VALOR ELSE 0 END) CREDITO_ENCERRAMENTO",
+        "  FROM VELOR.CLAUSULA_IN LM",
+        "  JOIN VELOR_FIS.LANCAMENTO_CONTABIL LC",
+        "    ON LC.DATA BETWEEN LM.DATA AND LAST_DAY(LM.DATA)",
+        "  JOIN VELOR_FIS.ITEM_LANCAMENTO_CONTABIL I",
+        "    ON I.ID_LANCAMENTO_CONTABIL = LC.ID_LANCAMENTO_CONTABIL",
+        " WHERE :P_ENCERRAMENTO = 'S'",
+        "   AND LM.CHAVE = 2",
+        "   AND NVL(I.ID_FILIAL, 0) IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)",
+        " GROUP BY I.CODIGO_CONTA_CONTABIL, LM.NUMERO",
     });
 }
 
@@ -248,10 +228,21 @@ YearResult RunYearStatement(const YearRequest& request) {
         }
     }
 
-    // The months: their first days under key 2 of the key list.
+    // The months: their first days under key 2 of the key list, numbered from 0.
     LimpaClausulaIn(2);
-    for (size_t i = 0; i < result.mes.size(); ++i)
-        InsereClausulaIn(2, QVariant(QDate(result.ano[i], result.mes[i], 1)));
+    {
+        TQuery q;
+        q.SQL.Assign(QStringList{
+            QStringLiteral("INSERT INTO VELOR.CLAUSULA_IN (CHAVE, NUMERO, DATA)"),
+            QStringLiteral("VALUES (2, :NUMERO, :DATA)"),
+        });
+        for (size_t i = 0; i < result.mes.size(); ++i) {
+            q.ParamByName(QStringLiteral("NUMERO")).SetAsInteger(static_cast<int>(i));
+            q.ParamByName(QStringLiteral("DATA"))
+                .SetAsDateTime(PrimeiroDiaDoMes(result.mes[i], result.ano[i]));
+            q.ExecSQL();
+        }
+    }
 
     auto bind = [&](TQuery& q) {
         for (int i = 0; i < q.Params.Count(); ++i) {
@@ -324,17 +315,40 @@ YearResult RunYearStatement(const YearRequest& request) {
             }
     }
 
-    // Each account's own amounts per month, in one pass over the range.
+    // Each account's own amounts per month: the balances before the months, then the
+    // months' movement, each statement in one pass over the range.
     const auto mesesCount = static_cast<size_t>(meses);
     std::vector<std::vector<YearAmounts>> proprios(result.plano.size());
+    auto mesDe = [&](TField& codigo, TField& numeroMes) -> YearAmounts* {
+        const auto it = porCodigo.constFind(std::llround(codigo.AsFloat()));
+        if (it == porCodigo.constEnd()) return nullptr;
+        const int m = numeroMes.AsInteger();
+        if (m < 0 || m >= meses) return nullptr;
+        std::vector<YearAmounts>& v = proprios[*it];
+        if (v.empty()) v.assign(mesesCount, YearAmounts());
+        return &v[static_cast<size_t>(m)];
+    };
     {
         TQuery q;
         q.SQL.Assign(YearStatementSql());
         bind(q);
         q.Open();
         TField& codigo = q.FieldByName(QStringLiteral("CODIGO_CONTA_CONTABIL"));
-        TField& inicioMes = q.FieldByName(QStringLiteral("INICIO"));
+        TField& numeroMes = q.FieldByName(QStringLiteral("MES"));
         TField& anterior = q.FieldByName(QStringLiteral("SALDO_ANTERIOR"));
+        for (q.First(); !q.Eof(); q.Next()) {
+            const std::int64_t saldo = cents(anterior);
+            if (saldo == 0) continue;
+            if (YearAmounts* a = mesDe(codigo, numeroMes)) a->saldoAnterior = saldo;
+        }
+    }
+    {
+        TQuery q;
+        q.SQL.Assign(YearMovementSql());
+        bind(q);
+        q.Open();
+        TField& codigo = q.FieldByName(QStringLiteral("CODIGO_CONTA_CONTABIL"));
+        TField& numeroMes = q.FieldByName(QStringLiteral("MES"));
         TField& debitoTotal = q.FieldByName(QStringLiteral("DEBITO_TOTAL"));
         TField& creditoTotal = q.FieldByName(QStringLiteral("CREDITO_TOTAL"));
         TField& debitoSem = q.FieldByName(QStringLiteral("DEBITO_SEM_ENCERRAMENTO"));
@@ -342,28 +356,24 @@ YearResult RunYearStatement(const YearRequest& request) {
         TField& debitoEnc = q.FieldByName(QStringLiteral("DEBITO_ENCERRAMENTO"));
         TField& creditoEnc = q.FieldByName(QStringLiteral("CREDITO_ENCERRAMENTO"));
         for (q.First(); !q.Eof(); q.Next()) {
-            const auto it = porCodigo.constFind(std::llround(codigo.AsFloat()));
-            if (it == porCodigo.constEnd()) continue;
-            const QDate dia = DateTimeToQDateTime(inicioMes.AsDateTime()).date();
-            const int m = (dia.year() - p.ano) * 12 + dia.month() - p.mes;
-            if (m < 0 || m >= meses) continue;
-            std::vector<YearAmounts>& v = proprios[*it];
-            if (v.empty()) v.assign(mesesCount, YearAmounts());
-            YearAmounts& a = v[static_cast<size_t>(m)];
-            a.saldoAnterior = cents(anterior);
-            a.debitoTotal = cents(debitoTotal);
-            a.creditoTotal = cents(creditoTotal);
-            if (p.desconsiderarEncerramento) {
-                a.debito = cents(debitoSem);
-                a.credito = cents(creditoSem);
-                a.debitoEncerramento = cents(debitoEnc);
-                a.creditoEncerramento = cents(creditoEnc);
-            } else {
-                a.debito = a.debitoTotal;
-                a.credito = a.creditoTotal;
-            }
+            YearAmounts* a = mesDe(codigo, numeroMes);
+            if (!a) continue;
+            a->debitoTotal += cents(debitoTotal);
+            a->creditoTotal += cents(creditoTotal);
+            a->debito += cents(debitoSem);
+            a->credito += cents(creditoSem);
+            a->debitoEncerramento += cents(debitoEnc);
+            a->creditoEncerramento += cents(creditoEnc);
         }
     }
+    // Without the closing entries apart, the month's debits and credits are all of them.
+    if (!p.desconsiderarEncerramento)
+        for (std::vector<YearAmounts>& v : proprios)
+            for (YearAmounts& a : v) {
+                a.debito = a.debitoTotal;
+                a.credito = a.creditoTotal;
+                a.debitoEncerramento = a.creditoEncerramento = 0;
+            }
 
     // The monthly statement's rows: each account C up to the level limit carries the sums of
     // the accounts F whose classification begins with C's and passes the filter, one row per

@@ -827,6 +827,34 @@ bool inlineSaldoAnterior(std::vector<Node>& seq, size_t i, const QStringList& pa
     return true;
 }
 
+constexpr const char* kSaldoAnteriorFiliais = "VELOR_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR_FILIAIS";
+
+// SALDO_ANTERIOR_FILIAIS(account, day, key) written in place as the sum of the inlined
+// SALDO_ANTERIOR over the key's branches, for the same reason.
+bool inlineSaldoAnteriorFiliais(std::vector<Node>& seq, size_t i, const QStringList& params,
+                                int& subqueries) {
+    auto args = splitCommas(seq[i + 1].kids);
+    if (args.size() != 3) return false;
+    QStringList a;
+    for (size_t k = 0; k < 3; ++k) {
+        toPostgres(args[k], params, subqueries);
+        a << QLatin1Char('(') + render(args[k]) + QLatin1Char(')');
+    }
+    seq[i] = word(
+        QStringLiteral(
+            "(CASE WHEN %1 IS NULL OR %2 IS NULL OR %3 IS NULL THEN NULL ELSE "
+            "COALESCE((SELECT SUM(COALESCE((SELECT ORA_S.SALDO FROM velor_fis.saldo_acumulado "
+            "ORA_S WHERE ORA_S.CODIGO_CONTA_CONTABIL = CAST(%1 AS BIGINT) AND ORA_S.FILIAL = "
+            "ORA_B.ARGUMENTO AND ORA_S.DIA < CAST(%2 AS DATE) ORDER BY ORA_S.DIA DESC LIMIT 1), "
+            "0.00)) FROM (SELECT ORA_F.ID_FILIAL + 1 AS ARGUMENTO FROM velor_fis.filial ORA_F "
+            "WHERE ORA_F.ID_FILIAL IN (SELECT ORA_K.NUMERO FROM %4 ORA_K WHERE "
+            "ORA_K.CHAVE = %3) UNION ALL SELECT 1 WHERE 0 IN (SELECT ORA_K.NUMERO FROM "
+            "%4 ORA_K WHERE ORA_K.CHAVE = %3)) ORA_B), 0.00) END)")
+            .arg(a[0], a[1], a[2], pgTable(QStringLiteral("VELOR.CLAUSULA_IN"))));
+    seq.erase(seq.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    return true;
+}
+
 bool startsQuery(const std::vector<Node>& kids) {
     return !kids.empty() && (isWord(kids[0], "SELECT") || isWord(kids[0], "WITH"));
 }
@@ -942,6 +970,10 @@ void toPostgres(std::vector<Node>& seq, const QStringList& params, int& subqueri
         } else if (n.call && n.oracleName == QLatin1String(kSaldoAnterior) && i + 1 < seq.size() &&
                    seq[i + 1].kind == Kind::Group &&
                    inlineSaldoAnterior(seq, i, params, subqueries)) {
+            continue;
+        } else if (n.call && n.oracleName == QLatin1String(kSaldoAnteriorFiliais) &&
+                   i + 1 < seq.size() && seq[i + 1].kind == Kind::Group &&
+                   inlineSaldoAnteriorFiliais(seq, i, params, subqueries)) {
             continue;
         } else if (n.call && n.oracleName.contains(QLatin1Char('.'))) {
             n.text = pgRoutine(n.oracleName);

@@ -315,6 +315,34 @@ LANGUAGE sql STABLE PARALLEL SAFE AS $$
          END
 $$;
 
+-- SALDO_ANTERIOR_FILIAIS(account, first day, key): SALDO_ANTERIOR summed over the branches
+-- whose ids the key list holds under the key: each listed branch of the table of branches
+-- (argument id + 1) and the head office (argument 1) when 0 is listed.
+CREATE FUNCTION velor_fis.pkg_conta_contabil_saldo_anterior_filiais(
+    p_conta numeric, p_data timestamp, p_chave numeric) RETURNS numeric
+LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  IF p_conta IS NULL OR p_data IS NULL OR p_chave IS NULL THEN
+    RETURN NULL;
+  END IF;
+  RETURN coalesce((SELECT sum(coalesce((SELECT s.saldo
+                                          FROM velor_fis.saldo_acumulado s
+                                         WHERE s.codigo_conta_contabil = p_conta::bigint
+                                           AND s.filial = b.argumento
+                                           AND s.dia < p_data::date
+                                         ORDER BY s.dia DESC
+                                         LIMIT 1), 0.00))
+                     FROM (SELECT fi.id_filial::bigint + 1 AS argumento
+                             FROM velor_fis.filial fi
+                            WHERE fi.id_filial IN (SELECT c.numero FROM pg_temp.clausula_in c
+                                                    WHERE c.chave = p_chave)
+                           UNION ALL
+                           SELECT 1
+                            WHERE 0 IN (SELECT c.numero FROM pg_temp.clausula_in c
+                                         WHERE c.chave = p_chave)) b), 0.00);
+END
+$$;
+
 -- --- VELOR_FIS.PKG_CONTABILIZACAO ---
 
 -- NULL, or the days ("dd/mm/yyyy, dd/mm/yyyy") of the company's closing releases on or

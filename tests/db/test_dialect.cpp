@@ -11,7 +11,8 @@ namespace {
 
 const std::set<std::string> kFunctions = {
     "VELOR.PKG_VELOR.GET_EMPRESA", "VELOR_FIS.PKG_CONTA_CONTABIL.NIVEL",
-    "VELOR_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR", "VELOR.PKG_ERRO.MENSAGEM_ERRO"};
+    "VELOR_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR", "VELOR.PKG_ERRO.MENSAGEM_ERRO",
+    "VELOR_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR_FILIAIS"};
 const std::set<std::string> kProcedures = {
     "VELOR.PKG_VELOR.SET_EMPRESA", "VELOR.SET_NLS_PARAMETERS",
     "VELOR_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA",
@@ -172,6 +173,17 @@ TEST(Dialect, RewritesStatementsForPostgreSQL) {
          "ORA_S.CODIGO_CONTA_CONTABIL = CAST((A.CODIGO) AS BIGINT) AND ORA_S.FILIAL = "
          "CAST((B.ARG) AS BIGINT) AND ORA_S.DIA < CAST(($1) AS DATE) ORDER BY ORA_S.DIA DESC "
          "LIMIT 1), 0.00) END) S FROM T A, U B"},
+        // summed over the branches of a key of the key list: the same seek per branch
+        {"select velor_fis.pkg_conta_contabil.saldo_anterior_filiais(a.codigo, m.data, :k) s "
+         "from t a, u m",
+         "SELECT (CASE WHEN (A.CODIGO) IS NULL OR (M.DATA) IS NULL OR ($1) IS NULL THEN NULL ELSE "
+         "COALESCE((SELECT SUM(COALESCE((SELECT ORA_S.SALDO FROM velor_fis.saldo_acumulado ORA_S "
+         "WHERE ORA_S.CODIGO_CONTA_CONTABIL = CAST((A.CODIGO) AS BIGINT) AND ORA_S.FILIAL = "
+         "ORA_B.ARGUMENTO AND ORA_S.DIA < CAST((M.DATA) AS DATE) ORDER BY ORA_S.DIA DESC LIMIT "
+         "1), 0.00)) FROM (SELECT ORA_F.ID_FILIAL + 1 AS ARGUMENTO FROM velor_fis.filial ORA_F "
+         "WHERE ORA_F.ID_FILIAL IN (SELECT ORA_K.NUMERO FROM pg_temp.clausula_in ORA_K WHERE "
+         "ORA_K.CHAVE = ($1)) UNION ALL SELECT 1 WHERE 0 IN (SELECT ORA_K.NUMERO FROM "
+         "pg_temp.clausula_in ORA_K WHERE ORA_K.CHAVE = ($1))) ORA_B), 0.00) END) S FROM T A, U M"},
         {"select velor_fis.pkg_conta_contabil.saldo_anterior(a.codigo, :d, 1, 'x', null, null) s "
          "from t a",
          "SELECT velor_fis.pkg_conta_contabil_saldo_anterior(A.CODIGO, $1, 1, 'x', NULL, NULL) S "

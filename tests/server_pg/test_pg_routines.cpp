@@ -111,6 +111,68 @@ TEST_F(PgRoutines, PreviousBalancesAgreeAfterTheSamePostings) {
     EXPECT_NE(server.find(std::to_string(caixa) + ",5,2024-02-05,0.20,0.30"), std::string::npos);
 }
 
+// The previous balance summed over the branches of a key of the key list: the listed
+// branches of the table of branches and the head office when 0 is listed; an id that is
+// no branch adds nothing.
+TEST_F(PgRoutines, PreviousBalancesOverListedBranchesAgree) {
+    postEntries();
+    struct Lista {
+        std::vector<const char*> ids;
+        const char* caixaAntesDeFevereiro;  // by hand
+    };
+    const std::vector<Lista> listas = {{{}, "0.00"},
+                                       {{"0"}, "107.77"},
+                                       {{"5"}, "0.10"},
+                                       {{"0", "5"}, "107.87"},
+                                       {{"7", "5"}, "0.10"}};
+    const std::vector<const char*> days = {"2023-12-31", "2024-01-11", "2024-02-01",
+                                           "2024-02-06", "2024-03-16", "2030-01-01"};
+    for (const Lista& l : listas) {
+        SCOPED_TRACE(l.caixaAntesDeFevereiro);
+        lite->exec("DELETE FROM VELOR_CLAUSULA_IN");
+        pg->exec("DELETE FROM pg_temp.clausula_in");
+        for (const std::string id : l.ids) {
+            lite->exec("INSERT INTO VELOR_CLAUSULA_IN(CHAVE, NUMERO) VALUES(1, " + id + ")");
+            pg->exec("INSERT INTO pg_temp.clausula_in(chave, numero) VALUES(1, " + id + ")");
+        }
+        for (std::int64_t account : {caixa, banco, clientes, fornecedores, circulante})
+            for (const char* day : days) {
+                const std::string args = std::to_string(account) + ", '" + day + " 00:00:00', 1";
+                EXPECT_EQ(onPg("velor_fis.pkg_conta_contabil_saldo_anterior_filiais", args),
+                          onLite("VELOR_FIS_PKG_CONTA_CONTABIL_SALDO_ANTERIOR_FILIAIS", args))
+                    << args;
+            }
+        const std::string caixaFev = std::to_string(caixa) + ", '2024-02-01 00:00:00', 1";
+        EXPECT_EQ(onPg("velor_fis.pkg_conta_contabil_saldo_anterior_filiais", caixaFev),
+                  l.caixaAntesDeFevereiro);
+        // Another key holds nothing.
+        EXPECT_EQ(onLite("VELOR_FIS_PKG_CONTA_CONTABIL_SALDO_ANTERIOR_FILIAIS",
+                         std::to_string(caixa) + ", '2024-02-01', 3"),
+                  "0.00");
+    }
+    EXPECT_EQ(onPg("velor_fis.pkg_conta_contabil_saldo_anterior_filiais",
+                   std::to_string(caixa) + ", NULL, 1"),
+              "NULL");
+    EXPECT_EQ(onLite("VELOR_FIS_PKG_CONTA_CONTABIL_SALDO_ANTERIOR_FILIAIS",
+                     std::to_string(caixa) + ", NULL, 1"),
+              "NULL");
+    const std::vector<std::pair<const char*, const char*>> bad = {
+        {"1, 'ontem', 1", "ORA-01858"},
+        {"1, '2024-01-01'", "ORA-06550"},
+        {"'x', '2024-01-01', 1", "ORA-01722"}};
+    for (const auto& [args, code] : bad) {
+        std::string message;
+        try {
+            servertest::scalar(
+                *lite, std::string("SELECT VELOR_FIS_PKG_CONTA_CONTABIL_SALDO_ANTERIOR_FILIAIS(") +
+                           args + ")");
+        } catch (const std::exception& e) {
+            message = e.what();
+        }
+        EXPECT_NE(message.find(code), std::string::npos) << args << " -> " << message;
+    }
+}
+
 TEST_F(PgRoutines, ClosingReleasesAgree) {
     const std::vector<std::pair<const char*, const char*>> cases = {
         {"1, '2024-02-01 00:00:00'", "NULL"},
