@@ -8,8 +8,11 @@
 #include "platform/db/DB.h"
 #include "platform/report/Layout.h"
 #include "routines/U_VELOR.h"
+#include "trial_balance_dialog/LayoutParts.h"
 
 namespace trial_balance {
+
+using namespace layout_parts;
 
 namespace {
 
@@ -17,40 +20,6 @@ constexpr double kFullWidth = 284.30;
 constexpr double kAmount = 13.6;  // an amount column
 constexpr double kLetter = 1.6;   // its letter
 constexpr double kSize = 4.8;     // points of the detail line
-
-template <class T>
-T* place(TppBand* band, const QString& name, double left, double top, double width, double height) {
-    T* item = band->Add<T>(name);
-    item->Left = left;
-    item->Top = top;
-    item->Width = width;
-    item->Height = height;
-    return item;
-}
-
-void font(TppComponent* c, double size, bool bold = false, bool italic = false) {
-    c->Font.Name = QStringLiteral("Arial");
-    c->Font.Size = size;
-    c->Font.Bold = bold;
-    c->Font.Italic = italic;
-}
-
-TppLabel* label(TppBand* band, const QString& name, const QString& caption, double left, double top,
-                double width, double size, TAlignment align = taLeftJustify, bool italic = false,
-                bool bold = false) {
-    auto* l = place<TppLabel>(band, name, left, top, width, size * 0.3528 * 1.2);
-    l->Caption = caption;
-    l->Alignment = align;
-    font(l, size, bold, italic);
-    return l;
-}
-
-TppLine* line(TppBand* band, const QString& name, double left, double top, double width) {
-    auto* l = place<TppLine>(band, name, left, top, width, 0.26);
-    l->Weight = 0.75;
-    l->Position = lpTop;
-    return l;
-}
 
 QString letter(std::int64_t c) {
     return c > 0 ? QStringLiteral("D") : (c < 0 ? QStringLiteral("C") : QString());

@@ -9,6 +9,9 @@
 #include "platform/db/DB.h"
 #include "platform/report/Layout.h"
 #include "routines/U_VELOR.h"
+#include "trial_balance_dialog/LayoutParts.h"
+
+using namespace trial_balance::layout_parts;
 
 namespace {
 
@@ -19,34 +22,6 @@ const QString kWarningSample = QStringLiteral(
     "dias 99/99/9999, "
     "99/99/9999... etc...  que ainda não foram reprocessadas.");
 
-template <class T>
-T* place(TppBand* band, const QString& name, double left, double top, double width, double height) {
-    T* item = band->Add<T>(name);
-    item->Left = left;
-    item->Top = top;
-    item->Width = width;
-    item->Height = height;
-    return item;
-}
-
-void font(TppComponent* c, double size, bool bold = false, bool italic = false) {
-    c->Font.Name = QStringLiteral("Arial");
-    c->Font.Size = size;
-    c->Font.Bold = bold;
-    c->Font.Italic = italic;
-}
-
-TppLabel* label(TppBand* band, const QString& name, const QString& caption, double left, double top,
-                double width, double size, TAlignment align = taLeftJustify, bool italic = false,
-                bool bold = false) {
-    // A line of text as high as its font.
-    auto* l = place<TppLabel>(band, name, left, top, width, size * 0.3528 * 1.2);
-    l->Caption = caption;
-    l->Alignment = align;
-    font(l, size, bold, italic);
-    return l;
-}
-
 TppDBText* dbText(TppBand* band, TppDBPipeline* pipeline, const QString& name, const QString& field,
                   double left, double top, double width, double size,
                   TAlignment align = taLeftJustify, bool italic = false) {
@@ -56,13 +31,6 @@ TppDBText* dbText(TppBand* band, TppDBPipeline* pipeline, const QString& name, c
     t->Alignment = align;
     font(t, size, false, italic);
     return t;
-}
-
-TppLine* line(TppBand* band, const QString& name, double left, double top, double width) {
-    auto* l = place<TppLine>(band, name, left, top, width, 0.26);
-    l->Weight = 0.75;
-    l->Position = lpTop;
-    return l;
 }
 
 }  // namespace
