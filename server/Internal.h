@@ -82,5 +82,7 @@ bool hasSchema(sqlite3* db);
 void createSessionObjects(sqlite3* db);
 // Registers the stored routines and the session helpers on the connection.
 void registerRoutines(Connection& c);
+// Registers the table function CONFERE_DIARIO (the books against the journal).
+void registerJournalProof(Connection& c);
 
 }  // namespace server::detail

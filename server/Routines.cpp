@@ -33,7 +33,7 @@ constexpr RoutineInfo kRoutines[] = {
     {"VELOR_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS", false},
     {"VELOR_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR", false},
     {"VELOR_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR_FILIAIS", false},
-    {"VELOR_FIS.PKG_CONTA_CONTABIL.DIARIO_ANTERIOR", false},
+    {"VELOR_FIS.PKG_CONTA_CONTABIL.CONFERE_DIARIO", false},
     {"VELOR_FIS.PKG_CONTABILIZACAO.VERIFICA_LIBERACAO", false},
     {"VELOR_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA", true},
     {"VELOR_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA", true},
@@ -491,93 +491,6 @@ void fnSaldoAnterior(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
                             [](void* p) { delete static_cast<PreviousBalanceMemo*>(p); });
 }
 
-// DIARIO_ANTERIOR(account, first day, branch id, memo): the sum of the journal's items
-// (every origin, debit positive) of the account and branch (0 = head office) dated before
-// the first day. The first call of a statement reads the whole journal once, without
-// sorting it, into per-account-and-branch sums in cents; the others look them up. The memo
-// hangs on the fourth argument, which the statement writes as a constant.
-struct JournalBeforeMemo {
-    std::string given;     // the first day as the statement passed it
-    std::string firstDay;  // "YYYY-MM-DD 00:00:00"
-    std::unordered_map<std::uint64_t, std::int64_t> cents;  // (account << 24 | branch) -> cents
-};
-
-std::uint64_t journalKey(std::int64_t account, std::int64_t branch) {
-    return (static_cast<std::uint64_t>(account) << 24) ^ static_cast<std::uint64_t>(branch);
-}
-
-void loadJournalBefore(Connection::Impl& impl, JournalBeforeMemo& memo) {
-    // Entries dated before the first day, by id.
-    std::vector<bool> before;
-    Stmt& entries = impl.cached(
-        "SELECT ID_LANCAMENTO_CONTABIL FROM VELOR_FIS_LANCAMENTO_CONTABIL WHERE DATA < ?1");
-    // The day alone: a date stored with or without its time of day compares right.
-    entries.reset().bind(1, memo.firstDay.substr(0, 10));
-    while (entries.step()) {
-        const std::int64_t id = entries.int64(0);
-        if (id < 0) continue;
-        if (static_cast<std::uint64_t>(id) >= before.size()) before.resize(id * 2 + 1024);
-        before[id] = true;
-    }
-    sqlite3_reset(entries.get());
-    Stmt& items = impl.cached(
-        "SELECT ID_LANCAMENTO_CONTABIL, CODIGO_CONTA_CONTABIL, COALESCE(ID_FILIAL, 0), TIPO, "
-        "VALOR FROM VELOR_FIS_ITEM_LANCAMENTO_CONTABIL");
-    items.reset();
-    sqlite3_stmt* st = items.get();
-    while (items.step()) {
-        const std::int64_t entry = sqlite3_column_int64(st, 0);
-        if (entry < 0 || static_cast<std::uint64_t>(entry) >= before.size() || !before[entry])
-            continue;
-        const std::int64_t value = std::llround(sqlite3_column_double(st, 4) * 100.0);
-        const unsigned char* kind = sqlite3_column_text(st, 3);
-        const bool debit = kind && kind[0] == 'D';
-        memo.cents[journalKey(sqlite3_column_int64(st, 1), sqlite3_column_int64(st, 2))] +=
-            debit ? value : -value;
-    }
-    sqlite3_reset(st);
-}
-
-void fnDiarioAnterior(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    if (argc != 4)
-        return fail(ctx, "ORA-06550: PKG_CONTA_CONTABIL.DIARIO_ANTERIOR espera quatro argumentos");
-    if (isNull(argv[0]) || isNull(argv[1]) || isNull(argv[2])) return sqlite3_result_null(ctx);
-    std::int64_t code = 0, branch = 0;
-    if (!accountCode(argv[0], code) || !accountCode(argv[2], branch))
-        return fail(ctx, "ORA-01722: número inválido em PKG_CONTA_CONTABIL.DIARIO_ANTERIOR");
-    auto* memo = static_cast<JournalBeforeMemo*>(sqlite3_get_auxdata(ctx, 3));
-    bool newMemo = false;
-    try {
-        // The day as the statement wrote it: parsed again only when it changes.
-        const std::string given = textOf(argv[1]);
-        if (!memo || memo->given != given) {
-            std::string iso;
-            int y, m, d;
-            if (!((given.size() >= 10 && given[4] == '-' &&
-                   parseIsoDay(given.substr(0, 10), y, m, d)) ||
-                  (nlsDate(argv[1], iso) && parseIsoDay(iso.substr(0, 10), y, m, d))))
-                return fail(ctx, "ORA-01858: data inválida ('" + given + "')");
-            iso = isoDay(y, m, d);
-            if (!memo) {
-                memo = new JournalBeforeMemo;
-                newMemo = true;
-            }
-            memo->given = given;
-            memo->firstDay = iso;
-            memo->cents.clear();
-            loadJournalBefore(implOf(ctx), *memo);
-        }
-        const auto it = memo->cents.find(journalKey(code, branch));
-        const std::int64_t cents = it == memo->cents.end() ? 0 : it->second;
-        sqlite3_result_double(ctx, static_cast<double>(cents) / 100.0);
-    } catch (const std::exception& e) {
-        fail(ctx, e.what());
-    }
-    if (newMemo)
-        sqlite3_set_auxdata(ctx, 3, memo,
-                            [](void* p) { delete static_cast<JournalBeforeMemo*>(p); });
-}
-
 // The branch arguments of a key of the key list and one account's running balances in
 // them, held as a statement's auxiliary data on the key argument: the branch arguments are
 // read at the statement's first call, an account's rows when the account changes.
@@ -743,7 +656,6 @@ void registerRoutines(Connection& c) {
         {"VELOR_FIS_PKG_CONTA_CONTABIL_POSSUI_FILHOS", -1, false, fnPossuiFilhos},
         {"VELOR_FIS_PKG_CONTA_CONTABIL_SALDO_ANTERIOR", -1, false, fnSaldoAnterior},
         {"VELOR_FIS_PKG_CONTA_CONTABIL_SALDO_ANTERIOR_FILIAIS", -1, false, fnSaldoAnteriorFiliais},
-        {"VELOR_FIS_PKG_CONTA_CONTABIL_DIARIO_ANTERIOR", -1, false, fnDiarioAnterior},
         {"VELOR_FIS_PKG_CONTABILIZACAO_VERIFICA_LIBERACAO", -1, false, fnVerificaLiberacao},
         {"VELOR_FIS_PKG_INCONSISTENCIA_CONTABIL_GRAVA_INCONSISTENCIA", 0, false,
          fnGravaInconsistencia},
@@ -756,6 +668,7 @@ void registerRoutines(Connection& c) {
                                        nullptr) != SQLITE_OK)
             throwEngine(c.db(), std::string("registrar ") + f.name);
     }
+    registerJournalProof(c);
 }
 
 }  // namespace server::detail

@@ -100,8 +100,8 @@ namespace trial_balance {
 void ConfereComDiario(TrialBalanceCheck& check, const TrialBalanceRequest& request, int matriz) {
     if (!check.aplica) return;
     TQuery q;
-    // On a database file the engine sums the journal before the month itself; a server
-    // groups it in the statement (its hash aggregation reads the history once already).
+    // On a database file the engine compares the books with the journal itself; a server
+    // groups them in the statement (its hash aggregation reads the history once already).
     TDatabase* base = TDatabase::FindDatabase(q.DatabaseName);
     if (base && !base->Connected()) base->Open();
     const bool arquivo =

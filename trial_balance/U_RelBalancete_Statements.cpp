@@ -276,14 +276,30 @@ QStringList RelatorioSql() {
     });
 }
 
-QStringList ConferenciaDiarioSql(bool anteriorNoServidor) {
+QStringList ConferenciaDiarioSql(bool noServidor) {
+    if (noServidor) {
+        // The engine compares every account and branch itself and returns those that
+        // disagree; only they are named and ordered here.
+        return lines({
+            "SELECT /*PRG # 8364*/ C.CLASSIFICACAO,",
+            "       D.CODIGO_FILIAL,",
+            "       D.SALDO_ANTERIOR,",
+            "       D.DIARIO_ANTERIOR,",
+            "       D.SALDO_DEBITO,",
+            "       D.DIARIO_DEBITO,",
+            "       D.SALDO_CREDITO,",
+            "       D.DIARIO_CREDITO",
+            "  FROM VELOR_FIS.PKG_CONTA_CONTABIL.CONFERE_DIARIO(:P_DATA_INICIAL, :P_CODIGO_EMPRESA_MATRIZ, 1) D",
+            "  JOIN VELOR_FIS.CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = D.CODIGO_CONTA_CONTABIL",
+            " ORDER BY C.CLASSIFICACAO, D.CODIGO_FILIAL",
+        });
+    }
     // COALESCE and CASE rather than NVL and DECODE: the journal's history passes through them.
-    QStringList sql = lines({
+    return lines({
         "SELECT /*PRG # 8364*/ C.CLASSIFICACAO,",
         "       P.CODIGO_FILIAL,",
         "       P.SALDO_ANTERIOR,",
-        anteriorNoServidor ? "       P.DIARIO_ANTERIOR,"
-                           : "       COALESCE(H.ANTERIOR, 0) DIARIO_ANTERIOR,",
+        "       COALESCE(H.ANTERIOR, 0) DIARIO_ANTERIOR,",
         "       COALESCE(S.DEBITO, 0) SALDO_DEBITO,",
         "       COALESCE(J.DEBITO, 0) DIARIO_DEBITO,",
         "       COALESCE(S.CREDITO, 0) SALDO_CREDITO,",
@@ -295,9 +311,7 @@ QStringList ConferenciaDiarioSql(bool anteriorNoServidor) {
         "               B.CODIGO_FILIAL,",
         "               COALESCE(VELOR_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR(A.CODIGO_CONTA_CONTABIL, :P_DATA_INICIAL,",
         "                                                                   B.ID_FILIAL + 1, NULL, NULL, NULL), 0) SALDO_ANTERIOR,",
-        // The journal before the month, summed by the server in one reading.
-        anteriorNoServidor ? "               VELOR_FIS.PKG_CONTA_CONTABIL.DIARIO_ANTERIOR(A.CODIGO_CONTA_CONTABIL, :P_DATA_INICIAL, B.ID_FILIAL, NULL) DIARIO_ANTERIOR"
-                           : "               0 DIARIO_ANTERIOR",
+        "               0 DIARIO_ANTERIOR",
         "          FROM VELOR_FIS.CONTA_CONTABIL A",
         "          JOIN (SELECT FI.ID_FILIAL, FI.CODIGO_FILIAL",
         "                  FROM VELOR_FIS.FILIAL FI",
@@ -333,32 +347,23 @@ QStringList ConferenciaDiarioSql(bool anteriorNoServidor) {
         "              GROUP BY I.CODIGO_CONTA_CONTABIL, COALESCE(I.ID_FILIAL, 0)) J",
         "    ON J.CODIGO_CONTA_CONTABIL = P.CODIGO_CONTA_CONTABIL",
         "   AND J.ID_FILIAL = P.ID_FILIAL",
-    });
-    if (anteriorNoServidor) {
-        sql << QStringLiteral(" WHERE P.SALDO_ANTERIOR <> P.DIARIO_ANTERIOR");
-    } else {
-        sql << lines({
         // ... and everything before the month, debit positive.
-            "  LEFT JOIN (SELECT I.CODIGO_CONTA_CONTABIL,",
-            "                    COALESCE(I.ID_FILIAL, 0) ID_FILIAL,",
-            "                    SUM(CASE WHEN I.TIPO = 'D' THEN I.VALOR ELSE -I.VALOR END) ANTERIOR",
-            "               FROM VELOR_FIS.LANCAMENTO_CONTABIL LC",
-            "               JOIN VELOR_FIS.ITEM_LANCAMENTO_CONTABIL I",
-            "                 ON I.ID_LANCAMENTO_CONTABIL = LC.ID_LANCAMENTO_CONTABIL",
-            "              WHERE LC.DATA < :P_DATA_INICIAL",
-            "                AND COALESCE(I.ID_FILIAL, 0) IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)",
-            "              GROUP BY I.CODIGO_CONTA_CONTABIL, COALESCE(I.ID_FILIAL, 0)) H",
-            "    ON H.CODIGO_CONTA_CONTABIL = P.CODIGO_CONTA_CONTABIL",
-            "   AND H.ID_FILIAL = P.ID_FILIAL",
-            " WHERE P.SALDO_ANTERIOR <> COALESCE(H.ANTERIOR, 0)",
-        });
-    }
-    sql << lines({
+        "  LEFT JOIN (SELECT I.CODIGO_CONTA_CONTABIL,",
+        "                    COALESCE(I.ID_FILIAL, 0) ID_FILIAL,",
+        "                    SUM(CASE WHEN I.TIPO = 'D' THEN I.VALOR ELSE -I.VALOR END) ANTERIOR",
+        "               FROM VELOR_FIS.LANCAMENTO_CONTABIL LC",
+        "               JOIN VELOR_FIS.ITEM_LANCAMENTO_CONTABIL I",
+        "                 ON I.ID_LANCAMENTO_CONTABIL = LC.ID_LANCAMENTO_CONTABIL",
+        "              WHERE LC.DATA < :P_DATA_INICIAL",
+        "                AND COALESCE(I.ID_FILIAL, 0) IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)",
+        "              GROUP BY I.CODIGO_CONTA_CONTABIL, COALESCE(I.ID_FILIAL, 0)) H",
+        "    ON H.CODIGO_CONTA_CONTABIL = P.CODIGO_CONTA_CONTABIL",
+        "   AND H.ID_FILIAL = P.ID_FILIAL",
+        " WHERE P.SALDO_ANTERIOR <> COALESCE(H.ANTERIOR, 0)",
         "    OR COALESCE(S.DEBITO, 0) <> COALESCE(J.DEBITO, 0)",
         "    OR COALESCE(S.CREDITO, 0) <> COALESCE(J.CREDITO, 0)",
         " ORDER BY C.CLASSIFICACAO, P.CODIGO_FILIAL",
     });
-    return sql;
 }
 
 QStringList LiberacaoSql() {

@@ -245,3 +245,106 @@ TEST_F(Routines, PreviousBalanceArgumentsAndErrors) {
     EXPECT_EQ(error(fn + ", 'ontem', 1, NULL, NULL, NULL)").rfind("ORA-01858", 0), 0u);
     EXPECT_EQ(error(fn + ")").rfind("ORA-06550", 0), 0u);
 }
+
+// CONFERE_DIARIO: the pairs (account, branch) whose balances disagree with the journal for
+// a month. Entries on the first and last days of March and on 01/04; one journal item
+// raised by 0,01 behind the balances' back shows in the month it falls in and, as the
+// balance before, in the months after it, never in the months before.
+TEST_F(Routines, JournalProofFindsTheMonthOfAChangedItem) {
+    Builder b(*c);
+    b.addCompany(1, "Um");
+    const auto x = b.addAccount(1, "1", 1, "X");
+    const auto y = b.addAccount(1, "2", 2, "Y");
+    for (const char* day : {"2024-02-29", "2024-03-01", "2024-03-31", "2024-04-01"})
+        b.post({1, day, 1, day, {{x, {}, 'D', 1000}, {y, {}, 'C', 1000}}});
+    c->exec("INSERT INTO VELOR_CLAUSULA_IN(CHAVE, NUMERO) VALUES (1, 0)");
+    // The rows of a month: "account previous-read previous-summed debits-read debits-summed".
+    auto proof = [&](const std::string& firstDay) {
+        return scalar(
+            *c,
+            "SELECT COALESCE(GROUP_CONCAT(CODIGO_CONTA_CONTABIL || ' ' || "
+            "SALDO_ANTERIOR || ' ' || DIARIO_ANTERIOR || ' ' || SALDO_DEBITO || ' ' || "
+            "DIARIO_DEBITO, ';'), '') FROM VELOR_FIS_PKG_CONTA_CONTABIL_CONFERE_DIARIO('" +
+                firstDay + " 00:00:00', 1, 1)");
+    };
+    for (const char* month : {"2024-02-01", "2024-03-01", "2024-04-01", "2024-05-01"})
+        EXPECT_EQ(proof(month), "") << month;
+
+    struct Case {
+        const char* changed;  // the entry whose debit is raised
+        const char* month;
+        const char* expected;  // X's row but its code, or none
+    } cases[] = {
+        {"2024-03-01", "2024-02-01", nullptr},
+        {"2024-03-01", "2024-03-01", " 10.0 10.0 20.0 20.01"},
+        {"2024-03-01", "2024-04-01", " 30.0 30.01 10.0 10.0"},
+        {"2024-03-31", "2024-03-01", " 10.0 10.0 20.0 20.01"},
+        {"2024-03-31", "2024-04-01", " 30.0 30.01 10.0 10.0"},
+        {"2024-04-01", "2024-03-01", nullptr},
+        {"2024-04-01", "2024-04-01", " 30.0 30.0 10.0 10.01"},
+        {"2024-02-29", "2024-03-01", " 10.0 10.01 20.0 20.0"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.changed) + " in " + k.month);
+        const std::string where =
+            "WHERE TIPO = 'D' AND ID_LANCAMENTO_CONTABIL = (SELECT "
+            "ID_LANCAMENTO_CONTABIL FROM VELOR_FIS_LANCAMENTO_CONTABIL "
+            "WHERE HISTORICO = '" +
+            std::string(k.changed) + "')";
+        c->exec("UPDATE VELOR_FIS_ITEM_LANCAMENTO_CONTABIL SET VALOR = VALOR + 0.01 " + where);
+        EXPECT_EQ(proof(k.month), k.expected ? std::to_string(x) + k.expected : "");
+        c->exec("UPDATE VELOR_FIS_ITEM_LANCAMENTO_CONTABIL SET VALOR = VALOR - 0.01 " + where);
+    }
+}
+
+// A running balance with no journal behind it is named; the other companies' items and the
+// branches not listed are not the proof's.
+TEST_F(Routines, JournalProofReadsOnlyTheChartAndTheListedBranches) {
+    Builder b(*c);
+    b.addCompany(1, "Um");
+    b.addCompany(2, "Dois");
+    const auto x = b.addAccount(1, "1", 1, "X");
+    const auto y = b.addAccount(1, "2", 2, "Y");
+    const auto z = b.addAccount(1, "3", 3, "Z");
+    const auto w = b.addAccount(2, "1", 1, "W");
+    const auto v = b.addAccount(2, "2", 2, "V");
+    BranchRow filial;
+    filial.owner = 1;
+    filial.branchCompany = 2;
+    filial.code = 7;
+    const auto branch = b.addBranch(filial);
+    b.post({1, "2024-02-10", 1, "a", {{x, branch, 'D', 500}, {y, branch, 'C', 500}}});
+    b.post({2, "2024-02-10", 1, "b", {{w, {}, 'D', 700}, {v, {}, 'C', 700}}});
+    // Two cents before March in Z's running balance of the head office (argument 1).
+    c->exec("INSERT INTO VELOR_FIS_SALDO_ACUMULADO VALUES (" + std::to_string(z) + ", 1, " +
+            std::to_string(19700) + ", 2)");
+    c->exec(
+        "UPDATE VELOR_FIS_ITEM_LANCAMENTO_CONTABIL SET VALOR = VALOR + 1 WHERE "
+        "CODIGO_CONTA_CONTABIL IN (" +
+        std::to_string(w) + ", " + std::to_string(x) + ")");
+    // "account/branch code previous-read previous-summed", by account and branch code.
+    const std::string sql =
+        "SELECT COALESCE(GROUP_CONCAT(CODIGO_CONTA_CONTABIL || '/' || CODIGO_FILIAL || ' ' || "
+        "SALDO_ANTERIOR || ' ' || DIARIO_ANTERIOR, ';'), '') FROM (SELECT * FROM "
+        "VELOR_FIS_PKG_CONTA_CONTABIL_CONFERE_DIARIO('2024-03-01 00:00:00', 1, 1) "
+        "ORDER BY CODIGO_CONTA_CONTABIL, CODIGO_FILIAL)";
+    c->exec("INSERT INTO VELOR_CLAUSULA_IN(CHAVE, NUMERO) VALUES (1, 0)");
+    EXPECT_EQ(scalar(*c, sql), std::to_string(z) + "/0 0.02 0.0");
+    c->exec("INSERT INTO VELOR_CLAUSULA_IN(CHAVE, NUMERO) VALUES (1, " + std::to_string(branch) +
+            ")");
+    EXPECT_EQ(scalar(*c, sql),
+              std::to_string(x) + "/7 5.0 6.0;" + std::to_string(z) + "/0 0.02 0.0");
+}
+
+TEST_F(Routines, JournalProofArgumentsAndErrors) {
+    Builder b(*c);
+    b.addCompany(1, "Um");
+    b.addAccount(1, "1", 1, "X");
+    c->exec("INSERT INTO VELOR_CLAUSULA_IN(CHAVE, NUMERO) VALUES (1, 0)");
+    const std::string fn = "SELECT COUNT(*) FROM VELOR_FIS_PKG_CONTA_CONTABIL_CONFERE_DIARIO(";
+    EXPECT_EQ(scalar(*c, fn + "'2024-03-01 00:00:00', 1, 1)"), "0");
+    EXPECT_EQ(scalar(*c, fn + "NULL, 1, 1)"), "0");
+    EXPECT_EQ(error(fn + "'ontem', 1, 1)").rfind("ORA-01858", 0), 0u);
+    EXPECT_EQ(error(fn + "'2024-03-01', 'um', 1)").rfind("ORA-01722", 0), 0u);
+    EXPECT_NE(error(fn + "'2024-03-01', 1)"), "(no error)");
+}
