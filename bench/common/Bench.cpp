@@ -38,6 +38,17 @@ Summary summarize(const std::vector<Timing>& t) {
     return {*std::min_element(wall.begin(), wall.end()), median(wall), median(cpu)};
 }
 
+void printSummaryHeader(int nameWidth) {
+    std::printf("%-*s %10s %10s %10s %8s %8s %8s\n", nameWidth, "", "best wall", "median",
+                "med. cpu", "ratio", "median", "cpu");
+}
+
+void printSummary(const char* name, const Summary& x, const Summary& reference, int nameWidth) {
+    std::printf("%-*s %9.3fs %9.3fs %9.3fs %8.2f %8.2f %8.2f\n", nameWidth, name, x.bestWall,
+                x.medianWall, x.medianCpu, x.bestWall / reference.bestWall,
+                x.medianWall / reference.medianWall, x.medianCpu / reference.medianCpu);
+}
+
 Timing runProcess(const std::string& program, const std::vector<std::string>& args) {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -30,6 +30,11 @@ struct Summary {
 };
 Summary summarize(const std::vector<Timing>& t);
 
+// A table of series: the header, then a line per series with its best and median wall time,
+// its median CPU time and the three ratios to those of REFERENCE; names NAME_WIDTH wide.
+void printSummaryHeader(int nameWidth);
+void printSummary(const char* name, const Summary& x, const Summary& reference, int nameWidth);
+
 // Runs PROGRAM with ARGS, its output to /dev/null; its wall-clock time from the start to
 // the exit and the CPU time the operating system accounted to it. Exits on a failure,
 // naming the command.

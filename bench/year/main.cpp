@@ -106,13 +106,8 @@ int main(int argc, char** argv) {
             e.push_back(c);
         }
         const Summary sm = summarize(m), sy = summarize(y), se = summarize(e);
-        std::printf("%-12s %10s %10s %10s %8s %8s %8s\n", "", "best wall", "median", "med. cpu",
-                    "ratio", "median", "cpu");
-        auto line = [&](const char* name, const Summary& x) {
-            std::printf("%-12s %9.3fs %9.3fs %9.3fs %8.2f %8.2f %8.2f\n", name, x.bestWall,
-                        x.medianWall, x.medianCpu, x.bestWall / sm.bestWall,
-                        x.medianWall / sm.medianWall, x.medianCpu / sm.medianCpu);
-        };
+        printSummaryHeader(12);
+        auto line = [&](const char* name, const Summary& x) { printSummary(name, x, sm, 12); };
         line("month 06", sm);
         line("year 01-12", sy);
         const std::string ecdName = "ecd " + std::to_string(ecdYear);
