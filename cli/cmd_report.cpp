@@ -136,12 +136,11 @@ int comparative(const cli::Options& o, QTextStream& out, QTextStream& err,
             u.Open();
             trial_balance::YearReport layout(result, o.has(QStringLiteral("saldos")),
                                              u.FieldByName(QStringLiteral("USUARIO")).AsString());
-            TppReport& report = *layout.ppRelatorio;
-            report.DeviceType = dtDevice::PDFFile;
-            report.TextFileName = o.value(QStringLiteral("pdf"));
-            report.ShowPrintDialog = false;
+            TppReport& report = *layout.ppRelatorio();
+            report.SetDevicePDFFile(o.value(QStringLiteral("pdf")));
             report.Print();
-            out << report.Document().PageCount() << " página(s) em " << report.TextFileName << "\n";
+            out << report.Document().PageCount() << " página(s) em " << report.TextFileName()
+                << "\n";
             return 0;
         }
         TSpreadsheetWriter xls;
@@ -197,13 +196,12 @@ int runReport(const QStringList& args) {
         TrialBalanceOutput output;
         output.Run(r, o.has(QStringLiteral("assinaturas")),
                    o.has(QStringLiteral("numeracao-diario")));
-        TppReport& report = *output.Layout.ppRelatorio;
+        TppReport& report = *output.Layout.ppRelatorio();
         if (o.has(QStringLiteral("pdf"))) {
-            report.DeviceType = dtDevice::PDFFile;
-            report.TextFileName = o.value(QStringLiteral("pdf"));
-            report.ShowPrintDialog = false;
+            report.SetDevicePDFFile(o.value(QStringLiteral("pdf")));
             report.Print();
-            out << report.Document().PageCount() << " página(s) em " << report.TextFileName << "\n";
+            out << report.Document().PageCount() << " página(s) em " << report.TextFileName()
+                << "\n";
         } else if (o.has(QStringLiteral("png"))) {
             report.Generate();
             writePages(report, o.value(QStringLiteral("png")));

@@ -168,8 +168,6 @@ void TF_ProcessarContabilizacaoInconsistencia::buildReport() {
     Relatorio.PrinterSetup.MarginTop = 6.35;
     Relatorio.PrinterSetup.MarginBottom = 19.05;
     Relatorio.PrinterSetup.DocumentName = QStringLiteral("Relatorio");
-    Relatorio.ShowPrintDialog = true;
-    Relatorio.ShowCancelDialog = true;
     Q_Relatorio.Name = QStringLiteral("Q_Relatorio");
     Q_Relatorio.SetDataSource(&DS_Inconsistencia);
     Relatorio.DataPipeline = &Q_Relatorio;
@@ -273,6 +271,6 @@ void TF_ProcessarContabilizacaoInconsistencia::RelatorioBeforePrint(QObject*) {
 }
 
 void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick(QObject*) {
-    Relatorio.DeviceType = dtDevice::Printer;
+    Relatorio.SetDevicePrinter();
     Relatorio.Print();
 }

@@ -64,7 +64,7 @@ class TF_Print_Form5 : public TForm, public TToolBarPanel, public TPrintExportEn
     void B_ImprimeClickPai(QObject* Sender);
 
     // Shows the report in a new preview window, modally; the window is released when it
-    // returns or when anything on the way raises. The caller sets DeviceType "Screen".
+    // returns or when anything on the way raises. The caller sets the "Screen" device.
     void Preview(QObject* Sender, TppReport* Report);
 
     // The window's texts in Portuguese, Spanish and English ("E&xportar" has no entry and

@@ -451,9 +451,7 @@ void TPrintExportEngines::exportar_pdf(TppReport* ppRelatorio, const QString& ca
     if (!ppRelatorio) throw Exception(QStringLiteral("Nenhum relatório para exportar"));
     ResolveWriteTarget(caminho);  // a device, FIFO or folder is refused before the question
     if (!askOverwrite(caminho)) return;
-    ppRelatorio->DeviceType = dtDevice::PDFFile;
-    ppRelatorio->TextFileName = caminho;
-    ppRelatorio->ShowPrintDialog = false;
+    ppRelatorio->SetDevicePDFFile(caminho);
     ppRelatorio->Print();
     MessageDlg(QStringLiteral("Relatório exportado com sucesso"), mtInformation, mbOK);
 }

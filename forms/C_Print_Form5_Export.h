@@ -115,8 +115,8 @@ class TPrintExportEngines {
     void exportar_excel2(TQuery* Q_Registro, const QString& caminho);
 
     // Prints the report to the PDF file caminho, asking first when the file exists (No:
-    // returns doing nothing). Leaves the report's DeviceType "PDFFile", TextFileName and
-    // ShowPrintDialog false. Report and file errors propagate.
+    // returns doing nothing). Leaves the report on the "PDFFile" device with that file and
+    // the print dialog off. Report and file errors propagate.
     void exportar_pdf(TppReport* ppRelatorio, const QString& caminho);
 
     // Writes the first NumeroTotalColunas fields (0: all) of the open dataset to a

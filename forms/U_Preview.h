@@ -23,7 +23,7 @@ class TF_Preview : public TForm {
     ~TF_Preview() override;
 
     // Binds the viewer to the report, then shows the window modally; returns when the
-    // window closes. The caller has set the report's DeviceType to "Screen".
+    // window closes. The caller has set the report's "Screen" device.
     void Execute(TppReport* Report);
 
     TToolBar* ToolBar1;

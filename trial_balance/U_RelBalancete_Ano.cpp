@@ -74,27 +74,30 @@ QStringList YearStatementSql() {
 
 QStringList YearMovementSql() {
     return lines({
-        // The months' movement per account from the daily totals (closing entries
-        // included) and, when asked, from the journal, split by origin 9.
-        "SELECT /*PRG # 8364*/ SC.CODIGO_CONTA_CONTABIL,",
+        // The months' debits and credits per account from the daily totals (closing
+        // entries included), account by account.
+        "SELECT /*PRG # 8364*/ A.CODIGO_CONTA_CONTABIL,",
         "       SM.NUMERO MES,",
         "       SUM(SC.TOTAL_DEBITO) DEBITO_TOTAL,",
-        "       SUM(SC.TOTAL_CREDITO) CREDITO_TOTAL,",
-        "       0 DEBITO_SEM_ENCERRAMENTO,",
-        "       0 CREDITO_SEM_ENCERRAMENTO,",
-        "       0 DEBITO_ENCERRAMENTO,",
-        "       0 CREDITO_ENCERRAMENTO",
-        "  FROM VELOR.CLAUSULA_IN SM",
+        "       SUM(SC.TOTAL_CREDITO) CREDITO_TOTAL",
+        "  FROM VELOR_FIS.CONTA_CONTABIL A",
+        "  JOIN VELOR.CLAUSULA_IN SM",
+        "    ON SM.CHAVE = 2",
         "  JOIN VELOR_FIS.SALDO_CONTA SC",
-        "    ON SC.DATA BETWEEN SM.DATA AND LAST_DAY(SM.DATA)",
-        " WHERE SM.CHAVE = 2",
+        "    ON SC.CODIGO_CONTA_CONTABIL = A.CODIGO_CONTA_CONTABIL",
+        "   AND SC.DATA BETWEEN SM.DATA AND LAST_DAY(SM.DATA)",
+        " WHERE A.CODIGO_EMPRESA = :P_CODIGO_EMPRESA_MATRIZ",
+        "   AND (:classificacao IS NULL OR SUBSTR(A.CLASSIFICACAO, 1, LENGTH(:classificacao)) = :classificacao)",
         "   AND COALESCE(SC.ID_FILIAL, 0) IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)",
-        " GROUP BY SC.CODIGO_CONTA_CONTABIL, SM.NUMERO",
-        "UNION ALL",
-        "SELECT I.CODIGO_CONTA_CONTABIL,",
+        " GROUP BY A.CODIGO_CONTA_CONTABIL, SM.NUMERO",
+    });
+}
+
+QStringList YearClosingSql() {
+    return lines({
+        // The months' movement per account from the journal, split by origin 9.
+        "SELECT /*PRG # 8364*/ I.CODIGO_CONTA_CONTABIL,",
         "       LM.NUMERO MES,",
-        "       0 DEBITO_TOTAL,",
-        "       0 CREDITO_TOTAL,",
         "       SUM(CASE WHEN LC.ORIGEM <> 9 AND I.TIPO = 'D' THEN I.VALOR ELSE 0 END) DEBITO_SEM_ENCERRAMENTO,",
         "       SUM(CASE WHEN LC.ORIGEM <> 9 AND I.TIPO = 'C' THEN I.VALOR ELSE 0 END) CREDITO_SEM_ENCERRAMENTO,",
         "       SUM(CASE WHEN LC.ORIGEM = 9 AND I.TIPO = 'D' THEN I.VALOR ELSE 0 END) DEBITO_ENCERRAMENTO,",
@@ -104,8 +107,7 @@ QStringList YearMovementSql() {
         "    ON LC.DATA BETWEEN LM.DATA AND LAST_DAY(LM.DATA)",
         "  JOIN VELOR_FIS.ITEM_LANCAMENTO_CONTABIL I",
         "    ON I.ID_LANCAMENTO_CONTABIL = LC.ID_LANCAMENTO_CONTABIL",
-        " WHERE :P_ENCERRAMENTO = 'S'",
-        "   AND LM.CHAVE = 2",
+        " WHERE LM.CHAVE = 2",
         "   AND NVL(I.ID_FILIAL, 0) IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)",
         " GROUP BY I.CODIGO_CONTA_CONTABIL, LM.NUMERO",
     });
@@ -255,9 +257,6 @@ YearResult RunYearStatement(const YearRequest& request) {
                                                             : QStringLiteral("A"));
             else if (name == QLatin1String("CLASSIFICACAO"))
                 p.classificacao ? prm.SetAsString(*p.classificacao) : prm.Clear();
-            else if (name == QLatin1String("P_ENCERRAMENTO"))
-                prm.SetAsString(p.desconsiderarEncerramento ? QStringLiteral("S")
-                                                            : QStringLiteral("N"));
         }
     };
 
@@ -349,8 +348,22 @@ YearResult RunYearStatement(const YearRequest& request) {
         q.Open();
         TField& codigo = q.FieldByName(QStringLiteral("CODIGO_CONTA_CONTABIL"));
         TField& numeroMes = q.FieldByName(QStringLiteral("MES"));
-        TField& debitoTotal = q.FieldByName(QStringLiteral("DEBITO_TOTAL"));
-        TField& creditoTotal = q.FieldByName(QStringLiteral("CREDITO_TOTAL"));
+        TField& debito = q.FieldByName(QStringLiteral("DEBITO_TOTAL"));
+        TField& credito = q.FieldByName(QStringLiteral("CREDITO_TOTAL"));
+        for (q.First(); !q.Eof(); q.Next()) {
+            YearAmounts* a = mesDe(codigo, numeroMes);
+            if (!a) continue;
+            a->debitoTotal += cents(debito);
+            a->creditoTotal += cents(credito);
+        }
+    }
+    if (p.desconsiderarEncerramento) {
+        TQuery q;
+        q.SQL.Assign(YearClosingSql());
+        bind(q);
+        q.Open();
+        TField& codigo = q.FieldByName(QStringLiteral("CODIGO_CONTA_CONTABIL"));
+        TField& numeroMes = q.FieldByName(QStringLiteral("MES"));
         TField& debitoSem = q.FieldByName(QStringLiteral("DEBITO_SEM_ENCERRAMENTO"));
         TField& creditoSem = q.FieldByName(QStringLiteral("CREDITO_SEM_ENCERRAMENTO"));
         TField& debitoEnc = q.FieldByName(QStringLiteral("DEBITO_ENCERRAMENTO"));
@@ -358,8 +371,6 @@ YearResult RunYearStatement(const YearRequest& request) {
         for (q.First(); !q.Eof(); q.Next()) {
             YearAmounts* a = mesDe(codigo, numeroMes);
             if (!a) continue;
-            a->debitoTotal += cents(debitoTotal);
-            a->creditoTotal += cents(creditoTotal);
             a->debito += cents(debitoSem);
             a->credito += cents(creditoSem);
             a->debitoEncerramento += cents(debitoEnc);

@@ -25,7 +25,7 @@
 // included).
 //
 // Exported: YearRequest, YearAmounts, YearRow, ChartAccount, YearResult, YearStatementSql,
-// PlanoDeContasSql,
+// YearMovementSql, YearClosingSql, PlanoDeContasSql,
 // RunYearStatement, ContinuityBreak, YearCheck, CheckYear.
 #pragma once
 
@@ -116,14 +116,17 @@ struct YearResult {
     QString rotuloMes(size_t i) const;
 };
 
-// The statement of the range: per account of the head office's chart that passes the
-// classification filter and per month (key 2 of the key list holds the months' first days),
-// the balance before the month over the branches of key 1, and the month's debits and
-// credits (DEBITO_TOTAL, CREDITO_TOTAL: the daily totals; with P_ENCERRAMENTO "S" also
-// DEBITO_SEM_ENCERRAMENTO, CREDITO_SEM_ENCERRAMENTO and DEBITO_ENCERRAMENTO,
-// CREDITO_ENCERRAMENTO: the journal without and with origin 9). Columns
-// CODIGO_CONTA_CONTABIL, INICIO, SALDO_ANTERIOR and those six.
+// The statements of the range, per account of the head office's chart that passes the
+// classification filter and per month (key 2 of the key list holds the months' first days,
+// numbered from 0 in MES), over the branches of key 1: YearStatementSql, the balance before
+// the month (SALDO_ANTERIOR); YearMovementSql, the month's debits and credits from the daily
+// totals (DEBITO_TOTAL, CREDITO_TOTAL); YearClosingSql, the month's journal without and with
+// origin 9 (DEBITO_SEM_ENCERRAMENTO, CREDITO_SEM_ENCERRAMENTO, DEBITO_ENCERRAMENTO,
+// CREDITO_ENCERRAMENTO; every account of the journal), read only to set the closing entries
+// apart. Each has CODIGO_CONTA_CONTABIL and MES first.
 QStringList YearStatementSql();
+QStringList YearMovementSql();
+QStringList YearClosingSql();
 // The head office's chart (P_CODIGO_EMPRESA_MATRIZ) with CONTA, the indented DESCRICAO,
 // DESCRICAO_CONTA, ATIVA, NIVEL, POSSUI_FILHOS, the sort key ORDEM (P_ORDEM) and FILTRADA
 // (1 when the classification passes the filter), in classification order.

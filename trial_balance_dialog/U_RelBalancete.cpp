@@ -80,7 +80,7 @@ TF_RelBalancete::TF_RelBalancete(QWidget* owner)
       Q_Liberacao(Statements.Q_Liberacao),
       DS_Relatorio(&Statements.Q_Relatorio),
       Layout(&Statements.Q_Relatorio, &Q_Empresa),
-      ppRelatorio(Layout.ppRelatorio) {
+      ppRelatorio(Layout.ppRelatorio()) {
     setObjectName(QStringLiteral("F_RelBalancete"));
     SetCaption(QStringLiteral("Balancete"));
     SetClientSize(508, 541);

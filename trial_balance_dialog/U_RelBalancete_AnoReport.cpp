@@ -87,8 +87,7 @@ YearReport::YearReport(const YearResult& result, bool saldos, const QString& usu
     m_rows->saldos = saldos;
     m_pipeline = std::make_unique<TppDBPipeline>(m_rows.get());
     m_report = std::make_unique<TppReport>();
-    ppRelatorio = m_report.get();
-    TppReport& r = *ppRelatorio;
+    TppReport& r = *m_report;
     r.Name = QStringLiteral("ppRelatorio");
     r.PrinterSetup.PaperWidth = 210.08;  // A4, turned by the orientation
     r.PrinterSetup.PaperHeight = 297.13;
@@ -98,7 +97,6 @@ YearReport::YearReport(const YearResult& result, bool saldos, const QString& usu
     r.PrinterSetup.DocumentName = QStringLiteral("Report");
     r.PassSetting = psTwoPass;
     r.DataPipeline = m_pipeline.get();
-    r.DeviceType = dtDevice::Screen;
     TppDBPipeline* pipe = m_pipeline.get();
 
     // Header, as the monthly report's, across the landscape page.

@@ -24,7 +24,8 @@ class YearReport {
     YearReport(const YearReport&) = delete;
     YearReport& operator=(const YearReport&) = delete;
 
-    TppReport* ppRelatorio;
+    // The report (ppRelatorio), ready for an output.
+    TppReport* ppRelatorio() const { return m_report.get(); }
 
   private:
     struct Rows;

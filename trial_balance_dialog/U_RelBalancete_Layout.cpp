@@ -37,8 +37,7 @@ TppDBText* dbText(TppBand* band, TppDBPipeline* pipeline, const QString& name, c
 
 TrialBalanceReport::TrialBalanceReport(TDataSet* relatorio, TDataSet* empresa)
     : BDERelatorio(relatorio), ppBDEPipeline2(empresa), m_report(std::make_unique<TppReport>()) {
-    ppRelatorio = m_report.get();
-    TppReport& r = *ppRelatorio;
+    TppReport& r = *m_report;
     r.Name = QStringLiteral("ppRelatorio");
     BDERelatorio.Name = QStringLiteral("BDERelatorio");
     ppBDEPipeline2.Name = QStringLiteral("ppBDEPipeline2");
@@ -51,7 +50,6 @@ TrialBalanceReport::TrialBalanceReport(TDataSet* relatorio, TDataSet* empresa)
     r.PrinterSetup.PrinterName = QStringLiteral("Default");
     r.PassSetting = psTwoPass;
     r.DataPipeline = &BDERelatorio;
-    r.DeviceType = dtDevice::Screen;
 
     // Header band.
     TppBand* h = r.HeaderBand();
@@ -181,6 +179,15 @@ TrialBalanceReport::TrialBalanceReport(TDataSet* relatorio, TDataSet* empresa)
 
 TrialBalanceReport::~TrialBalanceReport() = default;
 
+void TrialBalanceReport::StartPages(double paginaBase) {
+    m_paginaBase = paginaBase;
+    m_paginaFinal = 0;
+}
+
+void TrialBalanceReport::PagesSent(int lastPageOutput) {
+    m_paginaFinal = lastPageOutput > 0 ? lastPageOutput + m_paginaBase : 0;
+}
+
 void TrialBalanceReport::SetHeaderLayout(bool tall) {
     // A warning longer than the two lines its box holds pushes the line and the column
     // headings below it down by a line height per further line, so it never runs over
@@ -194,7 +201,7 @@ void TrialBalanceReport::SetHeaderLayout(bool tall) {
         extra = std::max<double>(0, static_cast<double>(lines) - 2) * measure.LineHeight(font);
     }
     ppLabel25->Height = kWarningBox + extra;
-    TppBand* h = ppRelatorio->HeaderBand();
+    TppBand* h = m_report->HeaderBand();
     h->Height = InchesToMM(tall ? 1.4375 : 1.1875) + extra;
     ppLine1->Top = InchesToMM(tall ? 1.2604 : 0.9896) + extra;
     for (TppLabel* heading : {ppLabel1, ppLabel2, ppLabel3, ppLabel4, ppLabel6, ppLabel7})
@@ -248,7 +255,7 @@ void TrialBalanceReport::ppHeaderBand1BeforePrint() {
     if (Abertura && Abertura()) {
         ppDBText2->Font.Size = 6;
         const bool primeira = !ApenasPrimeiraFolha || ApenasPrimeiraFolha();
-        ppDBText2->Visible = !primeira || ppRelatorio->Page() == 1;
+        ppDBText2->Visible = !primeira || m_report->Page() == 1;
     } else {
         ppDBText2->Visible = true;
     }
@@ -263,23 +270,23 @@ bool TrialBalanceReport::headingRow() const {
 
 void TrialBalanceReport::ppDetailBand1BeforePrint() {
     if (!headingRow()) return;
-    ppRelatorio->DetailBand()->Height = InchesToMM(0.3126);
-    for (const auto& c : ppRelatorio->DetailBand()->Components()) c->Top = InchesToMM(0.1458);
+    m_report->DetailBand()->Height = InchesToMM(0.3126);
+    for (const auto& c : m_report->DetailBand()->Components()) c->Top = InchesToMM(0.1458);
 }
 
 void TrialBalanceReport::ppDetailBand1AfterPrint() {
     if (!headingRow()) return;
-    ppRelatorio->DetailBand()->Height = InchesToMM(0.1526);
-    for (const auto& c : ppRelatorio->DetailBand()->Components()) c->Top = 0;
+    m_report->DetailBand()->Height = InchesToMM(0.1526);
+    for (const auto& c : m_report->DetailBand()->Components()) c->Top = 0;
 }
 
 void TrialBalanceReport::ppFooterBand1BeforePrint() {
-    ppVariable1->SetValue(static_cast<qlonglong>(ppRelatorio->Page() + PaginaBase));
-    PaginaFinal = ppRelatorio->AbsolutePageCount() + PaginaBase;
+    ppVariable1->SetValue(static_cast<qlonglong>(m_report->Page() + m_paginaBase));
+    m_paginaFinal = m_report->AbsolutePageCount() + m_paginaBase;
 }
 
 void TrialBalanceReport::BDERelatorioLast() {
     bool ok = false;
     const int pages = TotalPaginas->Text().toInt(&ok);
-    if (ok) ppRelatorio->PageLimit = pages;
+    if (ok) m_report->PageLimit = pages;
 }

@@ -40,25 +40,43 @@ class TrialBalanceReport {
     std::function<bool()> Abertura;
     std::function<bool()> ApenasPrimeiraFolha;
 
-    // Page values of the current run: the offset added to every page number (the book's
-    // last used page, or 0) and the number printed on the last footer produced (0 before
-    // any).
-    double PaginaBase = 0;
-    double PaginaFinal = 0;
+    // Page values of a run: the offset added to every page number (the book's last used
+    // page, or 0) and the number printed on the last footer produced (0 before any).
+    double PaginaBase() const { return m_paginaBase; }
+    double PaginaFinal() const { return m_paginaFinal; }
+    // A new run numbers its pages after PAGINABASE and has printed none yet.
+    void StartPages(double paginaBase);
+    // After an output: LASTPAGEOUTPUT is the last page the report really sent (its
+    // LastPageOutput); PaginaFinal becomes the number printed on it, 0 when none went out.
+    void PagesSent(int lastPageOutput);
 
     // Everything the run sets before an output: branch and company lines, the columns of
     // the opening mode, the signature block (none: hidden) and the warning with the
     // header layout it needs.
     void Prepare(const trial_balance::TrialBalanceResult& result, const QString& empresaTexto,
                  bool abertura, const TrialBalanceSignatures* assinaturas);
+
+    // The report (ppRelatorio) the run sends to its output.
+    TppReport* ppRelatorio() const { return m_report.get(); }
+
+  private:
     // Tall header (warning shown) or short header (warning hidden, caption emptied). The
     // tall header grows by what a warning longer than two lines needs (set the caption
     // first), moving the line and the column headings below it down.
     void SetHeaderLayout(bool tall);
 
-    TppReport* ppRelatorio;
+    // Print-time handlers.
+    void ppRelatorioBeforePrint();
+    void ppHeaderBand1BeforePrint();
+    void ppDetailBand1BeforePrint();
+    void ppDetailBand1AfterPrint();
+    void ppFooterBand1BeforePrint();
+    void BDERelatorioLast();
+    bool headingRow() const;
+
     TppDBPipeline BDERelatorio;
     TppDBPipeline ppBDEPipeline2;
+    std::unique_ptr<TppReport> m_report;
 
     // Header.
     TppImage* ppImage1;
@@ -82,16 +100,7 @@ class TrialBalanceReport {
     TppLine *ppLine15, *ppLine3;
     TppLabel *ppLabel9, *ppLabel10, *ppLabel11, *ppLabel12;
 
-    // Print-time handlers.
-    void ppRelatorioBeforePrint();
-    void ppHeaderBand1BeforePrint();
-    void ppDetailBand1BeforePrint();
-    void ppDetailBand1AfterPrint();
-    void ppFooterBand1BeforePrint();
-    void BDERelatorioLast();
-
-  private:
-    bool headingRow() const;
-    std::unique_ptr<TppReport> m_report;
+    double m_paginaBase = 0;
+    double m_paginaFinal = 0;
     double m_logoEmpresa = 0;  // the company whose logo ppImage1 holds (0: the current one)
 };

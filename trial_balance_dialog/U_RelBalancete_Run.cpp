@@ -19,10 +19,9 @@ trial_balance::TrialBalanceResult RunTrialBalanceReport(
     TDataSet& configuracao, const trial_balance::TrialBalanceRequest& request,
     const TrialBalanceRunOptions& options, const TrialBalanceOutputFn& output) {
     const bool row = configuracao.Active() && !configuracao.IsEmpty();
-    report.PaginaFinal = 0;
-    report.PaginaBase = options.numeracao && row
-                            ? configuracao.FieldByName(QStringLiteral("ULTIMA_PAGINA")).AsFloat()
-                            : 0;
+    report.StartPages(options.numeracao && row
+                          ? configuracao.FieldByName(QStringLiteral("ULTIMA_PAGINA")).AsFloat()
+                          : 0);
 
     trial_balance::TrialBalanceResult result = trial_balance::RunTrialBalance(statements, request);
 
@@ -39,14 +38,14 @@ trial_balance::TrialBalanceResult RunTrialBalanceReport(
     report.Prepare(result, options.empresaTexto, request.abertura,
                    options.assinaturas ? &assinaturas : nullptr);
     // The document's name, and the file the print dialog proposes: company and month.
-    report.ppRelatorio->PrinterSetup.DocumentName =
+    report.ppRelatorio()->PrinterSetup.DocumentName =
         QStringLiteral("%1-empresa-%2-%3-%4")
             .arg(request.abertura ? QStringLiteral("balancete-de-abertura")
                                   : QStringLiteral("balancete"))
             .arg(static_cast<long long>(request.empresa))
             .arg(request.ano, 4, 10, QLatin1Char('0'))
             .arg(request.mes, 2, 10, QLatin1Char('0'));
-    if (output) output(*report.ppRelatorio, result);
+    if (output) output(*report.ppRelatorio(), result);
     return result;
 }
 
@@ -90,15 +89,14 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
             Statements, Layout, Q_Impressao, request, options,
             [&](TppReport& report, const trial_balance::TrialBalanceResult& result) {
                 if (Sender == B_Visualiza) {
-                    report.DeviceType = dtDevice::Screen;
+                    report.SetDeviceScreen();
                     Preview(Sender, &report);
                 } else if (Sender == B_Imprime) {
-                    report.DeviceType = dtDevice::Printer;
+                    report.SetDevicePrinter();
                     report.Print();
                     // The pages are laid out before the print dialog shows: only what really
                     // went to the printer counts (nothing when cancelled, the end of a range).
-                    Layout.PaginaFinal =
-                        report.LastPageOutput > 0 ? report.LastPageOutput + Layout.PaginaBase : 0;
+                    Layout.PagesSent(report.LastPageOutput);
                 } else {
                     report.LastPageOutput = 0;
                     // The workbook of this run: outlined rows and the sheet with the check.
@@ -109,8 +107,7 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
                     exportar_relatorio(&Q_Relatorio, &report, 9);
                     // Pages count when a PDF file was written; a workbook or a cancelled
                     // dialog none.
-                    Layout.PaginaFinal =
-                        report.LastPageOutput > 0 ? report.LastPageOutput + Layout.PaginaBase : 0;
+                    Layout.PagesSent(report.LastPageOutput);
                 }
             });
     } catch (const trial_balance::ETrialBalanceInput& e) {
@@ -119,7 +116,8 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
         Abort();
     }
 
-    if (CheckBox2->isChecked() && CheckBox3->isChecked() && Layout.PaginaFinal > 0) writeLastPage();
+    if (CheckBox2->isChecked() && CheckBox3->isChecked() && Layout.PaginaFinal() > 0)
+        writeLastPage();
 }
 
 void TF_RelBalancete::writeLastPage() {
@@ -132,7 +130,7 @@ void TF_RelBalancete::writeLastPage() {
         QStringLiteral(" WHERE CODIGO_EMPRESA = :EMPRESA"),
         QStringLiteral("   AND DATA_INICIO = :DATA_INICIO"),
     });
-    update.ParamByName(QStringLiteral("ULTIMA_PAGINA")).SetAsFloat(Layout.PaginaFinal);
+    update.ParamByName(QStringLiteral("ULTIMA_PAGINA")).SetAsFloat(Layout.PaginaFinal());
     update.ParamByName(QStringLiteral("EMPRESA"))
         .SetAsFloat(Q_Impressao.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
     update.ParamByName(QStringLiteral("DATA_INICIO"))
@@ -146,9 +144,9 @@ void TF_RelBalancete::writeLastPage() {
         throw EDatabaseError(QStringLiteral("A numeração não foi gravada: a última página "
                                             "impressa (%1) não foi registrada na configuração "
                                             "do livro.\nMotivo: %2")
-                                 .arg(static_cast<long long>(Layout.PaginaFinal))
+                                 .arg(static_cast<long long>(Layout.PaginaFinal()))
                                  .arg(e.Message()));
     }
     // The row held in memory follows, so the next run continues from this page.
-    Q_Impressao.FieldByName(QStringLiteral("ULTIMA_PAGINA")).SetValue(Layout.PaginaFinal);
+    Q_Impressao.FieldByName(QStringLiteral("ULTIMA_PAGINA")).SetValue(Layout.PaginaFinal());
 }

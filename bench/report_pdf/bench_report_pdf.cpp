@@ -52,27 +52,31 @@ void makeRows(server::Connection& conn, int rows) {
               " from n");
 }
 
+// An element of a band at LEFT, TOP, WIDTH millimetres with a font of SIZE points.
+template <class T>
+T* place(TppBand* band, const QString& name, double left, double top, double width, double size,
+         TAlignment align = taLeftJustify) {
+    auto* item = band->Add<T>(name);
+    item->Left = left;
+    item->Top = top;
+    item->Width = width;
+    item->Font.Size = size;
+    item->Alignment = align;
+    return item;
+}
+
 TppLabel* label(TppBand* band, const QString& name, const QString& caption, double left, double top,
                 double width, double size, TAlignment align = taLeftJustify) {
-    auto* l = band->Add<TppLabel>(name);
+    auto* l = place<TppLabel>(band, name, left, top, width, size, align);
     l->Caption = caption;
-    l->Left = left;
-    l->Top = top;
-    l->Width = width;
-    l->Font.Size = size;
-    l->Alignment = align;
     return l;
 }
 
 TppDBText* field(TppBand* band, TppDBPipeline* pipe, const QString& column, double left,
                  double width, TAlignment align = taLeftJustify, const QString& format = {}) {
-    auto* f = band->Add<TppDBText>(column);
+    auto* f = place<TppDBText>(band, column, left, 0, width, 6, align);
     f->DataPipeline = pipe;
     f->DataField = column;
-    f->Left = left;
-    f->Width = width;
-    f->Font.Size = 6;
-    f->Alignment = align;
     f->DisplayFormat = format;
     return f;
 }
@@ -132,20 +136,12 @@ void buildReport(TppReport& r, TppDBPipeline* pipe, TppSystemVariable*& total) {
     line(f, "ppLine5", 0.79);
     label(f, "ppLabel16", "KORDANTE Software", 0.27, 1.32, 26.37, 8);
     label(f, "ppLabel5", "Usuário:", 44.98, 1.32, 10.58, 8);
-    auto* when = f->Add<TppSystemVariable>("ppSystemVariable1");
-    when->Left = 128.06;
-    when->Top = 1.32;
-    when->Width = 22.01;
-    when->Font.Size = 8;
+    place<TppSystemVariable>(f, "ppSystemVariable1", 128.06, 1.32, 22.01, 8);
     total = f->Add<TppSystemVariable>("TotalPaginas");
     total->VarType = vtPageCount;
     total->Visible = false;
     label(f, "ppLabel18", "Página:", 182.3, 1.32, 9.26, 8);
-    auto* page = f->Add<TppVariable>("ppVariable1");
-    page->Left = 192.35;
-    page->Top = 1.32;
-    page->Width = 4.76;
-    page->Font.Size = 8;
+    auto* page = place<TppVariable>(f, "ppVariable1", 192.35, 1.32, 4.76, 8);
     f->BeforePrint = [&r, page] { page->SetValue(r.Page()); };
     pipe->OnLast = [&r, total] { r.PageLimit = total->Text().toInt(); };
 
@@ -190,9 +186,7 @@ int main(int argc, char** argv) {
     buildReport(report, &pipe, total);
 
     // PDF first, so the peak memory printed is that of the PDF run.
-    report.DeviceType = dtDevice::PDFFile;
-    report.TextFileName = pdf;
-    report.ShowPrintDialog = false;
+    report.SetDevicePDFFile(pdf);
     QElapsedTimer t;
     t.start();
     double cpu = cpuSeconds();

@@ -101,10 +101,8 @@ int main(int argc, char** argv) {
             const auto t = std::chrono::steady_clock::now();
             TrialBalanceOutput output;
             output.Run(request);
-            TppReport& report = *output.Layout.ppRelatorio;
-            report.DeviceType = dtDevice::PDFFile;
-            report.TextFileName = pdf;
-            report.ShowPrintDialog = false;
+            TppReport& report = *output.Layout.ppRelatorio();
+            report.SetDevicePDFFile(pdf);
             report.Print();
             pages = report.Document().PageCount();
             whole = std::min(whole, seconds(t));

@@ -522,8 +522,39 @@ void fnDecode(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         sqlite3_result_null(ctx);
 }
 
+// LAST_DAY of a date in the form the database stores ("yyyy-MM-dd HH:mm:ss"), read and
+// written on its bytes; false for any other text, left to the general path.
+bool lastDayOfStoredDate(sqlite3_context* ctx, sqlite3_value* v) {
+    if (sqlite3_value_type(v) != SQLITE_TEXT || sqlite3_value_bytes(v) != 19) return false;
+    const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    for (int i = 0; i < 19; ++i) {
+        const char want = i == 4 || i == 7 ? '-' : i == 10 ? ' ' : i == 13 || i == 16 ? ':' : '0';
+        if (want == '0' ? t[i] < '0' || t[i] > '9' : t[i] != want) return false;
+    }
+    auto number = [t](int at, int digits) {
+        int n = 0;
+        for (int i = at; i < at + digits; ++i) n = n * 10 + (t[i] - '0');
+        return n;
+    };
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    if (year == 0 || month < 1 || month > 12 || day < 1 || number(11, 2) > 23 ||
+        number(14, 2) > 59 || number(17, 2) > 59)
+        return false;
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int last = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+    if (day > last) return false;
+    char out[19];
+    std::memcpy(out, t, sizeof out);
+    out[8] = static_cast<char>('0' + last / 10);
+    out[9] = static_cast<char>('0' + last % 10);
+    sqlite3_result_text(ctx, out, sizeof out, SQLITE_TRANSIENT);
+    return true;
+}
+
 void fnLastDay(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    if (lastDayOfStoredDate(ctx, argv[0])) return;
     const auto d = dateOf(argv[0]);
     if (!d)
         return fail(

@@ -248,7 +248,7 @@ int printToPrinter(TppReport& report) {
     printer.setPageLayout(paper);
     printer.setFullPage(true);
     printer.setDocName(report.PrinterSetup.DocumentName);
-    if (report.ShowPrintDialog) {
+    if (report.ShowPrintDialog()) {
         // The dialog and its properties show the report's paper and margins.
         printer.setFullPage(false);
         printer.setPageLayout(pageLayoutWithMargins(report.PrinterSetup));
@@ -257,7 +257,7 @@ int printToPrinter(TppReport& report) {
     const int pages = report.Document().PageCount();
     if (pages == 0) return 0;
     int from = 1, to = pages;
-    if (report.ShowPrintDialog) {
+    if (report.ShowPrintDialog()) {
         if (printDialogResponder()) {
             if (!printDialogResponder()(printer, pages)) return 0;
         } else {
@@ -318,23 +318,50 @@ void TppReport::SetPrintDialogResponder(PrintDialogResponder responder) {
     printDialogResponder() = std::move(responder);
 }
 
+void TppReport::SetDeviceScreen() { m_device = Device::Screen; }
+
+void TppReport::SetDevicePrinter() { m_device = Device::Printer; }
+
+void TppReport::SetDevicePDFFile(const QString& fileName) {
+    m_device = Device::PDFFile;
+    m_textFileName = fileName;
+    m_showPrintDialog = false;
+}
+
+const QString& TppReport::DeviceType() const {
+    switch (m_device) {
+        case Device::Printer:
+            return dtDevice::Printer;
+        case Device::PDFFile:
+            return dtDevice::PDFFile;
+        case Device::Screen:
+            break;
+    }
+    return dtDevice::Screen;
+}
+
+const QString& TppReport::TextFileName() const { return m_textFileName; }
+
+bool TppReport::ShowPrintDialog() const { return m_showPrintDialog; }
+
 void TppReport::Print() {
     LastPageOutput = 0;
-    if (DeviceType == dtDevice::Screen) {
-        if (m_viewer)
-            PrintToDevices();
-        else
-            showOwnPreview(*this);
-        LastPageOutput = Document().PageCount();
-    } else if (DeviceType == dtDevice::Printer) {
-        Generate();
-        LastPageOutput = printToPrinter(*this);
-    } else if (DeviceType == dtDevice::PDFFile) {
-        Generate();
-        WritePDF(TextFileName);
-        LastPageOutput = Document().PageCount();
-    } else {
-        throw Exception(
-            QStringLiteral("Dispositivo de impressão desconhecido: %1").arg(DeviceType));
+    switch (m_device) {
+        case Device::Screen:
+            if (m_viewer)
+                PrintToDevices();
+            else
+                showOwnPreview(*this);
+            LastPageOutput = Document().PageCount();
+            break;
+        case Device::Printer:
+            Generate();
+            LastPageOutput = printToPrinter(*this);
+            break;
+        case Device::PDFFile:
+            Generate();
+            WritePDF(m_textFileName);
+            LastPageOutput = Document().PageCount();
+            break;
     }
 }

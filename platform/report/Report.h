@@ -7,7 +7,7 @@
 // Exports: TppReport, the bands (TppHeaderBand, TppDetailBand, TppFooterBand,
 // TppSummaryBand), the elements (TppLabel, TppDBText, TppVariable, TppSystemVariable,
 // TppImage, TppLine, TppMemo, TppDBMemo), the pipeline TppDBPipeline (alias TppBDEPipeline)
-// and the device names "Screen", "Printer" and "PDFFile".
+// and the names of its output devices "Screen", "Printer" and "PDFFile".
 //
 // Units: every position and size is in millimetres from the top-left corner of the band,
 // inside the page margins; font sizes are points. InchesToMM converts run-time settings
@@ -37,7 +37,7 @@ class TppViewer;
 constexpr double InchesToMM(double inches) { return inches * 25.4; }
 constexpr double MMToInches(double mm) { return mm / 25.4; }
 
-// Output devices (values of TppReport::DeviceType).
+// Names of the output devices (TppReport::DeviceType).
 namespace dtDevice {
 inline const QString Screen = QStringLiteral("Screen");
 inline const QString Printer = QStringLiteral("Printer");
@@ -302,10 +302,18 @@ class TppReport {
     TppPassSetting PassSetting = psTwoPass;
     TppDBPipeline* DataPipeline = nullptr;  // main pipeline (borrowed)
 
-    QString DeviceType = dtDevice::Screen;  // "Screen", "Printer" or "PDFFile"
-    QString TextFileName;                   // file of the "PDFFile" device
-    bool ShowPrintDialog = true;            // "Printer": ask printer and pages first
-    bool ShowCancelDialog = true;
+    // The output device of Print: "Screen" (the default), "Printer" or "PDFFile".
+    void SetDeviceScreen();
+    void SetDevicePrinter();
+    // The "PDFFile" device writing FILENAME. It also turns the print dialog off for good:
+    // a later print through "Printer" goes to the printer without asking.
+    void SetDevicePDFFile(const QString& fileName);
+    const QString& DeviceType() const;
+    // The file of the "PDFFile" device (empty until one is set).
+    const QString& TextFileName() const;
+    // "Printer" asks for the printer and the pages first; on until a PDF device is set.
+    bool ShowPrintDialog() const;
+
     // No page is produced after this page number; 0: no limit. A limit set by an event
     // handler during an output lasts until that output ends.
     int PageLimit = 0;
@@ -324,11 +332,11 @@ class TppReport {
     std::function<void()> BeforePrint;
     std::function<void()> AfterPrint;
 
-    // Sends the report to DeviceType. "Screen": generates into the attached viewer (see
+    // Sends the report to its device. "Screen": generates into the attached viewer (see
     // TppViewer::SetReport), or shows a modal preview of its own when none is attached;
     // "Printer": generates and prints (through the print dialog when ShowPrintDialog);
-    // "PDFFile": generates and writes TextFileName. Throws Exception for an unknown device,
-    // an unwritable file or a printer that cannot start; handler exceptions propagate.
+    // "PDFFile": generates and writes TextFileName. Throws Exception for an unwritable
+    // file or a printer that cannot start; handler exceptions propagate.
     void Print();
     // Generates the pages for the attached viewer (the viewer shows them) or, without one,
     // only lays them out.
@@ -377,5 +385,9 @@ class TppReport {
     std::unique_ptr<TppFooterBand> m_footer;
     std::unique_ptr<TppSummaryBand> m_summary;
     TppViewer* m_viewer = nullptr;
+    enum class Device { Screen, Printer, PDFFile };
+    Device m_device = Device::Screen;
+    QString m_textFileName;
+    bool m_showPrintDialog = true;
     std::unique_ptr<Private> d;
 };

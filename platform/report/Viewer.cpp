@@ -133,15 +133,18 @@ void TppViewer::ReportGenerated() {
 void TppViewer::Print() {
     if (!m_report) return;
     const int page = m_page;
-    const QString device = m_report->DeviceType;
-    m_report->DeviceType = dtDevice::Printer;
+    const QString device = m_report->DeviceType();
+    m_report->SetDevicePrinter();
     struct Back {
         TppViewer* v;
         QString device;
         int page;
         ~Back() {
             if (!v->m_report) return;
-            v->m_report->DeviceType = device;
+            if (device == dtDevice::Screen)
+                v->m_report->SetDeviceScreen();
+            else if (device == dtDevice::PDFFile)
+                v->m_report->SetDevicePDFFile(v->m_report->TextFileName());
             v->updateScrollBars();
             v->showPage(page);
             v->viewport()->update();

@@ -41,8 +41,8 @@ class TppViewer : public QAbstractScrollArea {
     // Status text ("Página 2 de 10", "Gerando página 3"...).
     QString Status() const { return m_status; }
 
-    // Prints the report shown: DeviceType "Printer", Print, then back to "Screen" with the
-    // generated pages shown again.
+    // Prints the report shown through the "Printer" device, then gives it back the device
+    // it had (the preview's "Screen") with the generated pages shown again.
     void Print();
 
     // Called by the report when it generated pages for the viewer.

@@ -416,9 +416,9 @@ TEST_F(ExportTest, PdfPrintsTheReportToTheFileAndLeavesTheDeviceSet) {
 
     EXPECT_EQ(messages.Texts(), QStringList{kExported});
     EXPECT_EQ(messages.Shown()[0].type, mtInformation);
-    EXPECT_EQ(report->DeviceType, "PDFFile");
-    EXPECT_EQ(report->TextFileName, file);
-    EXPECT_FALSE(report->ShowPrintDialog);
+    EXPECT_EQ(report->DeviceType(), "PDFFile");
+    EXPECT_EQ(report->TextFileName(), file);
+    EXPECT_FALSE(report->ShowPrintDialog());
     EXPECT_TRUE(ReadAll(file).startsWith("%PDF"));
     EXPECT_TRUE(pdfText(file).contains("Balancete de Verificação"));
 }
@@ -449,7 +449,7 @@ TEST_F(ExportTest, PdfAndExcelAskBeforeOverwriting) {
             SCOPED_TRACE(std::string(e.name) + (answer == mrYes ? " yes" : " no"));
             const QString file = path(QStringLiteral("existente-%1").arg(e.name));
             WriteAll(file, "old");
-            report->DeviceType = "Screen";
+            report->SetDeviceScreen();
             ScriptedMessages messages(answer);
             e.run(file);
             ASSERT_FALSE(messages.Shown().empty());
@@ -459,7 +459,7 @@ TEST_F(ExportTest, PdfAndExcelAskBeforeOverwriting) {
             if (answer == mrNo) {
                 EXPECT_EQ(messages.Shown().size(), 1u);
                 EXPECT_EQ(ReadAll(file), "old");
-                EXPECT_EQ(report->DeviceType, "Screen");
+                EXPECT_EQ(report->DeviceType(), "Screen");
             } else {
                 EXPECT_EQ(messages.Texts(), (QStringList{kOverwrite, kExported}));
                 EXPECT_TRUE(ReadAll(file).startsWith(e.magic));

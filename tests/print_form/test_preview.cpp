@@ -281,7 +281,7 @@ TEST_F(PreviewTest, PrintFromThePreviewUsesThePrinterAndComesBack) {
         key(p, Qt::Key_End, Qt::ControlModifier);
         key(p, Qt::Key_P, Qt::ControlModifier);  // clicks "Imprime"
         EXPECT_EQ(asked, 1);
-        EXPECT_EQ(pages.report.DeviceType, dtDevice::Screen);
+        EXPECT_EQ(pages.report.DeviceType(), dtDevice::Screen);
         EXPECT_EQ(p.ppViewer1->AbsolutePageNo(), 3);
         EXPECT_EQ(p.ppViewer1->PageCount(), 3);
     });

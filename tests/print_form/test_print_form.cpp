@@ -231,7 +231,7 @@ TEST_F(PrintFormTest, PreviewShowsTheReportAndReleasesTheWindow) {
         QTest::keyClick(window, Qt::Key_Escape);
     });
     dialog->body = [&](QObject* sender) {
-        report.DeviceType = dtDevice::Screen;
+        report.SetDeviceScreen();
         dialog->Preview(sender, &report);
     };
     click(dialog->B_Visualiza);

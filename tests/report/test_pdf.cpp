@@ -1,6 +1,7 @@
 // The PDF file device, checked with the poppler tools.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -64,9 +65,7 @@ TEST(ReportPdf, FileOpensWithEmbeddedFontsAndTextsInPageOrder) {
 
     QTemporaryDir dir;
     const QString file = dir.filePath("relatório.pdf");
-    report.DeviceType = dtDevice::PDFFile;
-    report.TextFileName = file;
-    report.ShowPrintDialog = false;
+    report.SetDevicePDFFile(file);
     report.Print();
     const int pages = report.Document().PageCount();
     ASSERT_GE(pages, 3);
@@ -111,9 +110,50 @@ TEST(ReportPdf, FileOpensWithEmbeddedFontsAndTextsInPageOrder) {
 
 TEST(ReportPdf, UnwritableFileIsAnError) {
     TppReport report;
-    report.DeviceType = dtDevice::PDFFile;
-    report.TextFileName = "/nonexistent-folder/x/relatorio.pdf";
+    report.SetDevicePDFFile("/nonexistent-folder/x/relatorio.pdf");
     EXPECT_THROW(report.Print(), Exception);
-    report.TextFileName.clear();
+    report.SetDevicePDFFile(QString());
     EXPECT_THROW(report.Print(), Exception);
+}
+
+// The devices a report prints to: "Screen" and the print dialog at first; the PDF device
+// writes its file and turns the dialog off, so a print afterwards goes straight to the
+// printer (here a file) while the PDF file name stays.
+TEST(ReportPdf, PdfDeviceLeavesThePrintDialogOffForALaterPrint) {
+    QTemporaryDir dir;
+    TppReport report;
+    report.HeaderBand()->Height = 10;
+    auto* title = report.HeaderBand()->Add<TppLabel>("Titulo");
+    title->Caption = "Balancete de Verificação";
+    title->Width = 80;
+    report.PrinterSetup.OutputFileName = dir.filePath("impresso.pdf");
+    EXPECT_EQ(report.DeviceType(), dtDevice::Screen);
+    EXPECT_TRUE(report.ShowPrintDialog());
+    int asked = 0;
+    TppReport::SetPrintDialogResponder([&](QPrinter&, int) {
+        ++asked;
+        return true;
+    });
+
+    report.SetDevicePrinter();
+    report.Print();
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(QFile::remove(dir.filePath("impresso.pdf")));
+
+    const QString pdf = dir.filePath("relatório.pdf");
+    report.SetDevicePDFFile(pdf);
+    report.Print();
+    EXPECT_EQ(report.DeviceType(), dtDevice::PDFFile);
+    EXPECT_TRUE(run("pdftotext", {pdf, "-"}).contains("Balancete de Verificação"));
+
+    report.SetDevicePrinter();
+    report.Print();
+    TppReport::SetPrintDialogResponder(nullptr);
+    EXPECT_EQ(asked, 1) << "no print dialog after the PDF device";
+    EXPECT_EQ(report.LastPageOutput, 1);
+    EXPECT_TRUE(
+        run("pdftotext", {dir.filePath("impresso.pdf"), "-"}).contains("Balancete de Verificação"));
+    EXPECT_EQ(report.DeviceType(), dtDevice::Printer);
+    EXPECT_EQ(report.TextFileName(), pdf);
+    EXPECT_FALSE(report.ShowPrintDialog());
 }

@@ -407,10 +407,6 @@ TEST(ReportLayout, ErrorsAreClear) {
     report.DataPipeline = nullptr;
     EXPECT_THROW(report.Generate(), Exception);  // the detail prints once and reads it
 
-    TppReport other;
-    other.DeviceType = "Fax";
-    EXPECT_THROW(other.Print(), Exception);
-
     TppImage image;
     image.Picture = QImage(2, 2, QImage::Format_RGB32);
     EXPECT_THROW(image.LoadFromData("not a picture"), Exception);

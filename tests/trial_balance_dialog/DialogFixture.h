@@ -79,10 +79,7 @@ class DialogTest : public ::testing::Test {
         }
         if (on == pgtest::Engine::PostgreSQL && data == Data::Demo) {
             serverDb = std::make_unique<pgtest::TempPgDatabase>("velor_demo");
-            engine = db::PgConnection::open(QString::fromStdString(serverDb->url()));
-            db = std::make_unique<TDatabase>();
-            db->DatabaseName = QStringLiteral("Data_Base");
-            db->SetHandle(reinterpret_cast<std::uintptr_t>(engine.get()));
+            adoptEngine(db::PgConnection::open(QString::fromStdString(serverDb->url())));
             return;
         }
         conn = server::Connection::open(file, o);
@@ -92,14 +89,20 @@ class DialogTest : public ::testing::Test {
             b.addFiscalYear({1, "2024-01-01", "2024-12-31", 7, 120, "Maria Contadora",
                              "CRC 1SP-123", "José Diretor", "111.222.333-44"});
         }
-        db = std::make_unique<TDatabase>();
-        db->DatabaseName = QStringLiteral("Data_Base");
         if (on == pgtest::Engine::PostgreSQL) {
             serverCopy = std::make_unique<pgtest::ServerCopy>(*conn, "contador");
-            engine = serverCopy->connect();
+            adoptEngine(serverCopy->connect());
         } else {
-            engine = std::make_unique<db::SqliteConnection>(*conn);
+            adoptEngine(std::make_unique<db::SqliteConnection>(*conn));
         }
+    }
+
+    // The module's database component (alias Data_Base) on the engine connection E, which
+    // the test keeps, as the host hands its connection over.
+    void adoptEngine(std::unique_ptr<db::Connection> e) {
+        engine = std::move(e);
+        db = std::make_unique<TDatabase>();
+        db->DatabaseName = QStringLiteral("Data_Base");
         db->SetHandle(reinterpret_cast<std::uintptr_t>(engine.get()));
     }
 
@@ -215,6 +218,37 @@ class DialogTest : public ::testing::Test {
         click(dialog->B_Visualiza);
         onPreview = nullptr;
         return shown;
+    }
+
+    // Clicks "Imprime" with the print dialog answered OK and the printer writing the PDF
+    // file FILE.
+    void printTo(const QString& file) {
+        dialog->ppRelatorio->PrinterSetup.OutputFileName = file;
+        TppReport::SetPrintDialogResponder([](QPrinter&, int) { return true; });
+        click(dialog->B_Imprime);
+    }
+
+    // Clicks "Exportar" and, in the export dialog, writes the workbook XLSX ("Excel", the
+    // first choice), then chooses "PDF" and writes the report to PDF (the dialog adds
+    // ".pdf"). SEEN, when given, looks at the dialog as it opens.
+    void exportWorkbookAndPdf(const QString& xlsx, const QString& pdf,
+                              const std::function<void(TF_RelatorioExportar&)>& seen = nullptr) {
+        onExport = [&](TF_RelatorioExportar& e) {
+            if (seen) seen(e);
+            EXPECT_EQ(e.cxComboFormaExportar->currentText(), QStringLiteral("Excel"));
+            e.caminho->setFocus();
+            type(e.caminho, xlsx);
+            click(e.B_Localiza);
+            e.cxComboFormaExportar->setFocus();
+            QTest::keyClick(e.cxComboFormaExportar, Qt::Key_Down);
+            ASSERT_EQ(e.cxComboFormaExportar->currentText(), QStringLiteral("PDF"));
+            e.caminho->setFocus();
+            e.caminho->selectAll();
+            type(e.caminho, pdf);
+            click(e.B_Localiza);
+        };
+        click(dialog->B_Exportar);
+        onExport = nullptr;
     }
 
     static QStringList texts(const ReportDocument& doc, int page, const QString& element) {

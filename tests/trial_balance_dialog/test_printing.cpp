@@ -117,7 +117,7 @@ TEST_P(Printing, WriteBackCountsOnlyPagesReallyPrinted) {
     });
     click(dialog->B_Imprime);
     EXPECT_TRUE(dialogShown);
-    EXPECT_EQ(dialog->Layout.PaginaFinal, 0);
+    EXPECT_EQ(dialog->Layout.PaginaFinal(), 0);
     EXPECT_EQ(lastPage(), 120);
     EXPECT_FALSE(QFileInfo::exists(pdf));
     EXPECT_EQ(dialog->Label8->text(), QStringLiteral("121"));
@@ -130,7 +130,7 @@ TEST_P(Printing, WriteBackCountsOnlyPagesReallyPrinted) {
     });
     click(dialog->B_Imprime);
     EXPECT_EQ(pdfInfo(pdf).pages, 2);
-    EXPECT_EQ(dialog->Layout.PaginaFinal, 122);
+    EXPECT_EQ(dialog->Layout.PaginaFinal(), 122);
     EXPECT_EQ(lastPage(), 122);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }

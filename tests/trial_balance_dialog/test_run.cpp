@@ -155,7 +155,7 @@ TEST_F(LedgerRun, PrintGoesThroughThePrinterDevice) {
     click(dialog->B_Imprime);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(previews, 0);
-    EXPECT_EQ(dialog->ppRelatorio->DeviceType, dtDevice::Printer);
+    EXPECT_EQ(dialog->ppRelatorio->DeviceType(), dtDevice::Printer);
     const QString text = pdfText(file);
     EXPECT_TRUE(text.contains(QStringLiteral("Referência: Março de 2024")));
     EXPECT_TRUE(text.contains(QStringLiteral("1.234,50")));
@@ -165,21 +165,8 @@ TEST_F(LedgerRun, PrintGoesThroughThePrinterDevice) {
 TEST_F(LedgerRun, ExportWritesWorkbookRowsAndPdf) {
     const QString xlsx = QString::fromStdString((dir / "balancete.xlsx").string());
     const QString pdf = QString::fromStdString((dir / "balancete").string());
-    onExport = [&](TF_RelatorioExportar& e) {
-        EXPECT_EQ(e.cxComboFormaExportar->currentText(), QStringLiteral("Excel"));
-        EXPECT_EQ(e.NumeroTotalColunas, 9);
-        e.caminho->setFocus();
-        type(e.caminho, xlsx);
-        click(e.B_Localiza);
-        e.cxComboFormaExportar->setFocus();
-        QTest::keyClick(e.cxComboFormaExportar, Qt::Key_Down);
-        ASSERT_EQ(e.cxComboFormaExportar->currentText(), QStringLiteral("PDF"));
-        e.caminho->setFocus();
-        e.caminho->selectAll();
-        type(e.caminho, pdf);
-        click(e.B_Localiza);
-    };
-    click(dialog->B_Exportar);
+    exportWorkbookAndPdf(xlsx, pdf,
+                         [](TF_RelatorioExportar& e) { EXPECT_EQ(e.NumeroTotalColunas, 9); });
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 
     // Workbook: a header of the statement's 21 column names, then its rows.
@@ -226,6 +213,32 @@ TEST_F(LedgerRun, ExportWritesWorkbookRowsAndPdf) {
         QRegularExpression(QStringLiteral("250,50\\s+D\\s+1.234,50\\s+D\\s+1.485,00\\s+D"))));
     EXPECT_TRUE(text.contains(
         QRegularExpression(QStringLiteral("800,00\\s+D\\s+700,00\\s+C\\s+100,00\\s+D"))));
+}
+
+// A PDF export leaves the report on the PDF device with the print dialog off: "Imprime"
+// afterwards prints without asking, and "Visualiza" still previews.
+TEST_F(LedgerRun, PrintAfterAPdfExportGoesWithoutThePrintDialog) {
+    exportWorkbookAndPdf(QString::fromStdString((dir / "balancete.xlsx").string()),
+                         QString::fromStdString((dir / "balancete").string()));
+    ASSERT_EQ(dialog->ppRelatorio->DeviceType(), dtDevice::PDFFile);
+
+    const QString printed = QString::fromStdString((dir / "impresso.pdf").string());
+    dialog->ppRelatorio->PrinterSetup.OutputFileName = printed;
+    int asked = 0;
+    TppReport::SetPrintDialogResponder([&](QPrinter&, int) {
+        ++asked;
+        return true;
+    });
+    click(dialog->B_Imprime);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(dialog->ppRelatorio->DeviceType(), dtDevice::Printer);
+    EXPECT_TRUE(pdfText(printed).contains(QStringLiteral("1.234,50")));
+
+    const ReportDocument doc = preview();
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(dialog->ppRelatorio->DeviceType(), dtDevice::Screen);
+    EXPECT_EQ(texts(doc, 1, "ppDBText1"), QStringList{"Balancete"});
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
 namespace {
@@ -381,7 +394,7 @@ TEST_F(DialogTest, BookNumberingContinuesFromTheLastPageAndIsWrittenBack) {
     EXPECT_EQ(texts(doc, 1, "ppVariable1"), QStringList{"121"});
     EXPECT_EQ(texts(doc, 2, "ppVariable1"), QStringList{"122"});
     EXPECT_EQ(texts(doc, 3, "ppVariable1"), QStringList{"123"});
-    EXPECT_EQ(dialog->Layout.PaginaFinal, 123);
+    EXPECT_EQ(dialog->Layout.PaginaFinal(), 123);
     EXPECT_EQ(lastPage(2024), 123);
     EXPECT_EQ(lastPage(2023), before2023) << "only the row of the chosen date";
 
@@ -393,7 +406,7 @@ TEST_F(DialogTest, BookNumberingContinuesFromTheLastPageAndIsWrittenBack) {
     onExport = [&](TF_RelatorioExportar&) { exportShown = true; };
     click(dialog->B_Exportar);
     EXPECT_TRUE(exportShown);
-    EXPECT_EQ(dialog->Layout.PaginaFinal, 0);
+    EXPECT_EQ(dialog->Layout.PaginaFinal(), 0);
     EXPECT_EQ(lastPage(2024), 120);
 
     // Without "Gravar numeração " the preview numbers the pages but writes nothing.
@@ -453,16 +466,16 @@ TEST_F(DialogTest, SignatureBlockPrintsOnlyWhereItFitsAndNeverAddsAPage) {
         r.nivel = 5;
         TrialBalanceOutput plain;
         plain.Run(r);
-        const int pages = plain.Layout.ppRelatorio->Generate().PageCount();
+        const int pages = plain.Layout.ppRelatorio()->Generate().PageCount();
         TrialBalanceOutput signed_;
         signed_.Run(r, true);
-        const ReportDocument& doc = signed_.Layout.ppRelatorio->Generate();
+        const ReportDocument& doc = signed_.Layout.ppRelatorio()->Generate();
         EXPECT_EQ(doc.PageCount(), pages);
         EXPECT_EQ(
             texts(doc, doc.PageCount(), "ppLabel9"),
             c.fits ? QStringList{QStringLiteral("Maria Aparecida dos Santos")} : QStringList{});
         // The limit lasts for one output only.
-        EXPECT_EQ(signed_.Layout.ppRelatorio->PageLimit, 0);
+        EXPECT_EQ(signed_.Layout.ppRelatorio()->PageLimit, 0);
     }
 }
 

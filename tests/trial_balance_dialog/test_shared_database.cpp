@@ -87,10 +87,7 @@ class ReadOnlyLedger : public DialogTest {
         o.readOnly = true;
         conn = server::Connection::open((dir / "db.sqlite").string(), o);
         ASSERT_TRUE(conn->readOnly());
-        engine = std::make_unique<db::SqliteConnection>(*conn);
-        db = std::make_unique<TDatabase>();
-        db->DatabaseName = QStringLiteral("Data_Base");
-        db->SetHandle(reinterpret_cast<std::uintptr_t>(engine.get()));
+        adoptEngine(std::make_unique<db::SqliteConnection>(*conn));
         setCurrentCompany(1);
         openDialog();
         setPeriod(3, 2024);
@@ -129,27 +126,14 @@ TEST_F(ReadOnlyLedger, EveryOutputIsMadeAndThePageWriteBackSaysWhyNot) {
 
     // Printer (to a file).
     const QString printed = QString::fromStdString((dir / "impresso.pdf").string());
-    dialog->ppRelatorio->PrinterSetup.OutputFileName = printed;
-    TppReport::SetPrintDialogResponder([](QPrinter&, int) { return true; });
-    click(dialog->B_Imprime);
+    printTo(printed);
     EXPECT_TRUE(pdfText(printed).contains(QStringLiteral("1.234,50")));
     expectPageNotRecorded(121);
 
     // Both exports through the export dialog: the workbook (no page) and the PDF file.
     const QString xlsx = QString::fromStdString((dir / "balancete.xlsx").string());
     const QString pdf = QString::fromStdString((dir / "balancete").string());
-    onExport = [&](TF_RelatorioExportar& e) {
-        e.caminho->setFocus();
-        type(e.caminho, xlsx);
-        click(e.B_Localiza);
-        e.cxComboFormaExportar->setFocus();
-        QTest::keyClick(e.cxComboFormaExportar, Qt::Key_Down);
-        e.caminho->setFocus();
-        e.caminho->selectAll();
-        type(e.caminho, pdf);
-        click(e.B_Localiza);
-    };
-    click(dialog->B_Exportar);
+    exportWorkbookAndPdf(xlsx, pdf);
     EXPECT_TRUE(QFile(xlsx).size() > 0);
     EXPECT_TRUE(pdfText(pdf + QStringLiteral(".pdf")).contains(QStringLiteral("1.234,50")));
     expectPageNotRecorded(121);

@@ -77,10 +77,7 @@ TEST_F(Standby, CommandLineTrialBalanceAndReports) {
 // and asked to write it back: every output is made, and each run's write-back fails with
 // the standby's reason while the book keeps its page.
 TEST_F(Standby, DialogOutputsAndThePageWriteBackSaysWhyNot) {
-    engine = db::PgConnection::open(url);
-    db = std::make_unique<TDatabase>();
-    db->DatabaseName = QStringLiteral("Data_Base");
-    db->SetHandle(reinterpret_cast<std::uintptr_t>(engine.get()));
+    adoptEngine(db::PgConnection::open(url));
     setCurrentCompany(1);
     openDialog();
     setPeriod(3, 2024);
@@ -113,26 +110,13 @@ TEST_F(Standby, DialogOutputsAndThePageWriteBackSaysWhyNot) {
     EXPECT_EQ(keyListCount(), 3) << "the branches the run chose, kept by the session";
 
     const QString printed = path("impresso.pdf");
-    dialog->ppRelatorio->PrinterSetup.OutputFileName = printed;
-    TppReport::SetPrintDialogResponder([](QPrinter&, int) { return true; });
-    click(dialog->B_Imprime);
+    printTo(printed);
     EXPECT_TRUE(pdfText(printed).contains(QStringLiteral("Referência: Março de 2024")));
     expectPageNotRecorded();
 
     const QString xlsx = path("balancete.xlsx");
     const QString pdf = path("balancete");
-    onExport = [&](TF_RelatorioExportar& e) {
-        e.caminho->setFocus();
-        type(e.caminho, xlsx);
-        click(e.B_Localiza);
-        e.cxComboFormaExportar->setFocus();
-        QTest::keyClick(e.cxComboFormaExportar, Qt::Key_Down);
-        e.caminho->setFocus();
-        e.caminho->selectAll();
-        type(e.caminho, pdf);
-        click(e.B_Localiza);
-    };
-    click(dialog->B_Exportar);
+    exportWorkbookAndPdf(xlsx, pdf);
     EXPECT_GT(QFile(xlsx).size(), 0);
     EXPECT_TRUE(pdfText(pdf + QStringLiteral(".pdf"))
                     .contains(QStringLiteral("Referência: Março de 2024")));

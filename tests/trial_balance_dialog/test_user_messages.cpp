@@ -135,14 +135,8 @@ TEST_F(UserMessages, ErrorsOfEveryOriginShowWords) {
              onExport = nullptr;
          },
          "F_Erro", QString()},
-        {"printer",
-         [&] {
-             dialog->ppRelatorio->PrinterSetup.OutputFileName =
-                 missing + QStringLiteral("/impresso.pdf");
-             TppReport::SetPrintDialogResponder([](QPrinter&, int) { return true; });
-             click(dialog->B_Imprime);
-         },
-         "F_Erro", QStringLiteral("Não foi possível iniciar a impressão.")},
+        {"printer", [&] { printTo(missing + QStringLiteral("/impresso.pdf")); }, "F_Erro",
+         QStringLiteral("Não foi possível iniciar a impressão.")},
         {"posting, inconsistencies listed",
          [&] {
              Guard([&] {
