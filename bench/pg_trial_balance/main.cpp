@@ -26,17 +26,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/Bench.h"
 #include "platform/db/DB.h"
 #include "server/Connection.h"
 #include "server/PgServer.h"
 #include "server/Seed.h"
 #include "trial_balance/U_RelBalancete_Statements.h"
 
-namespace {
+using bench::seconds;
 
-double seconds(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
+namespace {
 
 // CLOCK_MONOTONIC in seconds: comparable between the processes of one machine.
 double monotonic() {
@@ -181,30 +180,18 @@ int main(int argc, char** argv) {
         }
     }
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        auto next = [&](int& v) { v = i + 1 < argc ? std::atoi(argv[++i]) : 0; };
-        if (!std::strcmp(argv[i], "--db") && i + 1 < argc)
-            o.db = argv[++i];
-        else if (!std::strcmp(argv[i], "--sqlite") && i + 1 < argc)
-            o.sqlite = argv[++i];
-        else if (!std::strcmp(argv[i], "--scale"))
-            next(o.scale);
-        else if (!std::strcmp(argv[i], "--mes"))
-            next(o.month);
-        else if (!std::strcmp(argv[i], "--ano"))
-            next(o.year);
-        else if (!std::strcmp(argv[i], "--runs"))
-            next(o.runs);
-        else if (!std::strcmp(argv[i], "--sessions"))
-            next(o.sessions);
-        else {
-            std::fprintf(stderr,
-                         "uso: %s --db CONEXÃO --sqlite ARQUIVO [--scale N] [--mes M] [--ano A] "
-                         "[--runs N] [--sessions S]\n",
-                         argv[0]);
-            return 2;
-        }
-    }
+    if (!bench::Options()
+             .value("--db", o.db)
+             .value("--sqlite", o.sqlite)
+             .value("--scale", o.scale)
+             .value("--mes", o.month)
+             .value("--ano", o.year)
+             .value("--runs", o.runs)
+             .value("--sessions", o.sessions)
+             .parse(argc, argv,
+                    "--db CONEXÃO --sqlite ARQUIVO [--scale N] [--mes M] [--ano A] [--runs N] "
+                    "[--sessions S]"))
+        return 2;
     if (o.db.empty() || o.sqlite.empty() || o.scale < 1 || o.runs < 1 || o.sessions < 1 ||
         o.month < 1 || o.month > 12 || o.year < 1980) {
         std::fprintf(stderr, "argumentos inválidos (--db e --sqlite são obrigatórios)\n");
@@ -212,13 +199,7 @@ int main(int argc, char** argv) {
     }
     try {
         if (!std::filesystem::exists(o.sqlite)) {
-            std::printf("seeding scale %d into %s ...\n", o.scale, o.sqlite.c_str());
-            std::fflush(stdout);
-            const auto t0 = std::chrono::steady_clock::now();
-            server::SeedOptions so;
-            so.scale = o.scale;
-            server::seedFile(o.sqlite, so);
-            std::printf("seeded in %.1f s\n", seconds(t0));
+            bench::seedDemo(o.sqlite, o.scale);
         }
         {
             server::pg::PgConnection pg(o.db);

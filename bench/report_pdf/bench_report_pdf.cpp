@@ -14,18 +14,15 @@
 #include <cstdio>
 #include <ctime>
 
+#include "bench/common/Bench.h"
 #include "platform/db/DB.h"
 #include "platform/db/SqliteEngine.h"
 #include "platform/report/Report.h"
 #include "server/Connection.h"
 
-namespace {
+using bench::cpuSeconds;
 
-double cpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
+namespace {
 
 long peakKB() {
     rusage u{};

@@ -9,13 +9,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/common/Bench.h"
 #include "server/Connection.h"
 #include "server/Seed.h"
 #include "server/Statement.h"
@@ -28,10 +27,6 @@ struct Sample {
     std::string day;
     std::int64_t item;  // a journal item id for the look-ups in the large table
 };
-
-double seconds(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
 
 // CPU seconds of this thread: the loops are compared by the work they do, so other
 // processes on a busy machine do not move the ratio.
@@ -47,18 +42,12 @@ int main(int argc, char** argv) {
     std::string db;
     int scale = 10;
     int calls = 100000;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--db") && i + 1 < argc) {
-            db = argv[++i];
-        } else if (!std::strcmp(argv[i], "--scale") && i + 1 < argc) {
-            scale = std::atoi(argv[++i]);
-        } else if (!std::strcmp(argv[i], "--calls") && i + 1 < argc) {
-            calls = std::atoi(argv[++i]);
-        } else {
-            std::fprintf(stderr, "uso: %s [--db ARQUIVO | --scale N] [--calls N]\n", argv[0]);
-            return 2;
-        }
-    }
+    if (!bench::Options()
+             .value("--db", db)
+             .value("--scale", scale)
+             .value("--calls", calls)
+             .parse(argc, argv, "[--db ARQUIVO | --scale N] [--calls N]"))
+        return 2;
     if (calls < 1 || scale < 1) {
         std::fprintf(stderr, "--calls e --scale devem ser positivos\n");
         return 2;
@@ -70,17 +59,11 @@ int main(int argc, char** argv) {
                      ("bench-saldo-anterior-" + std::to_string(::getpid()));
             std::filesystem::create_directories(tmpDir);
             db = (tmpDir / "demo.db").string();
-            std::printf("seeding scale %d into %s ...\n", scale, db.c_str());
-            std::fflush(stdout);
-            const auto t0 = std::chrono::steady_clock::now();
-            server::SeedOptions o;
-            o.scale = scale;
-            const auto n = server::seedFile(db, o);
+            const auto n = bench::seedDemo(db, scale);
             std::printf(
-                "seeded in %.1f s: %lld accounts, %lld items (company 1: %lld accounts, %lld "
-                "active branches, "
-                "%lld items)\n",
-                seconds(t0), static_cast<long long>(n.accounts), static_cast<long long>(n.items),
+                "%lld accounts, %lld items (company 1: %lld accounts, %lld active branches, %lld "
+                "items)\n",
+                static_cast<long long>(n.accounts), static_cast<long long>(n.items),
                 static_cast<long long>(n.mainAccounts), static_cast<long long>(n.mainBranches),
                 static_cast<long long>(n.mainItems));
         }

@@ -19,24 +19,17 @@
 // The benchmark and the processes it starts run on one processor (--cpu N, default the one
 // it starts on): on a virtual machine the processors may run at different speeds, and a
 // ratio between two of them would measure the machine, not the program.
-#include <fcntl.h>
 #include <sched.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/common/Bench.h"
 #include "platform/db/DB.h"
 #include "platform/db/SqliteEngine.h"
 #include "server/Connection.h"
@@ -45,72 +38,9 @@
 #include "trial_balance/U_RelBalancete_Check.h"
 #include "trial_balance/U_RelBalancete_Statements.h"
 
+using namespace bench;
+
 namespace {
-
-double seconds(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
-// CPU seconds (user + system) this process has used.
-double cpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-// Wall-clock and CPU seconds of one measurement.
-struct Timing {
-    double wall = 0, cpu = 0;
-};
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// Best and median wall time and median CPU time of a series.
-struct Summary {
-    double bestWall, medianWall, medianCpu;
-};
-
-Summary summarize(const std::vector<Timing>& t) {
-    std::vector<double> wall, cpu;
-    for (const Timing& x : t) wall.push_back(x.wall), cpu.push_back(x.cpu);
-    return {*std::min_element(wall.begin(), wall.end()), median(wall), median(cpu)};
-}
-
-// Runs PROGRAM with ARGS, its output to /dev/null; its wall-clock time from the start to
-// the exit and the CPU time the operating system accounted to it. Exits on a failure.
-Timing runProcess(const std::string& program, const std::vector<std::string>& args) {
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-    const auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    if (spawned != 0) {
-        std::fprintf(stderr, "não foi possível iniciar %s: %s\n", program.c_str(),
-                     std::strerror(spawned));
-        std::exit(1);
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s terminou com erro (estado %d)\n", program.c_str(), status);
-        std::exit(1);
-    }
-    Timing t;
-    t.wall = seconds(t0);
-    t.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    return t;
-}
 
 std::int64_t scalar(sqlite3* db, const std::string& sql) {
     server::Statement st(db, sql);
@@ -125,49 +55,28 @@ int main(int argc, char** argv) {
     int scale = 10, month = 6, year = 2024, runs = 5;
     bool plan = false, timeCli = true;
     int cpu = sched_getcpu();
-    std::string cli =
-        (std::filesystem::canonical("/proc/self/exe").parent_path() / "balancete").string();
-    for (int i = 1; i < argc; ++i) {
-        auto next = [&](int& v) { v = i + 1 < argc ? std::atoi(argv[++i]) : 0; };
-        if (!std::strcmp(argv[i], "--db") && i + 1 < argc)
-            db = argv[++i];
-        else if (!std::strcmp(argv[i], "--scale"))
-            next(scale);
-        else if (!std::strcmp(argv[i], "--mes"))
-            next(month);
-        else if (!std::strcmp(argv[i], "--ano"))
-            next(year);
-        else if (!std::strcmp(argv[i], "--runs"))
-            next(runs);
-        else if (!std::strcmp(argv[i], "--plan"))
-            plan = true;
-        else if (!std::strcmp(argv[i], "--cli") && i + 1 < argc)
-            cli = argv[++i];
-        else if (!std::strcmp(argv[i], "--no-cli"))
-            timeCli = false;
-        else if (!std::strcmp(argv[i], "--cpu"))
-            next(cpu);
-        else {
-            std::fprintf(stderr,
-                         "uso: %s [--db ARQUIVO | --scale N] [--mes M] [--ano A] [--runs N] "
-                         "[--plan] [--cli PROGRAMA | --no-cli] [--cpu N]\n",
-                         argv[0]);
-            return 2;
-        }
-    }
+    std::string cli = besideThisProgram("balancete");
+    if (!Options()
+             .value("--db", db)
+             .value("--scale", scale)
+             .value("--mes", month)
+             .value("--ano", year)
+             .value("--runs", runs)
+             .flag("--plan", plan)
+             .value("--cli", cli)
+             .flag("--no-cli", timeCli, false)
+             .value("--cpu", cpu)
+             .parse(argc, argv,
+                    "[--db ARQUIVO | --scale N] [--mes M] [--ano A] [--runs N] [--plan] "
+                    "[--cli PROGRAMA | --no-cli] [--cpu N]"))
+        return 2;
     if (scale < 1 || runs < 1 || month < 1 || month > 12 || year < 1980) {
         std::fprintf(stderr, "argumentos inválidos\n");
         return 2;
     }
-    {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cpu, &one);
-        if (cpu < 0 || sched_setaffinity(0, sizeof one, &one) != 0) {
-            std::fprintf(stderr, "processador %d indisponível\n", cpu);
-            return 2;
-        }
-        std::printf("processor %d\n", cpu);
+    if (!useOneProcessor(cpu)) {
+        std::fprintf(stderr, "processador %d indisponível\n", cpu);
+        return 2;
     }
     std::filesystem::path tmpDir;
     int rc = 0;
@@ -177,13 +86,7 @@ int main(int argc, char** argv) {
                      ("bench-trial-balance-" + std::to_string(::getpid()));
             std::filesystem::create_directories(tmpDir);
             db = (tmpDir / "demo.db").string();
-            std::printf("seeding scale %d into %s ...\n", scale, db.c_str());
-            std::fflush(stdout);
-            const auto t0 = std::chrono::steady_clock::now();
-            server::SeedOptions o;
-            o.scale = scale;
-            server::seedFile(db, o);
-            std::printf("seeded in %.1f s\n", seconds(t0));
+            seedDemo(db, scale);
         }
         auto conn = server::Connection::open(db);
         sqlite3* h = conn->db();
@@ -322,13 +225,8 @@ int main(int argc, char** argv) {
                     static_cast<long long>(groups), static_cast<long long>(seeks));
         std::printf("statement %.3f s, floor %.3f s, ratio %.2f (best of %d)\n", s.bestWall,
                     f.bestWall, s.bestWall / f.bestWall, runs);
-        std::printf("%-10s %10s %10s %10s %8s %8s %8s\n", "", "best wall", "median", "med. cpu",
-                    "ratio", "median", "cpu");
-        auto line = [&](const char* name, const Summary& x) {
-            std::printf("%-10s %9.3fs %9.3fs %9.3fs %8.2f %8.2f %8.2f\n", name, x.bestWall,
-                        x.medianWall, x.medianCpu, x.bestWall / f.bestWall,
-                        x.medianWall / f.medianWall, x.medianCpu / f.medianCpu);
-        };
+        printSummaryHeader(10);
+        auto line = [&](const char* name, const Summary& x) { printSummary(name, x, f, 10); };
         line("floor", f);
         line("statement", s);
         line("journal", summarize(journal));

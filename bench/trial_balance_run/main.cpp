@@ -13,58 +13,35 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "bench/common/Bench.h"
 #include "platform/db/DB.h"
-#include "server/Seed.h"
 #include "trial_balance_dialog/U_RelBalancete_Run.h"
 
-namespace {
-
-double seconds(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
-}  // namespace
+using namespace bench;
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::string db;
     int scale = 10, month = 6, year = 2024, runs = 3;
-    for (int i = 1; i < argc; ++i) {
-        auto next = [&](int& v) { v = i + 1 < argc ? std::atoi(argv[++i]) : 0; };
-        if (!std::strcmp(argv[i], "--db") && i + 1 < argc)
-            db = argv[++i];
-        else if (!std::strcmp(argv[i], "--scale"))
-            next(scale);
-        else if (!std::strcmp(argv[i], "--mes"))
-            next(month);
-        else if (!std::strcmp(argv[i], "--ano"))
-            next(year);
-        else if (!std::strcmp(argv[i], "--runs"))
-            next(runs);
-        else {
-            std::fprintf(stderr,
-                         "uso: bench_trial_balance_run [--db ARQUIVO | --scale N] [--mes M] [--ano "
-                         "A] [--runs N]\n");
-            return 2;
-        }
-    }
+    if (!Options()
+             .value("--db", db)
+             .value("--scale", scale)
+             .value("--mes", month)
+             .value("--ano", year)
+             .value("--runs", runs)
+             .parse(argc, argv, "[--db ARQUIVO | --scale N] [--mes M] [--ano A] [--runs N]"))
+        return 2;
     runs = std::max(1, runs);
     const auto tmp =
         std::filesystem::temp_directory_path() / ("velor-bench-run-" + std::to_string(::getpid()));
     std::filesystem::create_directories(tmp);
     if (db.empty()) {
         db = (tmp / "demo.db").string();
-        const auto t = std::chrono::steady_clock::now();
-        server::SeedOptions o;
-        o.scale = scale;
-        server::seedFile(db, o);
-        std::printf("demo database --scale %d made in %.1f s\n", scale, seconds(t));
+        seedDemo(db, scale);
     }
 
     TDatabase database;

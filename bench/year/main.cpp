@@ -15,131 +15,44 @@
 // each and their ratios to the month. The benchmark and its processes run on one processor
 // (--cpu N, default the one it starts on): the processors of a virtual machine may run at
 // different speeds at the same moment.
-#include <fcntl.h>
 #include <sched.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/common/Bench.h"
 #include "server/Connection.h"
-#include "server/Seed.h"
 #include "server/Statement.h"
 
-namespace {
-
-double seconds(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
-struct Timing {
-    double wall = 0, cpu = 0;
-};
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-struct Summary {
-    double bestWall, medianWall, medianCpu;
-};
-
-Summary summarize(const std::vector<Timing>& t) {
-    std::vector<double> wall, cpu;
-    for (const Timing& x : t) wall.push_back(x.wall), cpu.push_back(x.cpu);
-    return {*std::min_element(wall.begin(), wall.end()), median(wall), median(cpu)};
-}
-
-// Runs PROGRAM with ARGS, its output to /dev/null; its wall-clock time and the CPU time
-// the operating system accounted to it. Exits on a failure.
-Timing runProcess(const std::string& program, const std::vector<std::string>& args) {
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-    const auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    if (spawned != 0) {
-        std::fprintf(stderr, "não foi possível iniciar %s: %s\n", program.c_str(),
-                     std::strerror(spawned));
-        std::exit(1);
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::string line = program;
-        for (const std::string& a : args) line += " " + a;
-        std::fprintf(stderr, "%s terminou com erro (estado %d)\n", line.c_str(), status);
-        std::exit(1);
-    }
-    Timing t;
-    t.wall = seconds(t0);
-    t.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    return t;
-}
-
-}  // namespace
+using namespace bench;
 
 int main(int argc, char** argv) {
     std::string db;
     int scale = 10, year = 2024, ecdYear = 2023, runs = 5;
     int cpu = sched_getcpu();
-    std::string cli =
-        (std::filesystem::canonical("/proc/self/exe").parent_path() / "balancete").string();
-    for (int i = 1; i < argc; ++i) {
-        auto next = [&](int& v) { v = i + 1 < argc ? std::atoi(argv[++i]) : 0; };
-        if (!std::strcmp(argv[i], "--db") && i + 1 < argc)
-            db = argv[++i];
-        else if (!std::strcmp(argv[i], "--scale"))
-            next(scale);
-        else if (!std::strcmp(argv[i], "--ano"))
-            next(year);
-        else if (!std::strcmp(argv[i], "--ano-ecd"))
-            next(ecdYear);
-        else if (!std::strcmp(argv[i], "--runs"))
-            next(runs);
-        else if (!std::strcmp(argv[i], "--cli") && i + 1 < argc)
-            cli = argv[++i];
-        else if (!std::strcmp(argv[i], "--cpu"))
-            next(cpu);
-        else {
-            std::fprintf(stderr,
-                         "uso: %s [--db ARQUIVO | --scale N] [--ano A] [--ano-ecd A] [--runs N] "
-                         "[--cli PROGRAMA] [--cpu N]\n",
-                         argv[0]);
-            return 2;
-        }
-    }
+    std::string cli = besideThisProgram("balancete");
+    if (!Options()
+             .value("--db", db)
+             .value("--scale", scale)
+             .value("--ano", year)
+             .value("--ano-ecd", ecdYear)
+             .value("--runs", runs)
+             .value("--cli", cli)
+             .value("--cpu", cpu)
+             .parse(argc, argv,
+                    "[--db ARQUIVO | --scale N] [--ano A] [--ano-ecd A] [--runs N] "
+                    "[--cli PROGRAMA] [--cpu N]"))
+        return 2;
     if (scale < 1 || runs < 1 || year < 1980) {
         std::fprintf(stderr, "argumentos inválidos\n");
         return 2;
     }
-    {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cpu, &one);
-        if (cpu < 0 || sched_setaffinity(0, sizeof one, &one) != 0) {
-            std::fprintf(stderr, "processador %d indisponível\n", cpu);
-            return 2;
-        }
-        std::printf("processor %d\n", cpu);
+    if (!useOneProcessor(cpu)) {
+        std::fprintf(stderr, "processador %d indisponível\n", cpu);
+        return 2;
     }
     const std::filesystem::path tmpDir =
         std::filesystem::temp_directory_path() / ("bench-year-" + std::to_string(::getpid()));
@@ -148,13 +61,7 @@ int main(int argc, char** argv) {
     try {
         if (db.empty()) {
             db = (tmpDir / "demo.db").string();
-            std::printf("seeding scale %d into %s ...\n", scale, db.c_str());
-            std::fflush(stdout);
-            const auto t0 = std::chrono::steady_clock::now();
-            server::SeedOptions o;
-            o.scale = scale;
-            server::seedFile(db, o);
-            std::printf("seeded in %.1f s\n", seconds(t0));
+            seedDemo(db, scale);
         }
         // Every active branch code of company 1, and the head office.
         std::string branches = "0";
@@ -199,13 +106,8 @@ int main(int argc, char** argv) {
             e.push_back(c);
         }
         const Summary sm = summarize(m), sy = summarize(y), se = summarize(e);
-        std::printf("%-12s %10s %10s %10s %8s %8s %8s\n", "", "best wall", "median", "med. cpu",
-                    "ratio", "median", "cpu");
-        auto line = [&](const char* name, const Summary& x) {
-            std::printf("%-12s %9.3fs %9.3fs %9.3fs %8.2f %8.2f %8.2f\n", name, x.bestWall,
-                        x.medianWall, x.medianCpu, x.bestWall / sm.bestWall,
-                        x.medianWall / sm.medianWall, x.medianCpu / sm.medianCpu);
-        };
+        printSummaryHeader(12);
+        auto line = [&](const char* name, const Summary& x) { printSummary(name, x, sm, 12); };
         line("month 06", sm);
         line("year 01-12", sy);
         const std::string ecdName = "ecd " + std::to_string(ecdYear);
