@@ -1,32 +1,7 @@
 // The single-purpose tool window: "Sair", Esc and the Enter-key rule.
 #include "forms/C_Form5.h"
 
-#include <QPlainTextEdit>
-#include <QTextEdit>
-
 #include "platform/ui/Application.h"
-#include "platform/ui/DBGrid.h"
-
-bool IsMemo(const QWidget* control) {
-    return qobject_cast<const QPlainTextEdit*>(control) != nullptr ||
-           qobject_cast<const QTextEdit*>(control) != nullptr;
-}
-
-void EnterKeyRule(TForm& form, QChar& key) {
-    if (key != QLatin1Char('\r')) return;
-    QWidget* active = form.ActiveControl();
-    if (auto* grid = qobject_cast<TDBGrid*>(active)) {
-        if (grid->SelectedIndex() >= grid->FieldCount() - 1) {
-            grid->SetSelectedIndex(0);
-        } else {
-            grid->SetSelectedIndex(grid->SelectedIndex() + 1);
-        }
-        return;  // the grid still receives Enter
-    }
-    if (IsMemo(active)) return;  // a new line
-    key = QChar();
-    form.SelectNext(true);
-}
 
 TF_Single_Form5::TF_Single_Form5(QWidget* owner) : TF_Global_Form5(owner) {
     setObjectName(QStringLiteral("F_Single_Form5"));

@@ -3,14 +3,7 @@
 #pragma once
 
 #include "forms/C_Global_Form5.h"
-
-// The Enter-key rule of windows with key preview: Enter in a data grid moves its selected
-// column one to the right, wrapping to 0 after the last, and still reaches the grid; in a
-// multi-line text box it reaches the box (a new line); anywhere else it is swallowed and
-// the focus moves to the next control in tab order. Other keys pass unchanged.
-void EnterKeyRule(TForm& form, QChar& key);
-// Whether a control is a multi-line text box for the rule above.
-bool IsMemo(const QWidget* control);
+#include "forms/WindowParts.h"
 
 class TF_Single_Form5 : public TF_Global_Form5 {
     Q_OBJECT

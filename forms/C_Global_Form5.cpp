@@ -20,38 +20,7 @@ TF_Global_Form5::TF_Global_Form5(QWidget* owner) : TForm(owner) {
     setFont(MsSansSerif());
     SetFontColor(this, Qt::white);
 
-    auto* formLayout = new QVBoxLayout(this);
-    formLayout->setContentsMargins(0, 0, 0, 0);
-    formLayout->setSpacing(0);
-
-    Panel_ToolBar = new TPanel(this, Qt::white);
-    Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
-    Panel_ToolBar->setFixedHeight(37);
-    auto* barLayout = new QVBoxLayout(Panel_ToolBar);
-    barLayout->setContentsMargins(0, 0, 0, 0);
-    barLayout->setSpacing(0);
-
-    Panel_TopToolBar = new TPanel(Panel_ToolBar, Qt::white);
-    Panel_TopToolBar->setObjectName(QStringLiteral("Panel_TopToolBar"));
-    Panel_TopToolBar->setFixedHeight(5);
-
-    ToolBar1 = new TToolBar(Panel_ToolBar);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->ButtonHeight = 26;
-    ToolBar1->ButtonWidth = 70;
-    ToolBar1->setFixedHeight(29);  // 30 in the design, overlapping the bevel by one pixel
-    ToolBar1->setAutoFillBackground(true);
-    QPalette white = ToolBar1->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    ToolBar1->setPalette(white);
-
-    Bevel_Panel = new TBevel(Panel_ToolBar);
-    Bevel_Panel->setObjectName(QStringLiteral("Bevel_Panel"));
-    Bevel_Panel->setFixedHeight(3);
-
-    barLayout->addWidget(Panel_TopToolBar);
-    barLayout->addWidget(ToolBar1);
-    barLayout->addWidget(Bevel_Panel);
+    QVBoxLayout* formLayout = MakeToolBarPanel(this);
 
     Panel_Separator_1 = new TPanel(ToolBar1, Qt::white);
     Panel_Separator_1->setObjectName(QStringLiteral("Panel_Separator_1"));
@@ -60,6 +29,5 @@ TF_Global_Form5::TF_Global_Form5(QWidget* owner) : TForm(owner) {
 
     ClientArea = new QWidget(this);
     ClientArea->setObjectName(QStringLiteral("ClientArea"));
-    formLayout->addWidget(Panel_ToolBar);
     formLayout->addWidget(ClientArea, 1);
 }

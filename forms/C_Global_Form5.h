@@ -3,18 +3,15 @@
 // above the client area where derived windows place their controls. No behaviour of its own.
 #pragma once
 
+#include "forms/WindowParts.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 
-class TF_Global_Form5 : public TForm {
+class TF_Global_Form5 : public TForm, public TToolBarPanel {
     Q_OBJECT
   public:
     explicit TF_Global_Form5(QWidget* owner = nullptr);
 
-    TPanel* Panel_ToolBar;      // aligned top, 37 high, white
-    TBevel* Bevel_Panel;        // bottom line of the tool bar panel, 3 high
-    TPanel* Panel_TopToolBar;   // white strip of 5 above the tool bar
-    TToolBar* ToolBar1;         // buttons 26 high, from the left
     TPanel* Panel_Separator_1;  // 1 wide, first control of the tool bar
     QWidget* ClientArea;        // below the tool bar panel; derived windows' controls go here
 };

@@ -2,16 +2,13 @@
 #include "forms/C_Print_Form5.h"
 
 #include <QCoreApplication>
-#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "forms/U_Preview.h"
 #include "platform/core/Exception.h"
 #include "platform/report/Report.h"
-#include "platform/ui/DBGrid.h"
 #include "platform/ui/Lang.h"
 
 namespace {
@@ -19,15 +16,6 @@ namespace {
 TsiLangDispatcher*& sharedDispatcher() {
     static TsiLangDispatcher* dispatcher = nullptr;
     return dispatcher;
-}
-
-TSpeedButton* toolButton(QWidget* parent, const QString& name, const QString& caption,
-                         const QString& hint) {
-    auto* b = new TSpeedButton(parent, caption);
-    b->setObjectName(name);
-    b->SetHint(hint);
-    b->setFixedSize(65, 26);
-    return b;
 }
 
 }  // namespace
@@ -45,49 +33,21 @@ TF_Print_Form5::TF_Print_Form5(QWidget* owner) : TForm(owner) {
     setFont(MsSansSerif());
     KeyPreview = true;
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = MakeToolBarPanel(this);
 
-    Panel_ToolBar = new TPanel(this, Qt::white);
-    Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
-    Panel_ToolBar->setFixedHeight(37);
-    auto* toolLayout = new QVBoxLayout(Panel_ToolBar);
-    toolLayout->setContentsMargins(0, 0, 0, 0);
-    toolLayout->setSpacing(0);
-    Panel_TopToolBar = new TPanel(Panel_ToolBar, Qt::white);
-    Panel_TopToolBar->setObjectName(QStringLiteral("Panel_TopToolBar"));
-    Panel_TopToolBar->setFixedHeight(5);
-    ToolBar1 = new TToolBar(Panel_ToolBar);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->ButtonHeight = 26;
-    ToolBar1->ButtonWidth = 70;
-    ToolBar1->setFixedHeight(29);
-    Bevel_Panel = new TBevel(Panel_ToolBar);
-    Bevel_Panel->setObjectName(QStringLiteral("Bevel_Panel"));
-    Bevel_Panel->setFixedHeight(3);
-    toolLayout->addWidget(Panel_TopToolBar);
-    toolLayout->addWidget(ToolBar1);
-    toolLayout->addWidget(Bevel_Panel);
-
-    B_Visualiza = toolButton(ToolBar1, QStringLiteral("B_Visualiza"), QStringLiteral("&Visualiza"),
-                             QStringLiteral("Exibir o relatório em vídeo"));
-    B_Imprime = toolButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
-                           QStringLiteral("Imprimir o relatório"));
-    B_Exportar = toolButton(ToolBar1, QStringLiteral("B_Exportar"), QStringLiteral("E&xportar"),
-                            QStringLiteral("Exportar"));
-    B_Envia = toolButton(ToolBar1, QStringLiteral("B_Envia"), QStringLiteral("&Envia"),
-                         QStringLiteral("Enviar E-mail"));
-    B_Sair = toolButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
-                        QStringLiteral("Fechar a janela"));
-    for (TSpeedButton* b : {B_Visualiza, B_Imprime, B_Exportar, B_Envia, B_Sair}) ToolBar1->Add(b);
+    B_Visualiza = AddButton("B_Visualiza", QStringLiteral("&Visualiza"),
+                            QStringLiteral("Exibir o relatório em vídeo"));
+    B_Imprime =
+        AddButton("B_Imprime", QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"));
+    B_Exportar = AddButton("B_Exportar", QStringLiteral("E&xportar"), QStringLiteral("Exportar"));
+    B_Envia = AddButton("B_Envia", QStringLiteral("&Envia"), QStringLiteral("Enviar E-mail"));
+    B_Sair = AddButton("B_Sair", QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"));
     B_Exportar->SetVisible(false);
     B_Envia->SetVisible(false);
     ToolButton1 = ToolBar1->AddDivider(8, QStringLiteral("ToolButton1"));
 
     ClientArea = new QWidget(this);
     ClientArea->setObjectName(QStringLiteral("ClientArea"));
-    layout->addWidget(Panel_ToolBar);
     layout->addWidget(ClientArea, 1);
 
     PrintDialog1 = nullptr;
@@ -162,19 +122,7 @@ void TF_Print_Form5::B_ConfiguraClick(QObject*) {
 
 void TF_Print_Form5::FormKeyPress(QChar& key) {
     TForm::FormKeyPress(key);
-    if (key != QLatin1Char('\r')) return;
-    QWidget* focused = ActiveControl();
-    for (QWidget* w = focused; w && w != this; w = w->parentWidget()) {
-        if (auto* grid = dynamic_cast<TDBGrid*>(w)) {
-            // Next column, wrapping; the grid still gets the Enter.
-            const int count = grid->ColumnCount();
-            if (count > 0) grid->SetSelectedIndex((grid->SelectedIndex() + 1) % count);
-            return;
-        }
-        if (qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w)) return;  // a new line
-    }
-    SelectNext(true);
-    key = QChar();
+    EnterKeyRule(*this, key);
 }
 
 void TF_Print_Form5::Preview(QObject*, TppReport* Report) {

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include "forms/C_Print_Form5_Export.h"
+#include "forms/WindowParts.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
 
@@ -22,17 +23,13 @@ class TsiLang;
 class TsiLangDispatcher;
 class TppReport;
 
-class TF_Print_Form5 : public TForm, public TPrintExportEngines {
+class TF_Print_Form5 : public TForm, public TToolBarPanel, public TPrintExportEngines {
     Q_OBJECT
   public:
     explicit TF_Print_Form5(QWidget* owner = nullptr);
     ~TF_Print_Form5() override;
 
-    // Components.
-    TPanel* Panel_ToolBar;
-    TBevel* Bevel_Panel;
-    TPanel* Panel_TopToolBar;
-    TToolBar* ToolBar1;
+    // Components besides the tool bar panel's.
     TSpeedButton* B_Visualiza;
     TSpeedButton* B_Imprime;
     TSpeedButton* B_Exportar;  // hidden; a derived dialog shows it and binds it

@@ -22,33 +22,11 @@ TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
 
 using namespace lookup;
 
-TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : TForm(owner) {
-    setObjectName(QStringLiteral("F_PesquisaGlobal"));
-    SetCaption(QStringLiteral("Pesquisa "));
-    setFont(MsSansSerif());
-    SetClientSize(426, 336);
+TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner)
+    : TF_PesquisaBase(owner, QStringLiteral("F_PesquisaGlobal"), 426, 336, 0, false) {
     Position = poScreenCenter;
 
-    Query = std::make_unique<TQuery>();
-    DataSource1 = std::make_unique<TDataSource>(Query.get());
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    const ToolBar toolBar = MakeLookupToolBar(
-        this, [this] { B_OKClick(); }, [this] { B_CancelaClick(); });
-    Panel_ToolBar = toolBar.panel;
-    B_OK = toolBar.ok;
-    B_Cancela = toolBar.cancela;
-    B_Tabela = toolBar.tabela;
-    layout->addWidget(Panel_ToolBar);
-
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedHeight(62);
-    auto* rows = new QVBoxLayout(Panel1);
-    rows->setContentsMargins(4, 2, 4, 2);
+    QBoxLayout* rows = MakeSearchPanel(62, QBoxLayout::TopToBottom);
     rows->setSpacing(2);
     auto* modes = new QHBoxLayout();
     Label1 = new QLabel(QStringLiteral("Modo de Pesquisa:"), Panel1);
@@ -68,42 +46,28 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner) : TForm(owner) {
     Word_Search = new QLineEdit(Panel1);
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
     Word_Search->setFixedWidth(311);
-    B_Pesquisa =
-        MakeSpeedButton(Panel1, QStringLiteral("&Pesquisar"), [this] { B_PesquisaClick(); });
-    B_Pesquisa->setFixedWidth(80);
+    B_Pesquisa = new TSpeedButton(Panel1, QStringLiteral("&Pesquisar"));
+    B_Pesquisa->setObjectName(QStringLiteral("B_Pesquisa"));
+    B_Pesquisa->setFixedSize(80, 26);
+    B_Pesquisa->OnClick = [this](QObject*) { B_PesquisaClick(); };
     search->addWidget(Word_Search);
     search->addWidget(B_Pesquisa);
     search->addStretch();
     rows->addLayout(modes);
     rows->addLayout(search);
-    layout->addWidget(Panel1);
     setTabOrder(Word_Search, RadioButton1);
 
-    DBGrid1 = NewResultGrid(
-        this, DataSource1.get(), [this] { DBGrid1DblClick(); },
-        [this](TColumn& column) { DBGrid1TitleClick(column); });
-    layout->addWidget(DBGrid1, 1);
-
-    m_menus = std::make_unique<PopupMenus>(this);
-    const Menus menus = MakeLookupMenus(
-        this, QStringLiteral("&Pesquisar"), [this] { Pesquisar1Click(); }, [this] { OK1Click(); },
-        [this] { Cancela1Click(); }, QStringLiteral("&Localizar"), [this] { Pesquisar2Click(); });
-    PopupMenu1 = menus.grid;
-    Pesquisar1 = menus.pesquisar;
-    OK1 = menus.ok;
-    Cancela1 = menus.cancela;
-    PopupMenu2 = menus.search;
-    Pesquisar2 = menus.localizar;
+    MakeDBGrid();
     // The form itself has no menu: the grid's keys work only in the grid.
-    m_menus->Attach(DBGrid1, PopupMenu1);
-    m_menus->Attach(Panel1, PopupMenu2);
-    m_menus->OnUnhandledKey = [](QWidget*, QKeyEvent* key) { return key->key() == Qt::Key_Escape; };
+    MakeMenus(QStringLiteral("&Pesquisar"), QStringLiteral("&Localizar"), {DBGrid1}, Panel1,
+              DBGrid1);
+    Pesquisar2 = Localizar1;
 
     Created();
 }
 
-TF_PesquisaGlobal::~TF_PesquisaGlobal() {
-    DestroyLookupParts(this, m_menus, Query.get(), [this] { DBGrid1 = nullptr; });
+bool TF_PesquisaGlobal::UnhandledKey(QWidget*, QKeyEvent* key) {
+    return key->key() == Qt::Key_Escape;
 }
 
 QString TF_PesquisaGlobal::Pattern(const QString& typed) const {
@@ -125,23 +89,14 @@ void TF_PesquisaGlobal::setWordSearchParam() {
 QVariant TF_PesquisaGlobal::Open() {
     const QueryCloser closeQuery(Query.get());
 
-    QVariant result;
-    if (ShowModal() != mrOk) return result;
+    if (ShowModal() != mrOk) return {};
     QVariantList values;
     const bool hasRow = Query->Active() && !Query->IsEmpty();
     for (int i = 0; i < (Query->Active() ? Query->FieldCount() : 0); ++i) {
         values.append(hasRow ? Query->Fields(i).Value() : QVariant());
     }
     Results = values;
-    if (hasRow) {
-        if (ResultField < 1 || ResultField > Query->FieldCount()) {
-            throw Exception(QStringLiteral("Coluna de resultado %1 fora do intervalo 1 a %2.")
-                                .arg(ResultField)
-                                .arg(Query->FieldCount()));
-        }
-        result = Query->Fields(ResultField - 1).Value();
-    }
-    return result;
+    return CurrentValue(ResultField);
 }
 
 QVariant TF_PesquisaGlobal::GetResults(int index) const {
@@ -168,30 +123,13 @@ void TF_PesquisaGlobal::FormShow() {
     Query->Open();
 }
 
-void TF_PesquisaGlobal::B_OKClick() { SetModalResult(mrOk); }
-
-void TF_PesquisaGlobal::B_CancelaClick() { SetModalResult(mrCancel); }
-
 void TF_PesquisaGlobal::B_PesquisaClick() {
     setWordSearchParam();
     Query->Close();
     Query->Open();
 }
 
-void TF_PesquisaGlobal::DBGrid1DblClick() { B_OKClick(); }
-
 void TF_PesquisaGlobal::DBGrid1TitleClick(TColumn& Column) { OrdenaColuna(DBGrid1, Column); }
-
-void TF_PesquisaGlobal::Pesquisar1Click() { B_PesquisaClick(); }
-
-void TF_PesquisaGlobal::OK1Click() { B_OKClick(); }
-
-void TF_PesquisaGlobal::Cancela1Click() { B_CancelaClick(); }
-
-void TF_PesquisaGlobal::Pesquisar2Click() {
-    B_PesquisaClick();
-    DBGrid1->setFocus();
-}
 
 namespace {
 

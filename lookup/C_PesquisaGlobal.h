@@ -9,16 +9,14 @@
 #include <QVariantList>
 #include <memory>
 
-#include "lookup/LookupCommon.h"
-#include "platform/ui/Form.h"
+#include "lookup/C_PesquisaBase.h"
 
 class QLabel;
 
-class TF_PesquisaGlobal : public TForm {
+class TF_PesquisaGlobal : public TF_PesquisaBase {
     Q_OBJECT
   public:
     explicit TF_PesquisaGlobal(QWidget* owner = nullptr);
-    ~TF_PesquisaGlobal() override;
 
     int ResultField = 1;      // 1-based column whose value Open returns
     bool WordSearch = false;  // show the search panel and fill the parameter WordSearch
@@ -34,44 +32,28 @@ class TF_PesquisaGlobal : public TForm {
     // (other letters stay as typed), trimmed, with the mode's percent signs.
     QString Pattern(const QString& typed) const;
 
-    // Components.
-    QWidget* Panel_ToolBar = nullptr;
-    QToolButton* B_OK = nullptr;
-    QToolButton* B_Cancela = nullptr;
-    QToolButton* B_Tabela = nullptr;
-    QWidget* Panel1 = nullptr;
+    // Components besides the base's (this dialog has no column search).
     QLabel* Label1 = nullptr;
-    QRadioButton* RadioButton1 = nullptr;
-    QRadioButton* RadioButton2 = nullptr;
-    QRadioButton* RadioButton3 = nullptr;
-    QLineEdit* Word_Search = nullptr;
-    QToolButton* B_Pesquisa = nullptr;
-    TDBGrid* DBGrid1 = nullptr;
-    std::unique_ptr<TQuery> Query;
-    std::unique_ptr<TDataSource> DataSource1;
-    QMenu* PopupMenu1 = nullptr;
-    QAction* Pesquisar1 = nullptr;
-    QAction* OK1 = nullptr;
-    QAction* Cancela1 = nullptr;
-    QMenu* PopupMenu2 = nullptr;
-    QAction* Pesquisar2 = nullptr;
+    QRadioButton* RadioButton1 = nullptr;  // "Conteúdo"
+    QRadioButton* RadioButton2 = nullptr;  // "Iniciado por"
+    QRadioButton* RadioButton3 = nullptr;  // "Finalizado por"
+    TSpeedButton* B_Pesquisa = nullptr;
+    QAction* Pesquisar2 = nullptr;  // the search panel's menu item (the base's Localizar1)
 
     // Handlers.
     void FormShow() override;
-    void B_OKClick();
-    void B_CancelaClick();
     void B_PesquisaClick();
-    void DBGrid1DblClick();
-    void DBGrid1TitleClick(TColumn& Column);
-    void Pesquisar1Click();
-    void OK1Click();
-    void Cancela1Click();
-    void Pesquisar2Click();
+    void DBGrid1TitleClick(TColumn& Column) override;
+    void Pesquisar2Click() { Localizar1Click(); }
+
+  protected:
+    void RunSearch() override { B_PesquisaClick(); }
+    // Esc that no menu item took is swallowed.
+    bool UnhandledKey(QWidget* target, QKeyEvent* key) override;
 
   private:
     void setWordSearchParam();
     QVariantList Results;
-    std::unique_ptr<lookup::PopupMenus> m_menus;
 };
 
 // Re-sorts the query shown in GRID by COLUMN, toggling between ascending and descending on

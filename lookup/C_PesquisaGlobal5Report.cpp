@@ -209,51 +209,19 @@ class RowColourDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : TForm(owner) {
-    setObjectName(QStringLiteral("F_PesquisaGlobal5Report"));
-    SetCaption(QStringLiteral("Pesquisa "));
-    setFont(MsSansSerif());
-    SetClientSize(526, 380);
+TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner)
+    : TF_PesquisaBase(owner, QStringLiteral("F_PesquisaGlobal5Report"), 526, 380, 8, true) {
     move(209, 128);
-
-    Query = std::make_unique<TQuery>();
     Query->CachedUpdates = true;  // the ticks live in the cached rows only
-    DataSource1 = std::make_unique<TDataSource>(Query.get());
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    const ToolBar toolBar = MakeLookupToolBar(
-        this, [this] { B_OKClick(); }, [this] { B_CancelaClick(); }, 8,
-        [this] { B_LocalizaClick(); });
-    Panel_ToolBar = toolBar.panel;
-    B_OK = toolBar.ok;
-    B_Cancela = toolBar.cancela;
-    B_Localiza = toolBar.localiza;
-    B_Tabela = toolBar.tabela;
-    layout->addWidget(Panel_ToolBar);
-
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedHeight(57);
-    auto* panel = new QHBoxLayout(Panel1);
-    panel->setContentsMargins(4, 2, 4, 2);
+    QBoxLayout* panel = MakeSearchPanel(57, QBoxLayout::LeftToRight);
+    QBoxLayout* radios = MakeColumnSearch(OperatorItems(), QBoxLayout::TopToBottom);
+    radios->setSpacing(0);
+    QObject::connect(Word_Search, &QLineEdit::textChanged, this,
+                     Guarded([this](const QString&) { Word_SearchChange(); }));
     auto* left = new QVBoxLayout();
     left->setSpacing(2);
     auto* row1 = new QHBoxLayout();
-    ComboBox1 = new QComboBox(Panel1);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setFixedWidth(145);
-    ComboBox2 = new QComboBox(Panel1);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->setFixedWidth(81);
-    ComboBox2->addItems(OperatorItems());
-    Word_Search = new QLineEdit(Panel1);
-    Word_Search->setObjectName(QStringLiteral("Word_Search"));
-    Word_Search->setFixedWidth(196);
-    QObject::connect(Word_Search, &QLineEdit::textChanged, this,
-                     Guarded([this](const QString&) { Word_SearchChange(); }));
     row1->addWidget(ComboBox1);
     row1->addWidget(ComboBox2);
     row1->addWidget(Word_Search);
@@ -274,18 +242,8 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : TForm(owner
     active->addStretch();
     left->addLayout(row1);
     left->addWidget(pnlAtivo);
-    auto* radios = new QVBoxLayout();
-    radios->setSpacing(0);
-    const CaseRadios cases = MakeCaseRadios(Panel1);
-    RadioMaiuscula = cases.maiuscula;
-    RadioMinuscula = cases.minuscula;
-    RadioIdentico = cases.identico;
-    radios->addWidget(RadioMaiuscula);
-    radios->addWidget(RadioMinuscula);
-    radios->addWidget(RadioIdentico);
     panel->addLayout(left, 1);
     panel->addLayout(radios);
-    layout->addWidget(Panel1);
 
     m_model = new ReportGridModel(this, DataSource1.get());
     cxGrid1 = new QTableView(this);
@@ -309,7 +267,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : TForm(owner
                          if (Query->RecNo() != current.row() + 1)
                              Query->SetRecNo(current.row() + 1);
                      }));
-    layout->addWidget(cxGrid1, 1);
+    FormLayout()->addWidget(cxGrid1, 1);
 
     pnlMultiplasSelecao = new QWidget(this);
     pnlMultiplasSelecao->setObjectName(QStringLiteral("pnlMultiplasSelecao"));
@@ -317,47 +275,34 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : TForm(owner
     auto* ticks = new QHBoxLayout(pnlMultiplasSelecao);
     ticks->setContentsMargins(2, 0, 2, 0);
     ticks->setSpacing(0);
-    b_SelecionarTodos = MakeSpeedButton(pnlMultiplasSelecao, QStringLiteral("\u2611"),
-                                        [this] { b_SelecionarTodosClick(); });
-    b_DesmarcarTodos = MakeSpeedButton(pnlMultiplasSelecao, QStringLiteral("\u2610"),
-                                       [this] { b_DesmarcarTodosClick(); });
-    b_InverterSelecao = MakeSpeedButton(pnlMultiplasSelecao, QStringLiteral("\u21C4"),
-                                        [this] { b_InverterSelecaoClick(); });
-    b_SelecionarTodos->setToolTip(QStringLiteral("Selecionar Todos"));
-    b_DesmarcarTodos->setToolTip(QStringLiteral("Desmarcar Todos"));
-    b_InverterSelecao->setToolTip(QStringLiteral("Inverter Seleção"));
-    for (QToolButton* b : {b_SelecionarTodos, b_DesmarcarTodos, b_InverterSelecao}) {
+    const auto tickButton = [this](const char* name, const QString& glyph, const QString& hint,
+                                   void (TF_PesquisaGlobal5Report::*handler)()) {
+        auto* b = new TSpeedButton(pnlMultiplasSelecao, glyph);
+        b->setObjectName(QLatin1String(name));
+        b->SetHint(hint);
+        b->OnClick = [this, handler](QObject*) { (this->*handler)(); };
+        return b;
+    };
+    b_SelecionarTodos = tickButton("b_SelecionarTodos", QStringLiteral("\u2611"),
+                                   QStringLiteral("Selecionar Todos"),
+                                   &TF_PesquisaGlobal5Report::b_SelecionarTodosClick);
+    b_DesmarcarTodos =
+        tickButton("b_DesmarcarTodos", QStringLiteral("\u2610"), QStringLiteral("Desmarcar Todos"),
+                   &TF_PesquisaGlobal5Report::b_DesmarcarTodosClick);
+    b_InverterSelecao = tickButton("b_InverterSelecao", QStringLiteral("\u21C4"),
+                                   QStringLiteral("Inverter Seleção"),
+                                   &TF_PesquisaGlobal5Report::b_InverterSelecaoClick);
+    for (TSpeedButton* b : {b_SelecionarTodos, b_DesmarcarTodos, b_InverterSelecao}) {
         b->setFixedSize(28, 27);
         ticks->addWidget(b);
     }
     ticks->addStretch();
-    layout->addWidget(pnlMultiplasSelecao);
+    FormLayout()->addWidget(pnlMultiplasSelecao);
 
-    m_menus = std::make_unique<PopupMenus>(this);
-    const Menus menus = MakeLookupMenus(
-        this, QStringLiteral("&Localizar"), [this] { Pesquisar1Click(); }, [this] { OK1Click(); },
-        [this] { Cancela1Click(); }, QStringLiteral("Localizar"), [this] { Localizar1Click(); });
-    PopupMenu1 = menus.grid;
-    Pesquisar1 = menus.pesquisar;
-    OK1 = menus.ok;
-    Cancela1 = menus.cancela;
-    PopupMenu2 = menus.search;
-    Localizar1 = menus.localizar;
-    m_menus->Attach(this, PopupMenu1);
-    m_menus->Attach(Word_Search, PopupMenu2);
-    m_menus->OnUnhandledKey = [this](QWidget* target, QKeyEvent* key) {
-        return target == Word_Search && Word_SearchKeyDown(key);
-    };
+    MakeMenus(QStringLiteral("&Localizar"), QStringLiteral("Localizar"), {this}, Word_Search,
+              cxGrid1);
 
     Created();
-}
-
-TF_PesquisaGlobal5Report::~TF_PesquisaGlobal5Report() {
-    DestroyLookupParts(this, m_menus, Query.get(), [this] {
-        cxGrid1 = nullptr;
-        delete m_model;
-        m_model = nullptr;
-    });
 }
 
 void TF_PesquisaGlobal5Report::followCurrentRow() {
@@ -369,14 +314,6 @@ void TF_PesquisaGlobal5Report::followCurrentRow() {
     const int column = cxGrid1->currentIndex().isValid() ? cxGrid1->currentIndex().column() : 1;
     cxGrid1->setCurrentIndex(m_model->index(row, column));
     m_following = false;
-}
-
-CaseMode TF_PesquisaGlobal5Report::caseMode() const {
-    return CaseModeOf(RadioMinuscula, RadioIdentico);
-}
-
-QString TF_PesquisaGlobal5Report::Predicado(const QString& operador, const QString& valor) const {
-    return Predicate(operador, valor);
 }
 
 void TF_PesquisaGlobal5Report::InicializaParametros() {
@@ -456,10 +393,7 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::Open() {
         header->setSectionResizeMode(0, QHeaderView::Fixed);
         cxGrid1->setColumnWidth(0, 41);
         if (selPos >= 0) ComboBox1->removeItem(selPos);
-        const int field = p.DefaultField.toInt();
-        const int op = p.DefaultOperator.toInt();
-        ComboBox1->setCurrentIndex(field >= 1 && field <= ComboBox1->count() ? field - 1 : -1);
-        ComboBox2->setCurrentIndex(op >= 1 && op <= ComboBox2->count() ? op - 1 : -1);
+        Preselect(p.DefaultField.toInt(), p.DefaultOperator.toInt());
 
         if (ShowModal() == mrOk) {
             result = QStringList();
@@ -533,35 +467,24 @@ void TF_PesquisaGlobal5Report::FormShow() {
     B_LocalizaClick();
 }
 
-void TF_PesquisaGlobal5Report::B_OKClick() { SetModalResult(mrOk); }
-
-void TF_PesquisaGlobal5Report::B_CancelaClick() { SetModalResult(mrCancel); }
-
 void TF_PesquisaGlobal5Report::B_LocalizaClick() {
     if (!pnlAtivo->isHidden() && !chkAtivos->isChecked() && !chkInativos->isChecked()) {
         MessageDlg(QStringLiteral("Informe uma das situações, \"Ativo\" ou \"Inativo\" !"),
                    mtInformation, mbOK);
         Abort();
     }
-    {
-        WaitCursor wait;
-        MontaConsulta(false);
-        ReplaceCondition(Query->SQL,
-                         ConditionLine(ComboBox1->currentText(), ComboBox2->currentText(),
-                                       Word_Search->text(), caseMode()));
-        if (!pnlAtivo->isHidden()) {
-            QStringList lines = Query->SQL.Lines();
-            lines.append(activeLine());
-            Query->SQL.Assign(lines);
-        }
-        Query->Open();
-    }
-    if (m_showing || Query->IsEmpty()) return;
-    if (HasSingleRow(*Query)) {
-        B_OKClick();
-        return;
-    }
-    Abort();
+    SearchByColumn();
+    // The search that showing runs never accepts a single hit.
+    if (!m_showing) AcceptSingleHit();
+}
+
+void TF_PesquisaGlobal5Report::BeforeCondition() { MontaConsulta(false); }
+
+void TF_PesquisaGlobal5Report::ExtendCondition(TStrings& sql) {
+    if (pnlAtivo->isHidden()) return;
+    QStringList lines = sql.Lines();
+    lines.append(activeLine());
+    sql.Assign(lines);
 }
 
 void TF_PesquisaGlobal5Report::chkAtivosClick() { B_LocalizaClick(); }
@@ -570,12 +493,6 @@ void TF_PesquisaGlobal5Report::chkInativosClick() { B_LocalizaClick(); }
 
 void TF_PesquisaGlobal5Report::Word_SearchChange() {
     if (!Word_Search->text().isEmpty()) B_Localiza->setEnabled(true);
-}
-
-bool TF_PesquisaGlobal5Report::Word_SearchKeyDown(QKeyEvent* key) {
-    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
-    B_LocalizaClick();
-    return true;
 }
 
 void TF_PesquisaGlobal5Report::cxGrid1DBTableView1DblClick() {
@@ -609,14 +526,3 @@ void TF_PesquisaGlobal5Report::b_SelecionarTodosClick() { setTicks(Tick::All); }
 void TF_PesquisaGlobal5Report::b_DesmarcarTodosClick() { setTicks(Tick::None); }
 
 void TF_PesquisaGlobal5Report::b_InverterSelecaoClick() { setTicks(Tick::Invert); }
-
-void TF_PesquisaGlobal5Report::Pesquisar1Click() { B_LocalizaClick(); }
-
-void TF_PesquisaGlobal5Report::OK1Click() { B_OKClick(); }
-
-void TF_PesquisaGlobal5Report::Cancela1Click() { B_CancelaClick(); }
-
-void TF_PesquisaGlobal5Report::Localizar1Click() {
-    B_LocalizaClick();
-    cxGrid1->setFocus();
-}

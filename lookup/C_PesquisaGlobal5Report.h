@@ -12,8 +12,7 @@
 #include <memory>
 #include <optional>
 
-#include "lookup/LookupCommon.h"
-#include "platform/ui/Form.h"
+#include "lookup/C_PesquisaBase.h"
 
 class QCheckBox;
 class QTableView;
@@ -31,7 +30,7 @@ struct TParametrosPesquisa {
 
 class ReportGridModel;
 
-class TF_PesquisaGlobal5Report : public TForm {
+class TF_PesquisaGlobal5Report : public TF_PesquisaBase {
     Q_OBJECT
   public:
     // Columns of the grid's view: the tick column, nine data columns, the active flag.
@@ -39,7 +38,6 @@ class TF_PesquisaGlobal5Report : public TForm {
     static constexpr int ActiveViewColumn = 10;
 
     explicit TF_PesquisaGlobal5Report(QWidget* owner = nullptr);
-    ~TF_PesquisaGlobal5Report() override;
 
     TParametrosPesquisa parametrosPesquisa;
 
@@ -53,56 +51,34 @@ class TF_PesquisaGlobal5Report : public TForm {
 
     // The colour a cell's text is painted in.
     QColor CellTextColor(int row, bool selected) const;
-    QString Predicado(const QString& operador, const QString& valor) const;
 
-    // Components.
-    QWidget* Panel_ToolBar = nullptr;
-    QToolButton* B_OK = nullptr;
-    QToolButton* B_Cancela = nullptr;
-    QToolButton* B_Localiza = nullptr;
-    QToolButton* B_Tabela = nullptr;
-    QWidget* Panel1 = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QComboBox* ComboBox2 = nullptr;
-    QLineEdit* Word_Search = nullptr;
+    // Components besides the base's (DBGrid1 is not used: cxGrid1 shows the rows).
     QWidget* pnlAtivo = nullptr;
     QCheckBox* chkAtivos = nullptr;
     QCheckBox* chkInativos = nullptr;
-    QRadioButton* RadioMaiuscula = nullptr;
-    QRadioButton* RadioMinuscula = nullptr;
-    QRadioButton* RadioIdentico = nullptr;
     QTableView* cxGrid1 = nullptr;
     QWidget* pnlMultiplasSelecao = nullptr;
-    QToolButton* b_SelecionarTodos = nullptr;
-    QToolButton* b_DesmarcarTodos = nullptr;
-    QToolButton* b_InverterSelecao = nullptr;
-    std::unique_ptr<TQuery> Query;
-    std::unique_ptr<TDataSource> DataSource1;
-    QMenu* PopupMenu1 = nullptr;
-    QAction* Pesquisar1 = nullptr;
-    QAction* OK1 = nullptr;
-    QAction* Cancela1 = nullptr;
-    QMenu* PopupMenu2 = nullptr;
-    QAction* Localizar1 = nullptr;
+    TSpeedButton* b_SelecionarTodos = nullptr;
+    TSpeedButton* b_DesmarcarTodos = nullptr;
+    TSpeedButton* b_InverterSelecao = nullptr;
 
     // Handlers.
     void FormCreate() override;
     void FormShow() override;
-    void B_OKClick();
-    void B_CancelaClick();
     void B_LocalizaClick();
     void chkAtivosClick();
     void chkInativosClick();
     void Word_SearchChange();
-    bool Word_SearchKeyDown(QKeyEvent* key);
     void cxGrid1DBTableView1DblClick();
     void b_SelecionarTodosClick();
     void b_DesmarcarTodosClick();
     void b_InverterSelecaoClick();
-    void Pesquisar1Click();
-    void OK1Click();
-    void Cancela1Click();
-    void Localizar1Click();
+
+  protected:
+    void RunSearch() override { B_LocalizaClick(); }
+    // A search starts from the caller's statement and adds the active filter's line.
+    void BeforeCondition() override;
+    void ExtendCondition(TStrings& sql) override;
 
   private:
     friend class ReportGridModel;
@@ -112,14 +88,12 @@ class TF_PesquisaGlobal5Report : public TForm {
     void setTicks(Tick tick);
     void collectResults(QStringList& out);
     QString activeLine() const;
-    lookup::CaseMode caseMode() const;
     void followCurrentRow();  // the view's current row follows the query's
 
     ReportGridModel* m_model = nullptr;
     QString m_activeField;     // result column of the active flag; empty when the filter is off
     bool m_showing = false;    // the search that showing runs never accepts a single hit
     bool m_following = false;  // the view is being moved to the query's current row
-    std::unique_ptr<lookup::PopupMenus> m_menus;
 };
 
 // The one instance, created at load and freed by LibExit.

@@ -5,13 +5,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QRadioButton>
-#include <QToolButton>
 
 #include "platform/core/Exception.h"
 #include "platform/ui/Application.h"
@@ -214,40 +211,6 @@ QAction* AddMenuItem(QMenu* menu, const QString& caption, int key, std::function
     return action;
 }
 
-QToolButton* MakeSpeedButton(QWidget* parent, const QString& caption,
-                             std::function<void()> handler) {
-    auto* button = new QToolButton(parent);
-    button->setText(caption);
-    button->setAutoRaise(true);
-    button->setFixedSize(65, 26);
-    button->setFocusPolicy(Qt::NoFocus);
-    QFont font = button->font();
-    font.setBold(true);
-    button->setFont(font);
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, QColor(0, 0, 128));
-    button->setPalette(palette);
-    if (handler)
-        QObject::connect(button, &QToolButton::clicked, button,
-                         Guarded([handler](bool) { handler(); }));
-    return button;
-}
-
-QWidget* MakeToolBar(QWidget* form) {
-    auto* bar = new QFrame(form);
-    bar->setObjectName(QStringLiteral("Panel_ToolBar"));
-    bar->setFixedHeight(37);
-    bar->setAutoFillBackground(true);
-    QPalette palette = bar->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    bar->setPalette(palette);
-    bar->setFrameShape(QFrame::NoFrame);
-    auto* layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(1, 5, 1, 3);
-    layout->setSpacing(0);
-    return bar;
-}
-
 CaseRadios MakeCaseRadios(QWidget* parent) {
     CaseRadios r{new QRadioButton(QStringLiteral("&Maiúsculas"), parent),
                  new QRadioButton(QStringLiteral("Mi&núsculas"), parent),
@@ -260,52 +223,6 @@ CaseMode CaseModeOf(const QRadioButton* minuscula, const QRadioButton* identico)
     if (minuscula->isChecked()) return CaseMode::Lower;
     if (identico->isChecked()) return CaseMode::Exact;
     return CaseMode::Upper;
-}
-
-ToolBar MakeLookupToolBar(QWidget* form, std::function<void()> ok, std::function<void()> cancela,
-                          int spacing, std::function<void()> localiza) {
-    ToolBar t{};
-    t.panel = MakeToolBar(form);
-    auto* bar = static_cast<QHBoxLayout*>(t.panel->layout());
-    t.ok = MakeSpeedButton(t.panel, QStringLiteral("&OK"), std::move(ok));
-    t.cancela = MakeSpeedButton(t.panel, QStringLiteral("&Cancela"), std::move(cancela));
-    bar->addWidget(t.ok);
-    bar->addWidget(t.cancela);
-    if (spacing > 0) bar->addSpacing(spacing);
-    if (localiza) {
-        t.localiza = MakeSpeedButton(t.panel, QStringLiteral("&Localizar"), std::move(localiza));
-        t.localiza->setEnabled(false);
-        bar->addWidget(t.localiza);
-    }
-    t.tabela = MakeSpeedButton(t.panel, QStringLiteral("&Tabela"), nullptr);
-    t.tabela->setVisible(false);
-    bar->addWidget(t.tabela);
-    bar->addStretch();
-    return t;
-}
-
-Menus MakeLookupMenus(QWidget* form, const QString& pesquisar, std::function<void()> onPesquisar,
-                      std::function<void()> onOk, std::function<void()> onCancela,
-                      const QString& localizar, std::function<void()> onLocalizar) {
-    Menus m{};
-    m.grid = new QMenu(form);
-    m.pesquisar = AddMenuItem(m.grid, pesquisar, Qt::Key_F3, std::move(onPesquisar));
-    m.grid->addSeparator();
-    m.ok = AddMenuItem(m.grid, QStringLiteral("OK"), Qt::Key_Return, std::move(onOk));
-    m.cancela =
-        AddMenuItem(m.grid, QStringLiteral("Cancela"), Qt::Key_Escape, std::move(onCancela));
-    m.search = new QMenu(form);
-    m.localizar = AddMenuItem(m.search, localizar, Qt::Key_Return, std::move(onLocalizar));
-    return m;
-}
-
-void DestroyLookupParts(QWidget* form, std::unique_ptr<PopupMenus>& menus, TQuery* query,
-                        const std::function<void()>& afterControls) {
-    const auto controls = form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    for (QWidget* control : controls) delete control;
-    if (afterControls) afterControls();
-    menus.reset();
-    if (query) query->Close();
 }
 
 }  // namespace lookup

@@ -1,7 +1,7 @@
-// What the four lookup dialogs share: the statement markers, the search condition with its
-// case modes and safe quoting, the single-hit test, the result grid, the wait pointer, the
-// pop-up menus whose items answer to shortcut keys, the tool bar, the case buttons and the
-// order of teardown.
+// The lookup dialogs' helpers that need no window of their own: the statement markers, the
+// search condition with its case modes and safe quoting, the single-hit test, the result
+// grid, the wait pointer, the pop-up menus whose items answer to shortcut keys, the query
+// closer and the case buttons. The window that puts them together is TF_PesquisaBase.
 // Exported: pgStyle, namespace lookup.
 #pragma once
 
@@ -20,7 +20,6 @@ class QAction;
 class QKeyEvent;
 class QMenu;
 class QRadioButton;
-class QToolButton;
 class QWidget;
 
 // Whether a lookup dialog shows its search panel.
@@ -106,12 +105,6 @@ class PopupMenus : public QObject {
 
 // A menu item whose click runs HANDLER through the guard.
 QAction* AddMenuItem(QMenu* menu, const QString& caption, int key, std::function<void()> handler);
-// A flat tool bar button with a navy bold caption whose click runs HANDLER through the guard.
-QToolButton* MakeSpeedButton(QWidget* parent, const QString& caption,
-                             std::function<void()> handler);
-// The white tool bar across the top of a lookup dialog (37 pixels, bottom line).
-QWidget* MakeToolBar(QWidget* form);
-
 // Closes the query when it goes out of scope (a dialog's Open returns or raises).
 class QueryCloser {
   public:
@@ -132,38 +125,5 @@ struct CaseRadios {
 };
 CaseRadios MakeCaseRadios(QWidget* parent);
 CaseMode CaseModeOf(const QRadioButton* minuscula, const QRadioButton* identico);
-
-// The tool bar of a lookup dialog: "&OK" and "&Cancela", a gap of SPACING pixels when
-// given, "&Localizar" (disabled until there is a word to search) when LOCALIZA is given,
-// and the hidden "&Tabela".
-struct ToolBar {
-    QWidget* panel;
-    QToolButton* ok;
-    QToolButton* cancela;
-    QToolButton* localiza;  // nullptr when the dialog has none
-    QToolButton* tabela;
-};
-ToolBar MakeLookupToolBar(QWidget* form, std::function<void()> ok, std::function<void()> cancela,
-                          int spacing = 0, std::function<void()> localiza = nullptr);
-
-// The two pop-up menus: the grid's (PESQUISAR with F3, a separator, "OK" with Enter and
-// "Cancela" with Esc) and the search panel's (LOCALIZAR with Enter).
-struct Menus {
-    QMenu* grid;
-    QAction* pesquisar;
-    QAction* ok;
-    QAction* cancela;
-    QMenu* search;
-    QAction* localizar;
-};
-Menus MakeLookupMenus(QWidget* form, const QString& pesquisar, std::function<void()> onPesquisar,
-                      std::function<void()> onOk, std::function<void()> onCancela,
-                      const QString& localizar, std::function<void()> onLocalizar);
-
-// A lookup dialog's teardown, in the order it needs: the controls first (they read the
-// data source and the query; Free may have deleted them already), then AFTERCONTROLS,
-// then the pop-up menus, then the query is closed.
-void DestroyLookupParts(QWidget* form, std::unique_ptr<PopupMenus>& menus, TQuery* query,
-                        const std::function<void()>& afterControls = nullptr);
 
 }  // namespace lookup

@@ -318,65 +318,42 @@ YearResult RunYearStatement(const YearRequest& request) {
     // months' movement, each statement in one pass over the range.
     const auto mesesCount = static_cast<size_t>(meses);
     std::vector<std::vector<YearAmounts>> proprios(result.plano.size());
-    auto mesDe = [&](TField& codigo, TField& numeroMes) -> YearAmounts* {
-        const auto it = porCodigo.constFind(std::llround(codigo.AsFloat()));
-        if (it == porCodigo.constEnd()) return nullptr;
-        const int m = numeroMes.AsInteger();
-        if (m < 0 || m >= meses) return nullptr;
-        std::vector<YearAmounts>& v = proprios[*it];
-        if (v.empty()) v.assign(mesesCount, YearAmounts());
-        return &v[static_cast<size_t>(m)];
+    // Runs SQL and adds each row's amounts into the account's month, column by column; a row
+    // of zeros leaves the account without months.
+    using Coluna = std::pair<const char*, std::int64_t YearAmounts::*>;
+    auto somaMeses = [&](const QStringList& sql, std::initializer_list<Coluna> colunas) {
+        TQuery q;
+        q.SQL.Assign(sql);
+        bind(q);
+        q.Open();
+        TField& codigo = q.FieldByName(QStringLiteral("CODIGO_CONTA_CONTABIL"));
+        TField& numeroMes = q.FieldByName(QStringLiteral("MES"));
+        std::vector<std::pair<TField*, std::int64_t YearAmounts::*>> campos;
+        for (const Coluna& c : colunas)
+            campos.emplace_back(&q.FieldByName(QString::fromLatin1(c.first)), c.second);
+        std::vector<std::int64_t> valores(campos.size());
+        for (q.First(); !q.Eof(); q.Next()) {
+            bool algum = false;
+            for (size_t i = 0; i < campos.size(); ++i)
+                algum |= (valores[i] = cents(*campos[i].first)) != 0;
+            if (!algum) continue;
+            const auto it = porCodigo.constFind(std::llround(codigo.AsFloat()));
+            const int m = numeroMes.AsInteger();
+            if (it == porCodigo.constEnd() || m < 0 || m >= meses) continue;
+            std::vector<YearAmounts>& v = proprios[*it];
+            if (v.empty()) v.assign(mesesCount, YearAmounts());
+            for (size_t i = 0; i < campos.size(); ++i)
+                v[static_cast<size_t>(m)].*campos[i].second += valores[i];
+        }
     };
-    {
-        TQuery q;
-        q.SQL.Assign(YearStatementSql());
-        bind(q);
-        q.Open();
-        TField& codigo = q.FieldByName(QStringLiteral("CODIGO_CONTA_CONTABIL"));
-        TField& numeroMes = q.FieldByName(QStringLiteral("MES"));
-        TField& anterior = q.FieldByName(QStringLiteral("SALDO_ANTERIOR"));
-        for (q.First(); !q.Eof(); q.Next()) {
-            const std::int64_t saldo = cents(anterior);
-            if (saldo == 0) continue;
-            if (YearAmounts* a = mesDe(codigo, numeroMes)) a->saldoAnterior = saldo;
-        }
-    }
-    {
-        TQuery q;
-        q.SQL.Assign(YearMovementSql());
-        bind(q);
-        q.Open();
-        TField& codigo = q.FieldByName(QStringLiteral("CODIGO_CONTA_CONTABIL"));
-        TField& numeroMes = q.FieldByName(QStringLiteral("MES"));
-        TField& debito = q.FieldByName(QStringLiteral("DEBITO_TOTAL"));
-        TField& credito = q.FieldByName(QStringLiteral("CREDITO_TOTAL"));
-        for (q.First(); !q.Eof(); q.Next()) {
-            YearAmounts* a = mesDe(codigo, numeroMes);
-            if (!a) continue;
-            a->debitoTotal += cents(debito);
-            a->creditoTotal += cents(credito);
-        }
-    }
-    if (p.desconsiderarEncerramento) {
-        TQuery q;
-        q.SQL.Assign(YearClosingSql());
-        bind(q);
-        q.Open();
-        TField& codigo = q.FieldByName(QStringLiteral("CODIGO_CONTA_CONTABIL"));
-        TField& numeroMes = q.FieldByName(QStringLiteral("MES"));
-        TField& debitoSem = q.FieldByName(QStringLiteral("DEBITO_SEM_ENCERRAMENTO"));
-        TField& creditoSem = q.FieldByName(QStringLiteral("CREDITO_SEM_ENCERRAMENTO"));
-        TField& debitoEnc = q.FieldByName(QStringLiteral("DEBITO_ENCERRAMENTO"));
-        TField& creditoEnc = q.FieldByName(QStringLiteral("CREDITO_ENCERRAMENTO"));
-        for (q.First(); !q.Eof(); q.Next()) {
-            YearAmounts* a = mesDe(codigo, numeroMes);
-            if (!a) continue;
-            a->debito += cents(debitoSem);
-            a->credito += cents(creditoSem);
-            a->debitoEncerramento += cents(debitoEnc);
-            a->creditoEncerramento += cents(creditoEnc);
-        }
-    }
+    somaMeses(YearStatementSql(), {{"SALDO_ANTERIOR", &YearAmounts::saldoAnterior}});
+    somaMeses(YearMovementSql(), {{"DEBITO_TOTAL", &YearAmounts::debitoTotal},
+                                  {"CREDITO_TOTAL", &YearAmounts::creditoTotal}});
+    if (p.desconsiderarEncerramento)
+        somaMeses(YearClosingSql(), {{"DEBITO_SEM_ENCERRAMENTO", &YearAmounts::debito},
+                                     {"CREDITO_SEM_ENCERRAMENTO", &YearAmounts::credito},
+                                     {"DEBITO_ENCERRAMENTO", &YearAmounts::debitoEncerramento},
+                                     {"CREDITO_ENCERRAMENTO", &YearAmounts::creditoEncerramento}});
     // Without the closing entries apart, the month's debits and credits are all of them.
     if (!p.desconsiderarEncerramento)
         for (std::vector<YearAmounts>& v : proprios)

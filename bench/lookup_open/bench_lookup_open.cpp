@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lookup/C_PesquisaGlobal5.h"
+#include "platform/db/SqliteEngine.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "server/Connection.h"
@@ -49,9 +50,11 @@ int main(int argc, char** argv) {
         "CREATE TABLE LISTA_PEQUENA AS SELECT * FROM LISTA_GRANDE WHERE CODIGO <= 50;");
     std::printf("tables filled in %.0f ms\n", fill.nsecsElapsed() / 1e6);
 
+    // The handle is the engine connection, as the host hands it over.
+    db::SqliteConnection engine(*connection);
     TDatabase database;
     database.DatabaseName = QStringLiteral("Data_Base");
-    database.SetHandle(reinterpret_cast<std::uintptr_t>(connection.get()));
+    database.SetHandle(reinterpret_cast<std::uintptr_t>(&engine));
 
     // The dialog is shown for real; once the grid has had its events, it is cancelled.
     DialogSeam::SetModalResponder([](QWidget* window) {

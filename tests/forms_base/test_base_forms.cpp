@@ -11,6 +11,7 @@
 
 #include "DbFixture.h"
 #include "forms/C_Consult_Form5.h"
+#include "forms/C_Print_Form5.h"
 #include "forms/NumEdit.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DBGrid.h"
@@ -50,6 +51,19 @@ struct ItemWindow : TF_Consult_Form5 {
         TF_Consult_Form5::B_LocalizaClick(Sender);
         log << QStringLiteral("localiza, active=%1")
                    .arg(ActiveControl() ? ActiveControl()->metaObject()->className() : "none");
+    }
+};
+
+// A report dialog with the same grid.
+struct PrintItemWindow : TF_Print_Form5 {
+    TQuery Q_Item;
+    TDataSource DS_Item{&Q_Item};
+    TDBGrid* DBGrid1 = new TDBGrid(ClientArea);
+    PrintItemWindow() {
+        DBGrid1->setGeometry(8, 8, 460, 150);
+        Q_Item.SQL.Add(QStringLiteral("select codigo, nome, \"Descrição\" from item"));
+        Q_Item.Open();
+        DBGrid1->SetDataSource(&DS_Item);
     }
 };
 
@@ -173,20 +187,31 @@ TEST_F(BaseFormTest, EnterInAMemoStartsANewLine) {
 }
 
 TEST_F(BaseFormTest, EnterInAGridMovesToTheNextColumnWrappingToTheFirst) {
-    auto* w = open<ItemWindow>();
-    w->Q_Item.Next();  // second row
-    w->DBGrid1->setFocus();
-    QSignalSpy activated(w->DBGrid1, &QAbstractItemView::activated);
-    std::vector<int> columns;
-    for (int i = 0; i < 4; ++i) {
-        QTest::keyClick(w->DBGrid1, Qt::Key_Return);
-        columns.push_back(w->DBGrid1->SelectedIndex());
-        EXPECT_EQ(w->DBGrid1->currentIndex().row(), 1);
+    // The tool window and the report dialog base follow the same rule.
+    auto* tool = open<ItemWindow>();
+    auto* report = open<PrintItemWindow>();
+    const std::pair<TForm*, TDBGrid*> windows[] = {{tool, tool->DBGrid1},
+                                                   {report, report->DBGrid1}};
+    for (const auto& [w, grid] : windows) {
+        SCOPED_TRACE(w->metaObject()->className());
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        auto* query = static_cast<TQuery*>(grid->DataSource()->DataSet());
+        query->First();
+        query->Next();  // second row
+        grid->setFocus();
+        QSignalSpy activated(grid, &QAbstractItemView::activated);
+        std::vector<int> columns;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(grid, Qt::Key_Return);
+            columns.push_back(grid->SelectedIndex());
+            EXPECT_EQ(grid->currentIndex().row(), 1);
+        }
+        EXPECT_EQ(columns, (std::vector<int>{1, 2, 0, 1}));
+        EXPECT_EQ(activated.count(), 4);  // the grid still received every Enter
+        EXPECT_EQ(w->ActiveControl(), grid);
+        EXPECT_EQ(query->RecNo(), 2);
     }
-    EXPECT_EQ(columns, (std::vector<int>{1, 2, 0, 1}));
-    EXPECT_EQ(activated.count(), 4);  // the grid still received every Enter
-    EXPECT_EQ(w->ActiveControl(), w->DBGrid1);
-    EXPECT_EQ(w->Q_Item.RecNo(), 2);
 }
 
 TEST_F(BaseFormTest, EscapeAndAltSRunWhatSairRuns) {
