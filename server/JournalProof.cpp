@@ -88,17 +88,14 @@ struct Row {
 // Where an entry falls against the month.
 enum : std::uint8_t { kOther = 0, kBefore = 1, kInMonth = 2 };
 
-// The rows of a scan handed to C++ by the aggregate VELOR_CONFERE_DIARIO_LINHAS(sink,
-// columns...): the engine passes each row's columns as values, without a result row per
-// row and without the per-column calls of a statement (each of which takes its lock).
+// The rows of a scan handed to C++ by the aggregate VELOR_CONFERE_DIARIO_LINHAS(columns...):
+// the engine passes each row's columns as values, without a result row per row and without
+// the per-column calls of a statement (each of which takes its lock).
 class RowSink {
   public:
     virtual ~RowSink() = default;
     virtual void row(sqlite3_value** columns) = 0;
 };
-
-// Short: the engine compares it on every row.
-constexpr char kSinkType[] = "vcd";
 
 template <class F>
 class LambdaSink final : public RowSink {
@@ -110,12 +107,17 @@ class LambdaSink final : public RowSink {
     F& f_;
 };
 
-void sinkStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    auto* sink =
-        argc > 0 ? static_cast<RowSink*>(sqlite3_value_pointer(argv[0], kSinkType)) : nullptr;
+// A connection's table function and aggregate: the connection, and the reading under way.
+struct ProofContext {
+    Connection* connection = nullptr;
+    RowSink* sink = nullptr;
+};
+
+void sinkStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    RowSink* sink = static_cast<ProofContext*>(sqlite3_user_data(ctx))->sink;
     if (!sink) return sqlite3_result_error(ctx, "VELOR_CONFERE_DIARIO_LINHAS: uso interno", -1);
     try {
-        sink->row(argv + 1);
+        sink->row(argv);
     } catch (const std::bad_alloc&) {
         sqlite3_result_error_nomem(ctx);
     }
@@ -123,30 +125,28 @@ void sinkStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 void sinkFinal(sqlite3_context* ctx) { sqlite3_result_null(ctx); }
 
-// Runs SQL, a single aggregate VELOR_CONFERE_DIARIO_LINHAS(?1, ...), with ?1 bound to ON_ROW
-// and the other parameters by BIND.
+// Runs SQL, a single aggregate VELOR_CONFERE_DIARIO_LINHAS(...), with its parameters bound by
+// BIND, handing each row to ON_ROW.
 template <class Bind, class F>
-void scan(Connection::Impl& impl, const char* sql, Bind bind, F onRow) {
-    Stmt& s = impl.cached(sql);
+void scan(ProofContext& proof, const char* sql, Bind bind, F onRow) {
+    Stmt& s = proof.connection->impl().cached(sql);
     s.reset();
     bind(s);
     LambdaSink<F> sink(onRow);
-    // The statement stays cached: it must not keep the pointer to SINK, error or not.
-    struct Unbind {
+    proof.sink = &sink;
+    struct Done {
+        ProofContext& proof;
         sqlite3_stmt* st;
-        ~Unbind() {
+        ~Done() {
+            proof.sink = nullptr;
             sqlite3_reset(st);
-            sqlite3_clear_bindings(st);
         }
-    } unbind{s.get()};
-    if (sqlite3_bind_pointer(s.get(), 1, static_cast<RowSink*>(&sink), kSinkType, nullptr) !=
-        SQLITE_OK)
-        throwEngine(impl.db, "VELOR_CONFERE_DIARIO_LINHAS");
+    } done{proof, s.get()};
     s.step();
 }
 
-std::vector<Row> prove(Connection::Impl& impl, int y, int m, std::int64_t company,
-                       std::int64_t key) {
+std::vector<Row> prove(ProofContext& proof, int y, int m, std::int64_t company, std::int64_t key) {
+    Connection::Impl& impl = proof.connection->impl();
     // Dates as the statements compare them: the day alone before the month (a date stored
     // with or without its time of day), the month as BETWEEN its first and last days at
     // midnight.
@@ -198,10 +198,10 @@ std::vector<Row> prove(Connection::Impl& impl, int y, int m, std::int64_t compan
 
     // Running balances: of a pair, the last day before the first day.
     scan(
-        impl,
-        "SELECT VELOR_CONFERE_DIARIO_LINHAS(?1, CODIGO_CONTA_CONTABIL, FILIAL, DIA, "
-        "SALDO_CENTAVOS) FROM VELOR_FIS_SALDO_ACUMULADO WHERE DIA < ?2",
-        [&](Stmt& s) { s.bind(2, daysFromCivil(y, m, 1)); },
+        proof,
+        "SELECT VELOR_CONFERE_DIARIO_LINHAS(CODIGO_CONTA_CONTABIL, FILIAL, DIA, "
+        "SALDO_CENTAVOS) FROM VELOR_FIS_SALDO_ACUMULADO WHERE DIA < ?1",
+        [&](Stmt& s) { s.bind(1, daysFromCivil(y, m, 1)); },
         [&](sqlite3_value** v) {
             const std::ptrdiff_t c = cell(v[0], sqlite3_value_int64(v[1]) - 1);
             const std::int64_t day = sqlite3_value_int64(v[2]);
@@ -212,10 +212,10 @@ std::vector<Row> prove(Connection::Impl& impl, int y, int m, std::int64_t compan
         });
     // The month's daily totals.
     scan(
-        impl,
-        "SELECT VELOR_CONFERE_DIARIO_LINHAS(?1, CODIGO_CONTA_CONTABIL, ID_FILIAL, TOTAL_DEBITO, "
-        "TOTAL_CREDITO) FROM VELOR_FIS_SALDO_CONTA WHERE DATA BETWEEN ?2 AND ?3",
-        [&](Stmt& s) { s.bind(2, firstDay).bind(3, lastDay); },
+        proof,
+        "SELECT VELOR_CONFERE_DIARIO_LINHAS(CODIGO_CONTA_CONTABIL, ID_FILIAL, TOTAL_DEBITO, "
+        "TOTAL_CREDITO) FROM VELOR_FIS_SALDO_CONTA WHERE DATA BETWEEN ?1 AND ?2",
+        [&](Stmt& s) { s.bind(1, firstDay).bind(2, lastDay); },
         [&](sqlite3_value** v) {
             const std::ptrdiff_t c = cell(v[0], sqlite3_value_int64(v[1]));
             if (c < 0) return;
@@ -238,20 +238,20 @@ std::vector<Row> prove(Connection::Impl& impl, int y, int m, std::int64_t compan
         }
     };
     scan(
-        impl,
-        "SELECT VELOR_CONFERE_DIARIO_LINHAS(?1, ID_LANCAMENTO_CONTABIL) "
-        "FROM VELOR_FIS_LANCAMENTO_CONTABIL WHERE DATA < ?2",
-        [&](Stmt& s) { s.bind(2, dayAlone); }, [&](sqlite3_value** v) { mark(v[0], kBefore); });
+        proof,
+        "SELECT VELOR_CONFERE_DIARIO_LINHAS(ID_LANCAMENTO_CONTABIL) "
+        "FROM VELOR_FIS_LANCAMENTO_CONTABIL WHERE DATA < ?1",
+        [&](Stmt& s) { s.bind(1, dayAlone); }, [&](sqlite3_value** v) { mark(v[0], kBefore); });
     scan(
-        impl,
-        "SELECT VELOR_CONFERE_DIARIO_LINHAS(?1, ID_LANCAMENTO_CONTABIL) "
-        "FROM VELOR_FIS_LANCAMENTO_CONTABIL WHERE DATA BETWEEN ?2 AND ?3",
-        [&](Stmt& s) { s.bind(2, firstDay).bind(3, lastDay); },
+        proof,
+        "SELECT VELOR_CONFERE_DIARIO_LINHAS(ID_LANCAMENTO_CONTABIL) "
+        "FROM VELOR_FIS_LANCAMENTO_CONTABIL WHERE DATA BETWEEN ?1 AND ?2",
+        [&](Stmt& s) { s.bind(1, firstDay).bind(2, lastDay); },
         [&](sqlite3_value** v) { mark(v[0], kInMonth); });
     // The items, each rounded to the cent.
     scan(
-        impl,
-        "SELECT VELOR_CONFERE_DIARIO_LINHAS(?1, ID_LANCAMENTO_CONTABIL, CODIGO_CONTA_CONTABIL, "
+        proof,
+        "SELECT VELOR_CONFERE_DIARIO_LINHAS(ID_LANCAMENTO_CONTABIL, CODIGO_CONTA_CONTABIL, "
         "ID_FILIAL, TIPO, VALOR) FROM VELOR_FIS_ITEM_LANCAMENTO_CONTABIL",
         [](Stmt&) {},
         [&](sqlite3_value** v) {
@@ -308,7 +308,7 @@ enum Column {
 
 struct Table {
     sqlite3_vtab base{};
-    Connection* connection = nullptr;
+    ProofContext* proof = nullptr;
 };
 
 struct Cursor {
@@ -326,7 +326,7 @@ int xConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out
     if (rc != SQLITE_OK) return rc;
     auto* t = new (std::nothrow) Table;
     if (!t) return SQLITE_NOMEM;
-    t->connection = static_cast<Connection*>(aux);
+    t->proof = static_cast<ProofContext*>(aux);
     *out = &t->base;
     return SQLITE_OK;
 }
@@ -390,9 +390,8 @@ int xFilter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_value
             return failWith(base,
                             "ORA-01722: número inválido em PKG_CONTA_CONTABIL.CONFERE_DIARIO");
     try {
-        Connection* conn = reinterpret_cast<Table*>(base->pVtab)->connection;
-        c->rows =
-            prove(conn->impl(), y, m, sqlite3_value_int64(argv[1]), sqlite3_value_int64(argv[2]));
+        c->rows = prove(*reinterpret_cast<Table*>(base->pVtab)->proof, y, m,
+                        sqlite3_value_int64(argv[1]), sqlite3_value_int64(argv[2]));
     } catch (const std::exception& e) {
         return failWith(base, e.what());
     }
@@ -487,13 +486,16 @@ const sqlite3_module kModule = {
 }  // namespace
 
 void registerJournalProof(Connection& c) {
-    if (sqlite3_create_module_v2(c.db(), "VELOR_FIS_PKG_CONTA_CONTABIL_CONFERE_DIARIO", &kModule,
-                                 &c, nullptr) != SQLITE_OK)
-        throwEngine(c.db(), "registrar VELOR_FIS_PKG_CONTA_CONTABIL_CONFERE_DIARIO");
-    if (sqlite3_create_function_v2(c.db(), "VELOR_CONFERE_DIARIO_LINHAS", -1,
-                                   SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr, sinkStep,
-                                   sinkFinal, nullptr) != SQLITE_OK)
+    // One context per connection, owned by the aggregate's registration.
+    auto* proof = new ProofContext{&c, nullptr};
+    if (sqlite3_create_function_v2(
+            c.db(), "VELOR_CONFERE_DIARIO_LINHAS", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, proof,
+            nullptr, sinkStep, sinkFinal,
+            [](void* p) { delete static_cast<ProofContext*>(p); }) != SQLITE_OK)
         throwEngine(c.db(), "registrar VELOR_CONFERE_DIARIO_LINHAS");
+    if (sqlite3_create_module_v2(c.db(), "VELOR_FIS_PKG_CONTA_CONTABIL_CONFERE_DIARIO", &kModule,
+                                 proof, nullptr) != SQLITE_OK)
+        throwEngine(c.db(), "registrar VELOR_FIS_PKG_CONTA_CONTABIL_CONFERE_DIARIO");
 }
 
 }  // namespace server::detail
