@@ -8,6 +8,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "platform/db/Engine.h"
 #include "routines/U_VELOR.h"
 
 namespace trial_balance {
@@ -48,6 +49,13 @@ bool exercicio(double empresa, TDateTime dia, QDate& inicio, QDate& fim) {
     return true;
 }
 
+// True when the queries run on a PostgreSQL server.
+bool noServidor() {
+    TDatabase* d = TDatabase::FindDatabase(QStringLiteral("Data_Base"));
+    return d && d->Connected() && d->Connection() &&
+           d->Connection()->kind() == db::EngineKind::PostgreSQL;
+}
+
 QString mesAno(int mes, int ano) {
     return QStringLiteral("%1/%2").arg(mes, 2, 10, QLatin1Char('0')).arg(ano);
 }
@@ -72,6 +80,54 @@ QStringList YearStatementSql() {
     });
 }
 
+QStringList YearStatementServerSql() {
+    return lines({
+        // The same balances on a server, without a seek per account, branch and month: one
+        // seek per account and branch for the balance before the range (MES 0), then every
+        // running balance of the range's days before its last month, each counted in the
+        // month after its own (the month it opens). A branch's running balances taken as the
+        // changes from the one before add up, up to any month, to the last one before it.
+        "WITH B AS (SELECT F.ID_FILIAL + 1 ARGUMENTO",
+        "             FROM VELOR_FIS.FILIAL F",
+        "            WHERE F.ID_FILIAL IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)",
+        "           UNION ALL",
+        "           SELECT 1 FROM DUAL WHERE 0 IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)),",
+        "     A AS (SELECT C.CODIGO_CONTA_CONTABIL",
+        "             FROM VELOR_FIS.CONTA_CONTABIL C",
+        "            WHERE C.CODIGO_EMPRESA = :P_CODIGO_EMPRESA_MATRIZ",
+        "              AND (:classificacao IS NULL OR SUBSTR(C.CLASSIFICACAO, 1, LENGTH(:classificacao)) = :classificacao)),",
+        "     P AS (SELECT A.CODIGO_CONTA_CONTABIL, B.ARGUMENTO FILIAL, 0 MES, CAST(NULL AS DATE) DIA,",
+        "                  VELOR_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR(A.CODIGO_CONTA_CONTABIL, :P_DATA_INICIAL,",
+        "                                                              B.ARGUMENTO, NULL, NULL, NULL) SALDO",
+        "             FROM A CROSS JOIN B",
+        "           UNION ALL",
+        "           SELECT S.CODIGO_CONTA_CONTABIL, S.FILIAL,",
+        "                  (EXTRACT(YEAR FROM S.DIA) - :P_ANO_INICIAL) * 12 + EXTRACT(MONTH FROM S.DIA) - :P_MES_INICIAL + 1,",
+        "                  S.DIA, S.SALDO",
+        "             FROM VELOR_FIS.SALDO_ACUMULADO S",
+        "            WHERE S.DIA >= :P_DATA_INICIAL",
+        "              AND S.DIA < :P_DATA_FINAL",
+        "              AND S.CODIGO_CONTA_CONTABIL IN (SELECT CODIGO_CONTA_CONTABIL FROM A)",
+        "              AND S.FILIAL IN (SELECT ARGUMENTO FROM B)),",
+        "     D AS (SELECT CODIGO_CONTA_CONTABIL, MES,",
+        "                  SALDO - LAG(SALDO, 1, 0) OVER (PARTITION BY CODIGO_CONTA_CONTABIL, FILIAL ORDER BY MES, DIA) VARIACAO",
+        "             FROM P),",
+        "     K AS (SELECT CODIGO_CONTA_CONTABIL, MES, SUM(VARIACAO) VARIACAO",
+        "             FROM D",
+        "            GROUP BY CODIGO_CONTA_CONTABIL, MES)",
+        "SELECT /*PRG # 8364*/ A.CODIGO_CONTA_CONTABIL,",
+        "       M.NUMERO MES,",
+        "       COALESCE(SUM(SUM(K.VARIACAO)) OVER (PARTITION BY A.CODIGO_CONTA_CONTABIL ORDER BY M.NUMERO), 0) SALDO_ANTERIOR",
+        "  FROM A",
+        " CROSS JOIN VELOR.CLAUSULA_IN M",
+        "  LEFT JOIN K",
+        "    ON K.CODIGO_CONTA_CONTABIL = A.CODIGO_CONTA_CONTABIL",
+        "   AND K.MES = M.NUMERO",
+        " WHERE M.CHAVE = 2",
+        " GROUP BY A.CODIGO_CONTA_CONTABIL, M.NUMERO",
+    });
+}
+
 QStringList YearMovementSql() {
     return lines({
         // The months' debits and credits per account from the daily totals (closing
@@ -90,6 +146,28 @@ QStringList YearMovementSql() {
         "   AND (:classificacao IS NULL OR SUBSTR(A.CLASSIFICACAO, 1, LENGTH(:classificacao)) = :classificacao)",
         "   AND COALESCE(SC.ID_FILIAL, 0) IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)",
         " GROUP BY A.CODIGO_CONTA_CONTABIL, SM.NUMERO",
+    });
+}
+
+QStringList YearMovementServerSql() {
+    return lines({
+        // The same sums on a server: the range's days read once, account by account, each
+        // day's month (numbered from 0 at P_MES_INICIAL/P_ANO_INICIAL) worked out from its
+        // date, joined to nothing the planner cannot count. A day past midnight of a month's
+        // last day stays out, as BETWEEN leaves it.
+        "SELECT /*PRG # 8364*/ SC.CODIGO_CONTA_CONTABIL,",
+        "       (EXTRACT(YEAR FROM SC.DATA) - :P_ANO_INICIAL) * 12 + EXTRACT(MONTH FROM SC.DATA) - :P_MES_INICIAL MES,",
+        "       SUM(SC.TOTAL_DEBITO) DEBITO_TOTAL,",
+        "       SUM(SC.TOTAL_CREDITO) CREDITO_TOTAL",
+        "  FROM VELOR_FIS.SALDO_CONTA SC",
+        " WHERE SC.DATA BETWEEN :P_DATA_INICIAL AND LAST_DAY(:P_DATA_FINAL)",
+        "   AND (DATE_TRUNC('day', SC.DATA) = SC.DATA OR SC.DATA <= LAST_DAY(DATE_TRUNC('month', SC.DATA)))",
+        "   AND SC.CODIGO_CONTA_CONTABIL IN (SELECT A.CODIGO_CONTA_CONTABIL",
+        "                                      FROM VELOR_FIS.CONTA_CONTABIL A",
+        "                                     WHERE A.CODIGO_EMPRESA = :P_CODIGO_EMPRESA_MATRIZ",
+        "                                       AND (:classificacao IS NULL OR SUBSTR(A.CLASSIFICACAO, 1, LENGTH(:classificacao)) = :classificacao))",
+        "   AND COALESCE(SC.ID_FILIAL, 0) IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)",
+        " GROUP BY SC.CODIGO_CONTA_CONTABIL, EXTRACT(YEAR FROM SC.DATA), EXTRACT(MONTH FROM SC.DATA)",
     });
 }
 
@@ -255,6 +333,14 @@ YearResult RunYearStatement(const YearRequest& request) {
             else if (name == QLatin1String("P_ORDEM"))
                 prm.SetAsString(p.ordem == QLatin1Char('C') ? QStringLiteral("C")
                                                             : QStringLiteral("A"));
+            else if (name == QLatin1String("P_DATA_INICIAL"))
+                prm.SetAsDateTime(inicio);
+            else if (name == QLatin1String("P_ANO_INICIAL"))
+                prm.SetAsInteger(p.ano);
+            else if (name == QLatin1String("P_MES_INICIAL"))
+                prm.SetAsInteger(p.mes);
+            else if (name == QLatin1String("P_DATA_FINAL"))
+                prm.SetAsDateTime(PrimeiroDiaDoMes(request.mesFinal, request.anoFinal));
             else if (name == QLatin1String("CLASSIFICACAO"))
                 p.classificacao ? prm.SetAsString(*p.classificacao) : prm.Clear();
         }
@@ -346,9 +432,11 @@ YearResult RunYearStatement(const YearRequest& request) {
                 v[static_cast<size_t>(m)].*campos[i].second += valores[i];
         }
     };
-    somaMeses(YearStatementSql(), {{"SALDO_ANTERIOR", &YearAmounts::saldoAnterior}});
-    somaMeses(YearMovementSql(), {{"DEBITO_TOTAL", &YearAmounts::debitoTotal},
-                                  {"CREDITO_TOTAL", &YearAmounts::creditoTotal}});
+    somaMeses(noServidor() ? YearStatementServerSql() : YearStatementSql(),
+              {{"SALDO_ANTERIOR", &YearAmounts::saldoAnterior}});
+    somaMeses(noServidor() ? YearMovementServerSql() : YearMovementSql(),
+              {{"DEBITO_TOTAL", &YearAmounts::debitoTotal},
+               {"CREDITO_TOTAL", &YearAmounts::creditoTotal}});
     if (p.desconsiderarEncerramento)
         somaMeses(YearClosingSql(), {{"DEBITO_SEM_ENCERRAMENTO", &YearAmounts::debito},
                                      {"CREDITO_SEM_ENCERRAMENTO", &YearAmounts::credito},

@@ -25,7 +25,7 @@
 // included).
 //
 // Exported: YearRequest, YearAmounts, YearRow, ChartAccount, YearResult, YearStatementSql,
-// YearMovementSql, YearClosingSql, PlanoDeContasSql,
+// YearStatementServerSql, YearMovementSql, YearMovementServerSql, YearClosingSql, PlanoDeContasSql,
 // RunYearStatement, ContinuityBreak, YearCheck, CheckYear.
 #pragma once
 
@@ -123,9 +123,17 @@ struct YearResult {
 // totals (DEBITO_TOTAL, CREDITO_TOTAL); YearClosingSql, the month's journal without and with
 // origin 9 (DEBITO_SEM_ENCERRAMENTO, CREDITO_SEM_ENCERRAMENTO, DEBITO_ENCERRAMENTO,
 // CREDITO_ENCERRAMENTO; every account of the journal), read only to set the closing entries
-// apart. Each has CODIGO_CONTA_CONTABIL and MES first.
+// apart. Each has CODIGO_CONTA_CONTABIL and MES first. YearStatementServerSql gives
+// YearStatementSql's rows on a PostgreSQL server, from the running balances before
+// P_DATA_INICIAL and those of the days before P_DATA_FINAL (the last month's first day),
+// the months numbered as YearMovementServerSql numbers them. YearMovementServerSql gives
+// YearMovementSql's rows on a PostgreSQL server, without the key list's months: from the
+// days between P_DATA_INICIAL and the last day of P_DATA_FINAL's month, each month numbered
+// from 0 at P_MES_INICIAL of P_ANO_INICIAL.
 QStringList YearStatementSql();
+QStringList YearStatementServerSql();
 QStringList YearMovementSql();
+QStringList YearMovementServerSql();
 QStringList YearClosingSql();
 // The head office's chart (P_CODIGO_EMPRESA_MATRIZ) with CONTA, the indented DESCRICAO,
 // DESCRICAO_CONTA, ATIVA, NIVEL, POSSUI_FILHOS, the sort key ORDEM (P_ORDEM) and FILTRADA
