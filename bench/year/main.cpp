@@ -4,10 +4,15 @@
 // (`balancete ecd`, of the year --ano-ecd, default 2023: the demo closes 2023, not 2024, and
 // the ECD refuses a year without its closing entries), each printing to /dev/null (the ECD
 // to a file in a temporary folder), start-up included.
-// Usage: bench_year [--db FILE | --scale N] [--ano A] [--ano-ecd A] [--runs N]
+// Usage: bench_year [--db FILE|CONNINFO | --scale N] [--ano A] [--ano-ecd A] [--runs N]
 //                   [--cli PROGRAM] [--cpu N]
 //   --db FILE   an existing demo database; otherwise one of --scale N (default 10) is made
 //               in a temporary folder and removed at the end.
+//   --db CONNINFO  a PostgreSQL database (postgresql://... or key=value): the same three
+//               processes on the server; an empty database gets the demo of --scale N,
+//               made in a temporary file and copied to it. Only this benchmark's processes
+//               run on the one processor; the server's do not, and the wall-clock time is
+//               the figure to read there (the CPU time is the client's alone).
 //   --cli       the `balancete` program to time (default: the one beside this benchmark).
 // Company 1 (the largest), every active branch and the head office, every level. Each
 // process runs RUNS times (default 5), the three in turn, after one pass that warms the
@@ -25,7 +30,9 @@
 
 #include "bench/common/Bench.h"
 #include "server/Connection.h"
+#include "server/PgServer.h"
 #include "server/Statement.h"
+#include "server/Target.h"
 
 using namespace bench;
 
@@ -43,7 +50,7 @@ int main(int argc, char** argv) {
              .value("--cli", cli)
              .value("--cpu", cpu)
              .parse(argc, argv,
-                    "[--db ARQUIVO | --scale N] [--ano A] [--ano-ecd A] [--runs N] "
+                    "[--db ARQUIVO|CONEXÃO | --scale N] [--ano A] [--ano-ecd A] [--runs N] "
                     "[--cli PROGRAMA] [--cpu N]"))
         return 2;
     if (scale < 1 || runs < 1 || year < 1980) {
@@ -59,6 +66,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(tmpDir);
     int rc = 0;
     try {
+        const bool onServer = !db.empty() && server::isServerTarget(db);
         if (db.empty()) {
             db = (tmpDir / "demo.db").string();
             seedDemo(db, scale);
@@ -66,7 +74,34 @@ int main(int argc, char** argv) {
         // Every active branch code of company 1, and the head office.
         std::string branches = "0";
         long long accounts = 0, rows = 0;
-        {
+        const std::string from = std::to_string(year) + "-01-01",
+                          to = std::to_string(year) + "-12-31 23:59:59";
+        if (onServer) {
+            {
+                server::pg::PgConnection pg(db);
+                if (!server::pg::hasSchema(pg)) {
+                    const std::string file = (tmpDir / "demo.db").string();
+                    seedDemo(file, scale);
+                    std::printf("copying the demo to the server ...\n");
+                    std::fflush(stdout);
+                    auto demo = server::Connection::open(file);
+                    server::pg::copyDemo(*demo, db);
+                }
+            }
+            server::pg::PgConnection pg(db);
+            for (const auto& row : pg.query("SELECT codigo_filial FROM velor_fis.filial WHERE "
+                                            "codigo_empresa = 1 AND ativo = 1 ORDER BY "
+                                            "codigo_filial"))
+                branches += "," + row[0];
+            accounts = std::stoll(pg.scalar(
+                "SELECT count(*) FROM velor_fis.conta_contabil WHERE codigo_empresa = 1"));
+            rows =
+                std::stoll(pg.scalar("SELECT count(*) FROM velor_fis.saldo_conta WHERE data "
+                                     "BETWEEN '" +
+                                     from + "' AND '" + to + "'"));
+            std::printf("server: %s\n",
+                        pg.scalar("SELECT current_setting('server_version')").c_str());
+        } else {
             auto conn = server::Connection::open(db);
             server::Statement st(conn->db(),
                                  "SELECT CODIGO_FILIAL FROM VELOR_FIS_FILIAL "
@@ -78,8 +113,7 @@ int main(int argc, char** argv) {
             if (a.step()) accounts = a.int64(0);
             server::Statement s(conn->db(),
                                 "SELECT COUNT(*) FROM VELOR_FIS_SALDO_CONTA WHERE DATA BETWEEN '" +
-                                    std::to_string(year) + "-01-01' AND '" + std::to_string(year) +
-                                    "-12-31 23:59:59'");
+                                    from + "' AND '" + to + "'");
             if (s.step()) rows = s.int64(0);
         }
         std::printf(
