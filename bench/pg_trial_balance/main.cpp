@@ -1,8 +1,9 @@
 // The trial balance statement on a PostgreSQL server: against a plain SQL floor on the
 // same server, side by side with the embedded engine on the same data, and 8 concurrent
-// sessions against one.
+// sessions against one, and the command line's run with the proof against the journal
+// (--check) against the one without it.
 // Usage: bench_pg_trial_balance --db CONNINFO --sqlite FILE [--scale N] [--mes M] [--ano A]
-//                               [--runs N] [--sessions S]
+//                               [--runs N] [--sessions S] [--cli PROGRAM]
 //   --db CONNINFO  a PostgreSQL database; an empty one gets the demo of --scale N (default
 //                  10) copied from FILE
 //   --sqlite FILE  the same demo as a SQLite file; made with --scale N when absent
@@ -23,6 +24,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -167,6 +170,88 @@ double throughput(const char* self, const Options& o, int sessions, int runsEach
     return sessions * runsEach / (lastEnd - first);
 }
 
+// CPU seconds of the server's ended sessions: the postmaster's reaped children, read from
+// /proc through the postmaster.pid of its data folder; a negative value when the server is
+// not on this machine or not readable.
+double serverCpu(const std::string& dataDirectory) {
+    std::ifstream pidFile(dataDirectory + "/postmaster.pid");
+    long pid = 0;
+    if (dataDirectory.empty() || !(pidFile >> pid) || pid <= 0) return -1;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return -1;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    // After the name: state is field 3; cutime and cstime are fields 16 and 17.
+    double cutime = 0, cstime = 0;
+    for (int n = 3; n <= 17 && fields >> field; ++n) {
+        if (n == 16) cutime = std::atof(field.c_str());
+        if (n == 17) cstime = std::atof(field.c_str());
+    }
+    return (cutime + cstime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The command line's trial balance with and without --check, in turn: median wall and CPU
+// time of the process and of the server's session.
+void timeProcesses(server::pg::PgConnection& pg, const Options& o,
+                   const trial_balance::TrialBalanceRequest& request, const std::string& cli) {
+    std::string dataDirectory;
+    try {
+        dataDirectory = pg.scalar("SELECT current_setting('data_directory')");
+    } catch (const std::exception&) {
+        // not a superuser: no server CPU
+    }
+    const std::vector<std::string> plainArgs{"trial-balance",
+                                             "--db",
+                                             o.db,
+                                             "--empresa",
+                                             "1",
+                                             "--filiais",
+                                             request.filiais.join(QLatin1Char(',')).toStdString(),
+                                             "--mes",
+                                             std::to_string(o.month),
+                                             "--ano",
+                                             std::to_string(o.year)};
+    std::vector<std::string> checkArgs = plainArgs;
+    checkArgs.push_back("--check");
+    struct Series {
+        std::vector<bench::Timing> process;
+        std::vector<double> server;
+    } plain, checked;
+    auto once = [&](const std::vector<std::string>& args, Series& into, bool keep) {
+        const double s0 = serverCpu(dataDirectory);
+        const bench::Timing t = bench::runProcess(cli, args);
+        // The session ends with the process; give the postmaster a moment to reap it.
+        usleep(50000);
+        const double s1 = serverCpu(dataDirectory);
+        if (!keep) return;
+        into.process.push_back(t);
+        into.server.push_back(s0 < 0 || s1 < 0 ? -1 : s1 - s0);
+    };
+    for (int pass = 0; pass <= o.runs; ++pass) {  // pass 0 warms the caches
+        once(plainArgs, plain, pass > 0);
+        once(checkArgs, checked, pass > 0);
+    }
+    const bench::Summary p = bench::summarize(plain.process), c = bench::summarize(checked.process);
+    const double ps = bench::median(plain.server), cs = bench::median(checked.server);
+    auto line = [](const char* name, const bench::Summary& x, double server) {
+        std::printf("  %-9s %8.3f %8.3f %8.3f", name, x.bestWall, x.medianWall, x.medianCpu);
+        if (server >= 0)
+            std::printf(" %8.3f\n", server);
+        else
+            std::printf("        -\n");
+    };
+    std::printf(
+        "process (%s), %d runs: best wall, median wall, median cpu, median server cpu (s)\n",
+        cli.c_str(), o.runs);
+    line("plain", p, ps);
+    line("--check", c, cs);
+    std::printf("--check / plain process: %.2f median wall (goal <= 2), %.2f best wall\n",
+                c.medianWall / p.medianWall, c.bestWall / p.bestWall);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,6 +265,7 @@ int main(int argc, char** argv) {
         }
     }
     Options o;
+    std::string cli = bench::besideThisProgram("balancete");
     if (!bench::Options()
              .value("--db", o.db)
              .value("--sqlite", o.sqlite)
@@ -188,9 +274,10 @@ int main(int argc, char** argv) {
              .value("--ano", o.year)
              .value("--runs", o.runs)
              .value("--sessions", o.sessions)
+             .value("--cli", cli)
              .parse(argc, argv,
                     "--db CONEXÃO --sqlite ARQUIVO [--scale N] [--mes M] [--ano A] [--runs N] "
-                    "[--sessions S]"))
+                    "[--sessions S] [--cli PROGRAMA]"))
         return 2;
     if (o.db.empty() || o.sqlite.empty() || o.scale < 1 || o.runs < 1 || o.sessions < 1 ||
         o.month < 1 || o.month > 12 || o.year < 1980) {
@@ -241,6 +328,8 @@ int main(int argc, char** argv) {
             pgRows, floor, onPg / floor);
         std::printf("SQLite:     statement %.3f s (%d rows); PostgreSQL / SQLite %.2f\n", onLite,
                     liteRows, onPg / onLite);
+
+        timeProcesses(pg, o, request, cli);
 
         const int runsEach = std::max(2, o.runs);
         const double one = throughput(argv[0], o, 1, runsEach);

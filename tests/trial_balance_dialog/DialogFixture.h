@@ -40,9 +40,15 @@ inline const std::filesystem::path& demoTemplate() {
                  ("velor-dialog-demo-" + std::to_string(::getpid()) + ".db");
         std::filesystem::remove(p);
         server::seedFile(p.string());
-        std::atexit([] { std::filesystem::remove(demoTemplate()); });
         return p;
     }();
+    // Declared after the path, so it is destroyed (and removes the file) before the path is.
+    static const struct Remover {
+        ~Remover() {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    } remover;
     return path;
 }
 
