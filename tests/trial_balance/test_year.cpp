@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/db/DB.h"
@@ -201,6 +202,54 @@ TEST_P(Year, LevelLimitBranchIdsAndHiding) {
     QStringList got;
     for (const YearRow& r : y.linhas) got << r.classificacao + (r.subcontasAtivas ? "" : "*");
     EXPECT_EQ(got.join(' '), "1 1* 1.1 1.1* 2 2.1 3 3.1 4 4* 4.1") << got.join(' ').toStdString();
+}
+
+// December 2023 to May 2024: months without entries before, between and after them, across
+// the turn of the year. Caixa Geral (head office): 100,00 D on 10/01, the closing 200,00 C
+// on 28/02, March as above, 999,99 D on 01/04. Clientes Nacionais: 500,00 D at branch 1 in
+// January and 80,00 D at branch 2 in March, each branch's balance carried on its own.
+TEST_P(Year, MonthsWithoutEntriesOpenWithTheLastBalanceBeforeThem) {
+    YearRequest request = fevMar2024();
+    request.pedido.mes = 12;
+    request.pedido.ano = 2023;
+    request.mesFinal = 5;
+    const YearResult y = RunYearStatement(request);
+    ASSERT_EQ(y.meses(), 6u);
+    struct Case {
+        const char* classificacao;
+        std::vector<Month> meses;
+    };
+    const Case cases[] = {
+        {"1.1.01.001.0001",
+         {{0, 0, 0, 0},
+          {0, 100000, 0, 100000},
+          {100000, 0, 20000, 80000},
+          {80000, 30, 70030, 10000},
+          {10000, 99999, 0, 109999},
+          {109999, 0, 0, 109999}}},
+        {"1.1.02.001",
+         {{0, 0, 0, 0},
+          {0, 50000, 0, 50000},
+          {50000, 0, 0, 50000},
+          {50000, 8000, 0, 58000},
+          {58000, 0, 0, 58000},
+          {58000, 0, 0, 58000}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.classificacao);
+        const auto row = std::find_if(y.linhas.begin(), y.linhas.end(), [&](const YearRow& r) {
+            return r.classificacao == QString::fromUtf8(c.classificacao) && r.subcontasAtivas;
+        });
+        ASSERT_NE(row, y.linhas.end());
+        for (size_t k = 0; k < c.meses.size(); ++k) {
+            SCOPED_TRACE(y.rotuloMes(k).toStdString());
+            EXPECT_EQ(row->meses[k].saldoAnterior, c.meses[k].anterior);
+            EXPECT_EQ(row->meses[k].debito, c.meses[k].debito);
+            EXPECT_EQ(row->meses[k].credito, c.meses[k].credito);
+            EXPECT_EQ(row->meses[k].saldoAtual(), c.meses[k].atual);
+        }
+    }
+    EXPECT_TRUE(CheckYear(y, request).confere());
 }
 
 TEST_P(Year, RangesThatRunBackwardsOrLeaveTheYearAreRefused) {
