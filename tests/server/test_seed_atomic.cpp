@@ -11,6 +11,7 @@
 #include <fstream>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "server/Seed.h"
 #include "tests/server/Fixture.h"
@@ -115,10 +116,10 @@ TEST(SeedAtomic, JournalLeftWithoutItsDatabase) {
     EXPECT_EQ(integrity(t.path()), "ok");
 }
 
-TEST(SeedAtomic, KilledSeedLeavesNothingForTheNextOne) {
-    TempDb t;
+// Starts a forced seed of T in a child process and waits until its temporary file exists;
+// returns the child and that file.
+static std::pair<pid_t, std::string> seedInAChild(const TempDb& t) {
     const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
     if (pid == 0) {
         try {
             seedFile(t.path(), {}, true);
@@ -127,8 +128,15 @@ TEST(SeedAtomic, KilledSeedLeavesNothingForTheNextOne) {
         ::_exit(0);
     }
     const std::string tmp = t.path() + ".tmp-" + std::to_string(pid);
-    for (int i = 0; i < 2000 && !fs::exists(tmp); ++i)
+    for (int i = 0; pid > 0 && i < 2000 && !fs::exists(tmp); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return {pid, tmp};
+}
+
+TEST(SeedAtomic, KilledSeedLeavesNothingForTheNextOne) {
+    TempDb t;
+    const auto [pid, tmp] = seedInAChild(t);
+    ASSERT_GE(pid, 0);
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -159,18 +167,8 @@ TEST(SeedAtomic, ForceOntoADirectoryGivesTheRealReason) {
 TEST(SeedAtomic, InterruptedSeedRemovesItsTemporaryFiles) {
     for (const int sig : {SIGTERM, SIGINT}) {
         TempDb t;
-        const pid_t pid = ::fork();
+        const auto [pid, tmp] = seedInAChild(t);
         ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            try {
-                seedFile(t.path(), {}, true);
-            } catch (...) {
-            }
-            ::_exit(0);
-        }
-        const std::string tmp = t.path() + ".tmp-" + std::to_string(pid);
-        for (int i = 0; i < 2000 && !fs::exists(tmp); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         ::kill(pid, sig);
         int status = 0;
         ::waitpid(pid, &status, 0);
