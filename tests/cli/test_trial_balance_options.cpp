@@ -10,29 +10,14 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include "tests/support/Cli.h"
 #include "tests/trial_balance/Ledger.h"
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Result = testcli::Run;
 
-Result runCli(const QStringList& args) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(BALANCETE_CLI), args);
-    EXPECT_TRUE(p.waitForFinished(120000));
-    Result r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+Result runCli(const QStringList& args) { return testcli::balancete(args); }
 
 // The ledger with the command line's user VELOR, who may see companies 1 to 6 (not 7).
 class LedgerCli : public tbtest::LedgerTest {

@@ -20,6 +20,7 @@
 #include "server/Connection.h"
 #include "server/Seed.h"
 #include "tests/server_pg/Engines.h"
+#include "tests/support/Cli.h"
 #include "trial_balance/EcdBlock.h"
 
 namespace {
@@ -94,10 +95,7 @@ const char* const kBlock =
     "|I355|3.2||75,50|D|\r\n"
     "|I990|35|\r\n";
 
-struct Output {
-    int exitCode = -1;
-    QString out, err;
-};
+using Output = testcli::Run;
 
 class EcdBooks : public ::testing::TestWithParam<pgtest::Engine> {
   protected:
@@ -176,17 +174,7 @@ class EcdBooks : public ::testing::TestWithParam<pgtest::Engine> {
         c.exec("UPDATE VELOR_FIS_FILIAL SET ATIVO = 0 WHERE ID_FILIAL = " + std::to_string(F));
     }
 
-    Output ecd(QStringList args) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        p.setProcessEnvironment(env);
-        args.prepend("ecd");
-        p.start(QStringLiteral(BALANCETE_CLI), args);
-        EXPECT_TRUE(p.waitForFinished(120000)) << args.join(' ').toStdString();
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
-    }
+    Output ecd(const QStringList& args) { return testcli::balancete(QStringList{"ecd"} + args); }
     QStringList books(const QString& saida) const {
         return {"--db", target, "--empresa", "1", "--ano", "2024", "--saida", saida};
     }
@@ -400,11 +388,7 @@ TEST(EcdCommand, VerifiesAFileAndRefusesBadRequests) {
         g.write(QByteArray(kBlock).replace("|I990|35|", "|I990|34|"));
     }
     auto run = [](const QStringList& args) {
-        QProcess p;
-        p.start(QStringLiteral(BALANCETE_CLI), QStringList{"ecd"} + args);
-        EXPECT_TRUE(p.waitForFinished(60000));
-        return Output{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                      QString::fromUtf8(p.readAllStandardError())};
+        return testcli::balancete(QStringList{"ecd"} + args);
     };
     Output r = run({"--verificar", good});
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
@@ -460,13 +444,7 @@ class EcdDemo : public ::testing::TestWithParam<pgtest::Engine> {
     static inline QString file;
 };
 
-Output run(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(BALANCETE_CLI), args);
-    EXPECT_TRUE(p.waitForFinished(300000)) << args.join(' ').toStdString();
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
+Output run(const QStringList& args) { return testcli::balancete(args, {}, 300000); }
 
 std::int64_t cents(const QJsonValue& v) { return std::llround(v.toDouble() * 100.0); }
 

@@ -10,28 +10,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "tests/support/Cli.h"
 #include "tests/trial_balance/Ledger.h"
 
 namespace {
 
-struct Output {
-    int exitCode = -1;
-    QStringList lines;
-    QString err;
-};
-
-Output runCli(const QStringList& args, const QString& workDir = {}) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    if (!workDir.isEmpty()) p.setWorkingDirectory(workDir);
-    p.start(QStringLiteral(BALANCETE_CLI), args);
-    EXPECT_TRUE(p.waitForFinished(60000)) << args.join(' ').toStdString();
-    return {p.exitCode(),
-            QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
-            QString::fromUtf8(p.readAllStandardError())};
-}
+using Output = testcli::Run;
 
 class BalancesCommand : public tbtest::LedgerOnEngine {
   protected:
@@ -43,7 +27,7 @@ class BalancesCommand : public tbtest::LedgerOnEngine {
                                "CONTADOR"} +
                    args;
         }
-        return runCli(args);
+        return testcli::balancete(args);
     }
     // The columns of the row of CLASSIFICACAO: classification, description, previous
     // balance, debits, credits, current balance; empty when there is none.
@@ -132,7 +116,7 @@ TEST(ServerTargets, NeverBecomeADatabaseFile) {
                           "--mes", "3", "--ano", "2024"}}) {
             SCOPED_TRACE((args.first() + " [" + target + "]").toStdString());
             QTemporaryDir work;
-            const Output r = runCli(args, work.path());
+            const Output r = testcli::balancete(args, work.path());
             EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
             EXPECT_TRUE(r.err.contains("Não foi possível conectar ao servidor de banco de dados"))
                 << r.err.toStdString();

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include "tests/support/Cli.h"
 #include "tests/trial_balance/Ledger.h"
 
 namespace {
@@ -17,26 +18,10 @@ class TrialBalanceCommand : public tbtest::LedgerTest {
         for (int co = 1; co <= 6; ++co) b.grant("VELOR", co);
     }
 
-    struct Result {
-        int exitCode = -1;
-        QStringList out;
-        QString err;
-    };
-    Result run(QStringList args) {
-        QProcess p;
-        args.prepend(QString::fromStdString(path()));
-        args.prepend("--db");
-        args.prepend("trial-balance");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(BALANCETE_CLI), args);
-        EXPECT_TRUE(p.waitForFinished(60000));
-        Result r;
-        r.exitCode = p.exitCode();
-        r.out = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+    using Result = testcli::Run;
+    Result run(const QStringList& args) {
+        return testcli::balancete(
+            QStringList{"trial-balance", "--db", QString::fromStdString(path())} + args);
     }
 };
 
@@ -44,14 +29,14 @@ TEST_F(TrialBalanceCommand, PrintsAlignedRowsWithLetters) {
     const auto r = run({"--empresa", "1", "--filiais", "0,1,2", "--mes", "3", "--ano", "2024",
                         "--classificacao", "1.1.01"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    ASSERT_EQ(r.out.size(), 4 + 1 + 7 + 1);
-    EXPECT_EQ(r.out[0], "Balancete");
-    EXPECT_EQ(r.out[1], QString::fromUtf8("Empresa: ( 01) Alfa Comércio Ltda"));
-    EXPECT_EQ(r.out[2], "Filial: <Todas>");
-    EXPECT_EQ(r.out[3], QString::fromUtf8("Referência: Março de 2024"));
-    const QStringList rows = r.out.mid(5, 7);
-    EXPECT_EQ(r.out.last(), QString::fromUtf8("Conferência: não se aplica a balancete com filtro "
-                                              "de classificação ou limite de nível"));
+    ASSERT_EQ(r.lines.size(), 4 + 1 + 7 + 1);
+    EXPECT_EQ(r.lines[0], "Balancete");
+    EXPECT_EQ(r.lines[1], QString::fromUtf8("Empresa: ( 01) Alfa Comércio Ltda"));
+    EXPECT_EQ(r.lines[2], "Filial: <Todas>");
+    EXPECT_EQ(r.lines[3], QString::fromUtf8("Referência: Março de 2024"));
+    const QStringList rows = r.lines.mid(5, 7);
+    EXPECT_EQ(r.lines.last(), QString::fromUtf8("Conferência: não se aplica a balancete com filtro "
+                                                "de classificação ou limite de nível"));
     EXPECT_TRUE(QRegularExpression("^1 +ATIVO +1\\.050,50 D +634,50 D +1\\.685,00 D$")
                     .match(rows[0])
                     .hasMatch())
@@ -77,7 +62,7 @@ TEST_F(TrialBalanceCommand, CsvQuotesAmountsAndKeepsTheIndentation) {
     const auto r = run({"--empresa", "1", "--filiais", "1", "--mes", "3", "--ano", "2024",
                         "--nivel", "5", "--classificacao", "1.1.01.001.0002", "--csv"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out,
+    EXPECT_EQ(r.lines,
               QStringList(
                   {"CLASSIFICACAO,CONTA,DESCRICAO,SALDO_ANTERIOR,SIGLA_SALDO_ANTERIOR,MOVIMENTO,"
                    "SIGLA_MOVIMENTO,SALDO_ATUAL,SIGLA_SALDO_ATUAL",
@@ -116,7 +101,7 @@ TEST_F(TrialBalanceCommand, BadRequestsExitWithTheirMessage) {
         const auto r = run(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.message;
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
-        EXPECT_TRUE(r.out.isEmpty()) << c.message;
+        EXPECT_TRUE(r.lines.isEmpty()) << c.message;
     }
 }
 
@@ -156,8 +141,8 @@ class ExactAmountsCommand : public TrialBalanceCommand {
 TEST_F(ExactAmountsCommand, LargeBalancesKeepEveryCent) {
     const auto r = run({"--empresa", "7", "--filiais", "0", "--mes", "3", "--ano", "2024"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const QStringList rows = r.out.mid(5);
-    ASSERT_GE(rows.size(), 13) << r.out.join('\n').toStdString();
+    const QStringList rows = r.lines.mid(5);
+    ASSERT_GE(rows.size(), 13) << r.lines.join('\n').toStdString();
     auto expect = [&](int row, const char* pattern) {
         EXPECT_TRUE(QRegularExpression(QString::fromUtf8(pattern)).match(rows[row]).hasMatch())
             << rows[row].toStdString();

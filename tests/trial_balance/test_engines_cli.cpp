@@ -17,25 +17,14 @@
 
 #include "server/Seed.h"
 #include "tests/server_pg/Engines.h"
+#include "tests/support/Cli.h"
 #include "tests/trial_balance/Ledger.h"
 
 namespace {
 
-struct Output {
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
+using Output = testcli::Run;
 
-Output balancete(const QStringList& args) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(BALANCETE_CLI), args);
-    EXPECT_TRUE(p.waitForFinished(120000)) << args.join(' ').toStdString();
-    return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
-}
+Output balancete(const QStringList& args) { return testcli::balancete(args); }
 
 // The text of PDF with the time of issue masked, in the same width.
 QString pdfText(const QString& pdf) {
@@ -92,8 +81,8 @@ TEST_F(BothEnginesCommand, CsvIsByteIdenticalForEveryMonthAndBothClosingModes) {
                 const Output a = balancete(lite), b = balancete(pg);
                 ASSERT_EQ(a.exitCode, 0) << a.err.toStdString();
                 ASSERT_EQ(b.exitCode, 0) << b.err.toStdString();
-                EXPECT_GT(a.out.count('\n'), 50);
-                EXPECT_EQ(a.out.toStdString(), b.out.toStdString());
+                EXPECT_GT(a.bytes.count('\n'), 50);
+                EXPECT_EQ(a.bytes.toStdString(), b.bytes.toStdString());
                 ++compared;
             }
     EXPECT_EQ(compared, 50);
@@ -194,7 +183,7 @@ TEST_F(BothEnginesCommand, WrongServersGiveAPortugueseMessageNamingTheServer) {
         EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.names)) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains("s3gr3d0")) << r.err.toStdString();
-        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_TRUE(r.bytes.isEmpty());
     }
 }
 
@@ -215,8 +204,8 @@ TEST_F(BothEnginesCommand, BalancesPrintTheSameOnBothEngines) {
         const Output b = balancete(QStringList{"balances", "--db", url} + extra);
         ASSERT_EQ(a.exitCode, 0) << a.err.toStdString();
         ASSERT_EQ(b.exitCode, 0) << b.err.toStdString();
-        EXPECT_GT(a.out.count('\n'), 40);
-        EXPECT_EQ(a.out.toStdString(), b.out.toStdString());
+        EXPECT_GT(a.bytes.count('\n'), 40);
+        EXPECT_EQ(a.bytes.toStdString(), b.bytes.toStdString());
     }
     // On a server the user is the login of the connection.
     const Output u = balancete({"balances", "--db", url, "--usuario", "ANA"});
@@ -242,13 +231,13 @@ TEST(BalancesOnTheServer, LedgerAmountsByHand) {
     const Output r = balancete({"balances", "--db", QString::fromStdString(copy->url()),
                                 "--empresa", "1", "--mes", "3", "--ano", "2024"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const QStringList lines = QString::fromUtf8(r.out).split('\n');
+    const QStringList lines = QString::fromUtf8(r.bytes).split('\n');
     const QStringList level1 = lines.filter(QRegularExpression("^1 "));
-    ASSERT_EQ(level1.size(), 1) << r.out.toStdString();
+    ASSERT_EQ(level1.size(), 1) << r.bytes.toStdString();
     EXPECT_EQ(level1[0].simplified(), "1 ATIVO 1.850,50 D 1.454,80 700,30 2.605,00 D");
     const Output lite = balancete({"balances", "--db", QString::fromStdString(path), "--usuario",
                                    "CONTADOR", "--empresa", "1", "--mes", "3", "--ano", "2024"});
-    EXPECT_EQ(lite.out.toStdString(), r.out.toStdString());
+    EXPECT_EQ(lite.bytes.toStdString(), r.bytes.toStdString());
 }
 
 }  // namespace

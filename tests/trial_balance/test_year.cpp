@@ -21,6 +21,7 @@
 #include "platform/db/SqliteEngine.h"
 #include "server/Seed.h"
 #include "server/Statement.h"
+#include "tests/support/Cli.h"
 #include "tests/trial_balance/Ledger.h"
 #include "trial_balance/U_RelBalancete_Ano.h"
 
@@ -467,24 +468,12 @@ class ComparativeCommand : public tbtest::LedgerTest {
                 "WHERE CODIGO_CONTA_CONTABIL = " +
                 std::to_string(ledger.banco) + " AND DATA LIKE '2024-02-%'");
     }
-    struct Result {
-        int exitCode = -1;
-        QStringList out;
-        QString err;
-    };
-    Result run(QStringList args) {
-        QProcess p;
-        args =
-            QStringList{"trial-balance", "--db", QString::fromStdString(path()), "--empresa", "1",
-                        "--filiais",     "0,1,2"} +
-            args;
-        p.start(QStringLiteral(BALANCETE_CLI), args);
-        EXPECT_TRUE(p.waitForFinished(60000));
-        Result r;
-        r.exitCode = p.exitCode();
-        r.out = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+    using Result = testcli::Run;
+    Result run(const QStringList& args) {
+        return testcli::balancete(QStringList{"trial-balance", "--db",
+                                              QString::fromStdString(path()), "--empresa", "1",
+                                              "--filiais", "0,1,2"} +
+                                  args);
     }
     bool broken = false;
 };
@@ -492,52 +481,52 @@ class ComparativeCommand : public tbtest::LedgerTest {
 TEST_F(ComparativeCommand, CsvHasAColumnPerMonthAndThePeriod) {
     Result r = run({"--de", "02/2024", "--ate", "03/2024", "--csv", "--check"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    ASSERT_EQ(r.out.size(), 1 + 21);
-    EXPECT_EQ(r.out[0],
+    ASSERT_EQ(r.lines.size(), 1 + 21);
+    EXPECT_EQ(r.lines[0],
               "CLASSIFICACAO,CONTA,DESCRICAO,SALDO_ANTERIOR,SIGLA_SALDO_ANTERIOR,"
               "MOVIMENTO_2024_02,SIGLA_MOVIMENTO_2024_02,MOVIMENTO_2024_03,SIGLA_MOVIMENTO_2024_03,"
               "MOVIMENTO,SIGLA_MOVIMENTO,SALDO_ATUAL,SIGLA_SALDO_ATUAL");
     // Caixa: 1.000,00 before February, 200,00 out in February, 700,00 in March.
-    EXPECT_EQ(r.out[7], QString::fromUtf8("1.1.01.001.0001,101,                Caixa Geral,"
-                                          "\"1.000,00\",D,\"200,00\",C,\"700,00\",C,\"900,00\",C,"
-                                          "\"100,00\",D"));
+    EXPECT_EQ(r.lines[7], QString::fromUtf8("1.1.01.001.0001,101,                Caixa Geral,"
+                                            "\"1.000,00\",D,\"200,00\",C,\"700,00\",C,\"900,00\",C,"
+                                            "\"100,00\",D"));
     // Aplicações moved in March only; Devoluções' debits and credits cancel.
-    EXPECT_EQ(r.out[9], QString::fromUtf8("1.1.01.001.0003,103,                Aplicações Zeta,"
-                                          "\"0,00\",,\"0,00\",,\"100,00\",D,\"100,00\",D,"
-                                          "\"100,00\",D"));
-    EXPECT_EQ(r.out[21], QString::fromUtf8("3.1.10,310,        Devoluções,\"0,00\",,\"0,00\",,"
-                                           "\"0,00\",,\"0,00\",,\"0,00\","));
+    EXPECT_EQ(r.lines[9], QString::fromUtf8("1.1.01.001.0003,103,                Aplicações Zeta,"
+                                            "\"0,00\",,\"0,00\",,\"100,00\",D,\"100,00\",D,"
+                                            "\"100,00\",D"));
+    EXPECT_EQ(r.lines[21], QString::fromUtf8("3.1.10,310,        Devoluções,\"0,00\",,\"0,00\",,"
+                                             "\"0,00\",,\"0,00\",,\"0,00\","));
 
     r = run({"--de", "02/2024", "--ate", "03/2024", "--csv", "--saldos"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(
-        r.out[0].contains("SALDO_ANTERIOR,SIGLA_SALDO_ANTERIOR,SALDO_2024_02,"
-                          "SIGLA_SALDO_2024_02,SALDO_2024_03,SIGLA_SALDO_2024_03,"
-                          "MOVIMENTO,"));
-    EXPECT_EQ(r.out[7], QString::fromUtf8("1.1.01.001.0001,101,                Caixa Geral,"
-                                          "\"1.000,00\",D,\"800,00\",D,\"100,00\",D,\"900,00\",C,"
-                                          "\"100,00\",D"));
+        r.lines[0].contains("SALDO_ANTERIOR,SIGLA_SALDO_ANTERIOR,SALDO_2024_02,"
+                            "SIGLA_SALDO_2024_02,SALDO_2024_03,SIGLA_SALDO_2024_03,"
+                            "MOVIMENTO,"));
+    EXPECT_EQ(r.lines[7], QString::fromUtf8("1.1.01.001.0001,101,                Caixa Geral,"
+                                            "\"1.000,00\",D,\"800,00\",D,\"100,00\",D,\"900,00\",C,"
+                                            "\"100,00\",D"));
 }
 
 TEST_F(ComparativeCommand, TableJsonAndTheCheckOfTheRange) {
     Result r = run({"--de", "02/2024", "--ate", "03/2024"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out[0], "Balancete Comparativo");
-    EXPECT_EQ(r.out[3], QString::fromUtf8("Referência: Fevereiro a Março de 2024"));
+    EXPECT_EQ(r.lines[0], "Balancete Comparativo");
+    EXPECT_EQ(r.lines[3], QString::fromUtf8("Referência: Fevereiro a Março de 2024"));
     EXPECT_TRUE(QRegularExpression("^Classificação +Red\\. +Descrição +Saldo Anterior +02/2024 "
                                    "+03/2024 +Movimento +Saldo Atual$")
-                    .match(r.out[5])
+                    .match(r.lines[5])
                     .hasMatch())
-        << r.out[5].toStdString();
-    EXPECT_EQ(r.out.last(), QString::fromUtf8("Continuidade: cada mês abre com o saldo final do "
-                                              "mês anterior, conta a conta"));
-    EXPECT_EQ(r.out[r.out.size() - 3],
+        << r.lines[5].toStdString();
+    EXPECT_EQ(r.lines.last(), QString::fromUtf8("Continuidade: cada mês abre com o saldo final do "
+                                                "mês anterior, conta a conta"));
+    EXPECT_EQ(r.lines[r.lines.size() - 3],
               QString::fromUtf8("02/2024 Conferência: débitos = créditos = 450,50; saldos de "
                                 "nível 1 somam 0,00"));
 
     r = run({"--de", "02/2024", "--ate", "03/2024", "--json"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const QJsonObject doc = QJsonDocument::fromJson(r.out.join('\n').toUtf8()).object();
+    const QJsonObject doc = QJsonDocument::fromJson(r.lines.join('\n').toUtf8()).object();
     EXPECT_EQ(doc["meses"].toArray().size(), 2);
     EXPECT_EQ(doc["meses"].toArray()[1].toString(), "2024_03");
     const QJsonObject caixa = doc["linhas"].toArray()[6].toObject();
@@ -574,7 +563,7 @@ TEST_F(ComparativeCommandBroken, CheckExitsOneNamingTheBreak) {
     // Without --check the same output, exit 0.
     r = run({"--de", "02/2024", "--ate", "03/2024"});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(r.out.join('\n').contains(
+    EXPECT_TRUE(r.lines.join('\n').contains(
         QString::fromUtf8("Continuidade: 5 quebra(s) de saldo entre meses")));
 }
 
@@ -597,7 +586,7 @@ TEST_F(ComparativeCommand, BadRangesAreRefused) {
         const Result r = run(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
-        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_TRUE(r.lines.isEmpty());
     }
 }
 
