@@ -78,6 +78,14 @@ bool readTrialBalanceRequest(const Options& o, trial_balance::TrialBalanceReques
     if (o.has(QStringLiteral("abertura"))) {
         r.abertura = true;
         r.textoAbertura = o.value(QStringLiteral("abertura"));
+        // The dialog's opening text holds 120 characters; a longer one is refused, never cut.
+        constexpr int kTextoAberturaMax = 120;
+        if (r.textoAbertura.size() > kTextoAberturaMax) {
+            error = QStringLiteral("--abertura aceita até %1 caracteres; o texto informado tem %2")
+                        .arg(kTextoAberturaMax)
+                        .arg(r.textoAbertura.size());
+            return false;
+        }
     }
     return true;
 }

@@ -1,5 +1,6 @@
 // `balancete seed FILE|CONNECTION [--scale N] [--force]`: makes the demo database, as a
 // SQLite file or on a PostgreSQL server (postgresql://... or a libpq keyword string).
+#include <QLocale>
 #include <QTextStream>
 #include <chrono>
 
@@ -51,7 +52,7 @@ int runSeed(const QStringList& args) {
                               ? QString::fromStdString(server::pg::describe(target))
                               : opts.positional()[0];
     out << "Banco de demonstração criado: " << where << " (escala " << scale << ", "
-        << QString::number(secs, 'f', 1) << " s)\n"
+        << QLocale(QLocale::Portuguese, QLocale::Brazil).toString(secs, 'f', 1) << " s)\n"
         << "  empresas:             " << n.companies << "\n"
         << "  filiais:              " << n.branches << "\n"
         << "  contas contábeis:     " << n.accounts << "\n"

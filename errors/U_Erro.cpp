@@ -165,17 +165,20 @@ void TF_Erro::Copiarinformaestcnicas1Click(QObject*) {
 }
 
 void TF_Erro::Translate(QObject*, const std::exception& E) {
-    const QString message = ExceptionMessage(E);
+    // An error about a field: its cause is translated, the field is shown before it.
+    const auto* field = dynamic_cast<const EFieldError*>(&E);
+    const QString message = field ? field->Cause() : ExceptionMessage(E);
+    const QString campo = field ? field->Field() : QString();
     if (m_showing > 0) {
         // One of this handler's windows is up: the error waits for it to close.
-        m_pending.push_back(message);
+        m_pending.emplace_back(message, campo);
         return;
     }
     try {
         // A posting error with nothing recorded to list is shown as any other error.
         if (!message.contains(QLatin1String("CTB_ONLINE"), Qt::CaseSensitive) ||
             !inconsistenciaPath())
-            mensagemPath(message);
+            mensagemPath(message, campo);
     } catch (...) {
         showPending();
         throw;
@@ -185,12 +188,12 @@ void TF_Erro::Translate(QObject*, const std::exception& E) {
 
 void TF_Erro::showPending() {
     while (m_showing == 0 && !m_pending.empty()) {
-        const QString message = m_pending.front();
+        const auto [message, campo] = m_pending.front();
         m_pending.pop_front();
         try {
             if (!message.contains(QLatin1String("CTB_ONLINE"), Qt::CaseSensitive) ||
                 !inconsistenciaPath())
-                mensagemPath(message);
+                mensagemPath(message, campo);
         } catch (const std::exception& e) {
             try {
                 mensagemPath(ExceptionMessage(e));
@@ -213,8 +216,8 @@ int TF_Erro::showModalCounted(TForm* window) {
     }
 }
 
-void TF_Erro::mensagemPath(const QString& message) {
-    sMensagemTecnica = message;
+void TF_Erro::mensagemPath(const QString& message, const QString& field) {
+    sMensagemTecnica = field.isEmpty() ? message : field + QStringLiteral(": ") + message;
     QString text;
     try {
         TQuery query;
@@ -228,6 +231,7 @@ void TF_Erro::mensagemPath(const QString& message) {
         // handed to anyone, so nothing recurses.
         text = message;
     }
+    if (!field.isEmpty()) text = field + QStringLiteral(": ") + text;
     Memo1->setPlainText(normalizeBreaks(text));
     Memo1->moveCursor(QTextCursor::Start);
     showModalCounted(this);

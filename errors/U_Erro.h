@@ -11,6 +11,7 @@
 #include <QString>
 #include <deque>
 #include <exception>
+#include <utility>
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
@@ -48,7 +49,8 @@ class TF_Erro : public TForm {
     const QString& MensagemTecnica() const { return sMensagemTecnica; }
 
   private:
-    void mensagemPath(const QString& message);
+    // Shows the user-facing text of MESSAGE, after FIELD (the field it concerns) when given.
+    void mensagemPath(const QString& message, const QString& field = QString());
     // Lists the recorded inconsistencies; returns false when there were none to list.
     bool inconsistenciaPath();
     int showModalCounted(TForm* window);
@@ -56,7 +58,8 @@ class TF_Erro : public TForm {
 
     QString sMensagemTecnica;
     int m_showing = 0;              // windows of Translate showing modally now
-    std::deque<QString> m_pending;  // messages that arrived while one was showing
+    // Messages (with the field they concern) that arrived while one was showing.
+    std::deque<std::pair<QString, QString>> m_pending;
 };
 
 // The shared error window, created when the library loads and freed by LibExit.

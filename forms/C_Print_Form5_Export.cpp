@@ -25,6 +25,7 @@
 
 #include "platform/core/BesideFile.h"
 #include "platform/core/Exception.h"
+#include "platform/core/SystemReason.h"
 #include "platform/db/DB.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Application.h"
@@ -191,12 +192,13 @@ void TSpreadsheetWriter::Save() const {
     // failure or a kill leaves the old file as it was.
     TBesideFile tmp(Filename);
     lxw_workbook* wb = workbook_new(tmp.name().constData());
-    if (!wb) throw EWriteError(Filename, QString::fromUtf8(std::strerror(ENOMEM)));
+    if (!wb) throw EWriteError(Filename, SystemReason(errno ? errno : ENOMEM));
     // Abandons the workbook (no file is written) and reports the failure.
     auto fail = [&](const QString& what, lxw_error error) {
         lxw_workbook_free(wb);
-        throw EWriteError(
-            Filename, QStringLiteral("%1: %2").arg(what, QString::fromUtf8(lxw_strerror(error))));
+        throw EWriteError(Filename, QStringLiteral("%1 (código %2 do gravador de planilhas)")
+                                        .arg(what)
+                                        .arg(static_cast<int>(error)));
     };
 
     lxw_format* dateFormat = workbook_add_format(wb);
@@ -299,8 +301,10 @@ void TSpreadsheetWriter::Save() const {
     const lxw_error closed = workbook_close(wb);  // frees the workbook whatever the result
     if (closed != LXW_NO_ERROR) {
         const int err = errno;
-        throw EWriteError(Filename, err ? QString::fromUtf8(std::strerror(err))
-                                        : QString::fromUtf8(lxw_strerror(closed)));
+        throw EWriteError(Filename, err ? SystemReason(err)
+                                        : QStringLiteral("o gravador de planilhas não concluiu "
+                                                         "o arquivo (código %1)")
+                                              .arg(static_cast<int>(closed)));
     }
     tmp.commit();
 }
@@ -388,63 +392,50 @@ TPrintExportEngines::TPrintExportEngines() : Openers(DefaultOpeners()) {}
 TPrintExportEngines::~TPrintExportEngines() = default;
 
 void TPrintExportEngines::exportar_excel2(TQuery* Q_Registro, const QString& caminho) {
-    try {
-        if (!Q_Registro) throw Exception(QStringLiteral("Nenhum conjunto de dados para exportar"));
-        // A new workbook for every export: the data sheet and the sheets the caller adds,
-        // never an empty sheet of the writer's or one left from an earlier export.
-        XLS = TSpreadsheetWriter();
-        XLS.Filename = caminho;
-        XLS.SetName(0, QStringLiteral("Relatório"));
+    if (!Q_Registro) throw Exception(QStringLiteral("Nenhum conjunto de dados para exportar"));
+    // A new workbook for every export: the data sheet and the sheets the caller adds,
+    // never an empty sheet of the writer's or one left from an earlier export.
+    XLS = TSpreadsheetWriter();
+    XLS.Filename = caminho;
+    XLS.SetName(0, QStringLiteral("Relatório"));
 
-        Q_Registro->First();
-        const int fields = Q_Registro->FieldCount();
-        for (int c = 0; c < fields; ++c) XLS.SetText(0, c, 0, Q_Registro->Fields(c).FieldName());
+    Q_Registro->First();
+    const int fields = Q_Registro->FieldCount();
+    for (int c = 0; c < fields; ++c) XLS.SetText(0, c, 0, Q_Registro->Fields(c).FieldName());
 
-        int r = 0;
-        while (!Q_Registro->Eof()) {
-            ++r;
-            for (int c = 0; c < fields; ++c) {
-                TField& field = Q_Registro->Fields(c);
-                switch (field.DataType()) {
-                    case TFieldType::ftFloat:
-                        XLS.SetNumber(0, c, r, field.AsFloat());
-                        break;
-                    case TFieldType::ftInteger:
-                        XLS.SetInteger(0, c, r, field.AsInteger());
-                        break;
-                    case TFieldType::ftDateTime:
-                        XLS.SetDateTime(0, c, r, field.AsDateTime());
-                        break;
-                    default:
-                        XLS.SetText(0, c, r, field.AsString());
-                        break;
-                }
+    int r = 0;
+    while (!Q_Registro->Eof()) {
+        ++r;
+        for (int c = 0; c < fields; ++c) {
+            TField& field = Q_Registro->Fields(c);
+            switch (field.DataType()) {
+                case TFieldType::ftFloat:
+                    XLS.SetNumber(0, c, r, field.AsFloat());
+                    break;
+                case TFieldType::ftInteger:
+                    XLS.SetInteger(0, c, r, field.AsInteger());
+                    break;
+                case TFieldType::ftDateTime:
+                    XLS.SetDateTime(0, c, r, field.AsDateTime());
+                    break;
+                default:
+                    XLS.SetText(0, c, r, field.AsString());
+                    break;
             }
-            Q_Registro->Next();
         }
-        if (WorkbookExtras) WorkbookExtras(XLS, *Q_Registro);
-
-        XLS.Save();
-
-        if (MessageBoxCaption(
-                QStringLiteral("Exportação concluída! \nDeseja visualizar a planilha?"), kConcluido,
-                mtConfirmation, mbYes | mbNo) == mrYes)
-            abrir_planilha(XLS.Filename);
-    } catch (const EWriteError& e) {
-        // The file itself could not be written: say so, with the file and the reason.
-        MessageDlg(QStringLiteral("Erro ao Gerar Arquivo! ") + e.Message(), mtInformation, mbOK);
-    } catch (const std::exception& e) {
-        // Another known reason (the data could not be read): the reason, with the file.
-        MessageDlg(QStringLiteral("Erro ao Gerar Arquivo! Não foi possível gravar o arquivo "
-                                  "\"%1\": %2")
-                       .arg(caminho, QString::fromUtf8(e.what())),
-                   mtInformation, mbOK);
-    } catch (...) {
-        MessageDlg(QStringLiteral(
-                       "Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: "
-                       "Office ou OpenOffice."),
-                   mtInformation, mbOK);
+        Q_Registro->Next();
     }
+    if (WorkbookExtras) WorkbookExtras(XLS, *Q_Registro);
+
+    // A failure (the file, the data) goes to the module's error window like any other,
+    // with its reason; the file written is named in the question.
+    XLS.Save();
+
+    if (MessageBoxCaption(QStringLiteral("Exportação concluída! \nArquivo: %1\nDeseja visualizar "
+                                         "a planilha?")
+                              .arg(QFileInfo(XLS.Filename).absoluteFilePath()),
+                          kConcluido, mtConfirmation, mbYes | mbNo) == mrYes)
+        abrir_planilha(XLS.Filename);
 }
 
 void TPrintExportEngines::exportar_pdf(TppReport* ppRelatorio, const QString& caminho) {
@@ -453,7 +444,9 @@ void TPrintExportEngines::exportar_pdf(TppReport* ppRelatorio, const QString& ca
     if (!askOverwrite(caminho)) return;
     ppRelatorio->SetDevicePDFFile(caminho);
     ppRelatorio->Print();
-    MessageDlg(QStringLiteral("Relatório exportado com sucesso"), mtInformation, mbOK);
+    MessageDlg(QStringLiteral("Relatório exportado com sucesso\nArquivo: %1")
+                   .arg(QFileInfo(caminho).absoluteFilePath()),
+               mtInformation, mbOK);
 }
 
 void TPrintExportEngines::exportar_excel(TQuery* Q_Registro, const QString& caminho,
@@ -504,7 +497,9 @@ void TPrintExportEngines::exportar_excel(TQuery* Q_Registro, const QString& cami
     }
     book.Filename = caminho;
     book.Save();
-    MessageDlg(QStringLiteral("Relatório exportado com sucesso"), mtInformation, mbOK);
+    MessageDlg(QStringLiteral("Relatório exportado com sucesso\nArquivo: %1")
+                   .arg(QFileInfo(caminho).absoluteFilePath()),
+               mtInformation, mbOK);
 }
 
 void TPrintExportEngines::abrir_planilha(const QString& arquivo) {

@@ -110,13 +110,14 @@ class TPrintExportEngines {
     // Writes every row and field of the open dataset to the workbook file caminho (exactly
     // that path, replaced without asking): a new workbook whose sheet "Relatório" holds a
     // header row of field names and the rows, followed only by the sheets WorkbookExtras
-    // adds; then offers to open it. Every failure ends in one information message;
-    // nothing is thrown.
+    // adds; then offers to open it, naming the file. A failure (the file cannot be written,
+    // the data cannot be read) throws, with its reason, for the module's error window.
     void exportar_excel2(TQuery* Q_Registro, const QString& caminho);
 
     // Prints the report to the PDF file caminho, asking first when the file exists (No:
-    // returns doing nothing). Leaves the report on the "PDFFile" device with that file and
-    // the print dialog off. Report and file errors propagate.
+    // returns doing nothing), and says so naming the file. Leaves the report on the
+    // "PDFFile" device with that file and the print dialog off. Report and file errors
+    // propagate.
     void exportar_pdf(TppReport* ppRelatorio, const QString& caminho);
 
     // Writes the first NumeroTotalColunas fields (0: all) of the open dataset to a

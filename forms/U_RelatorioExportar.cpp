@@ -1,10 +1,15 @@
 // The export destination dialog and exportar_relatorio, which opens it.
 #include "forms/U_RelatorioExportar.h"
 
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QStyle>
+
+#include "platform/report/Report.h"
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Lang.h"
 #include "platform/ui/Localizer.h"
 
 TF_RelatorioExportar* F_RelatorioExportar = nullptr;
@@ -52,6 +57,8 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget* owner) : TF_Consult_Form5(ow
     SaveDialog1->setFileMode(QFileDialog::AnyFile);
     SaveDialog1->setDefaultSuffix(QStringLiteral("xlsx"));
     SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    // The kinds of the files listed ("Pasta") in the user's language.
+    SaveDialog1->setIconProvider(TranslatedFileTypes());
     // Asking before replacing is the engines' business (exportar_pdf asks, exportar_excel2
     // replaces by design).
     SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
@@ -79,8 +86,42 @@ void TF_RelatorioExportar::FormDestroy() {
     F_Print_Form5 = nullptr;
 }
 
+namespace {
+
+const QString kExtensions[2] = {QStringLiteral(".xlsx"), QStringLiteral(".pdf")};
+
+}  // namespace
+
+QString TF_RelatorioExportar::ArquivoDoFormato(const QString& path, int formato) {
+    const int own = formato == 0 ? 0 : 1;
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/'))) return path;
+    if (path.endsWith(kExtensions[own], Qt::CaseInsensitive)) return path;
+    const QString& other = kExtensions[1 - own];
+    if (path.endsWith(other, Qt::CaseInsensitive) &&
+        QFileInfo(path).fileName().size() > other.size())
+        return path.left(path.size() - other.size()) + kExtensions[own];
+    return path + kExtensions[own];
+}
+
 void TF_RelatorioExportar::b_arquivoClick(QObject* Sender) {
     Q_UNUSED(Sender);
+    // The chooser asks for a file of the chosen format and proposes the path typed so far,
+    // or the report's name in the folder chosen last.
+    const int formato = cxComboFormaExportar->currentIndex() == 0 ? 0 : 1;
+    SaveDialog1->setDefaultSuffix(kExtensions[formato].mid(1));
+    SaveDialog1->setNameFilters(
+        {formato == 0 ? QStringLiteral("Planilha do Excel (*.xlsx)")
+                      : QStringLiteral("Documento PDF (*.pdf)"),
+         QStringLiteral("Todos os arquivos (*)")});
+    QString proposta = caminho->text().trimmed();
+    if (proposta.isEmpty() && ppRelatorio && !ppRelatorio->PrinterSetup.DocumentName.isEmpty())
+        proposta = ppRelatorio->PrinterSetup.DocumentName;
+    if (!proposta.isEmpty()) {
+        proposta = ArquivoDoFormato(proposta, formato);
+        const QFileInfo info(proposta);
+        if (info.isAbsolute()) SaveDialog1->setDirectory(info.absolutePath());
+        SaveDialog1->selectFile(info.fileName());
+    }
     if (::ShowModal(SaveDialog1) != QDialog::Accepted) return;
     const QStringList files = SaveDialog1->selectedFiles();
     if (!files.isEmpty()) caminho->setText(files.first());
@@ -95,10 +136,13 @@ void TF_RelatorioExportar::B_LocalizaClick(QObject* Sender) {
         caminho->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (cxComboFormaExportar->currentIndex() == 0)
-        F_Print_Form5->exportar_excel2(Q_Registro, caminho->text());
+    // The file carries the chosen format's extension once, whatever the path held.
+    const int formato = cxComboFormaExportar->currentIndex() == 0 ? 0 : 1;
+    const QString arquivo = ArquivoDoFormato(caminho->text(), formato);
+    if (formato == 0)
+        F_Print_Form5->exportar_excel2(Q_Registro, arquivo);
     else
-        F_Print_Form5->exportar_pdf(ppRelatorio, caminho->text() + QStringLiteral(".pdf"));
+        F_Print_Form5->exportar_pdf(ppRelatorio, arquivo);
 }
 
 void TPrintExportEngines::exportar_relatorio(TQuery* Q_Registro, TppReport* ppRelatorio,

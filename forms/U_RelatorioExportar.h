@@ -43,6 +43,11 @@ class TF_RelatorioExportar : public TF_Consult_Form5 {
     void FormDestroy() override;
     void b_arquivoClick(QObject* Sender);
     void B_LocalizaClick(QObject* Sender) override;
+
+    // The file an export in the chosen format writes for the path CAMINHO: the path as it
+    // is when it ends in the format's extension (in any case), with the other format's
+    // extension replaced, else with the format's extension added. PDF: format 1.
+    static QString ArquivoDoFormato(const QString& caminho, int formato);
 };
 
 extern TF_RelatorioExportar* F_RelatorioExportar;

@@ -435,7 +435,12 @@ TrialBalanceResult StoreTrialBalanceBranches(TQuery& Q_Id, const TrialBalanceReq
         Q_Id.Close();
         Q_Id.ParamByName(QStringLiteral("codigo_filial")).SetAsString(line);
         Q_Id.ParamByName(QStringLiteral("codigo_empresa")).SetAsInteger(result.matriz);
-        Q_Id.Open();
+        try {
+            Q_Id.Open();
+        } catch (const EDatabaseError& e) {
+            // The server refused the line (not a number): the error names the line.
+            throw EFieldError(QStringLiteral("Filial (") + line + QLatin1Char(')'), e.Message());
+        }
         if (Q_Id.IsEmpty())
             throw ETrialBalanceInput(QStringLiteral("Filial (") + line +
                                      QStringLiteral(") não cadastrada para empresa informada!"));
@@ -503,6 +508,23 @@ TrialBalanceResult RunTrialBalance(TrialBalanceStatements& st, const TrialBalanc
     // Every row read now: an amount a server refuses (beyond the amount bound) ends the run
     // here, before any of it is printed or exported.
     q.RecordCount();
+
+    // The company line, as the rows carry it; a month with nothing to list reads it from
+    // the company register in the same words.
+    if (!q.IsEmpty()) {
+        result.empresa = q.FieldByName(QStringLiteral("P_EMPRESA")).AsString();
+    } else {
+        TQuery empresa;
+        empresa.SQL.Assign(QStringList{
+            QStringLiteral("SELECT /*PRG # 8364*/ 'Empresa: (' || TO_CHAR(E.CODIGO_EMPRESA, "
+                           "'09') || ') ' || E.RAZAO_SOCIAL P_EMPRESA"),
+            QStringLiteral("  FROM VELOR_FIS.EMPRESA E WHERE E.CODIGO_EMPRESA = :CODIGO_EMPRESA"),
+        });
+        empresa.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(request.empresa);
+        empresa.Open();
+        if (!empresa.IsEmpty())
+            result.empresa = empresa.FieldByName(QStringLiteral("P_EMPRESA")).AsString();
+    }
 
     st.Q_Liberacao.Close();
     st.Q_Liberacao.ParamByName(QStringLiteral("data_inicial")).SetAsDateTime(dataInicial);

@@ -79,6 +79,7 @@ struct TrialBalanceRequest {
 
 // What the report needs besides the rows of Q_Relatorio.
 struct TrialBalanceResult {
+    QString empresa;     // P_EMPRESA: "Empresa: ( 01) " and the company's name
     QString filial;      // branch caption: "<Todas>", one branch's name or codes joined by " / "
     QString titulo;      // P_TITULO
     QString referencia;  // P_REFERENCIA
@@ -88,6 +89,9 @@ struct TrialBalanceResult {
     // The warning line of a pending release, empty when there is none.
     QString avisoLiberacao() const;
 };
+
+// What every output of a trial balance without rows says in their place.
+inline QString NenhumaContaAListar() { return QStringLiteral("Nenhuma conta a listar."); }
 
 // A choice the user has to correct: carries the message to show as typed. The dialog
 // shows it, focuses the branch memo and aborts silently; the command line prints it.
@@ -123,8 +127,9 @@ TrialBalanceResult StoreTrialBalanceBranches(TQuery& Q_Id, const TrialBalanceReq
 // reference, opens Q_Relatorio and then Q_Liberacao. Leaves Q_Relatorio open on the rows.
 // Throws ETrialBalanceInput with "É necessário informar a filial!" when every line is
 // blank (nothing stored) and "Filial (<line>) não cadastrada para empresa informada!"
-// for an unknown branch (the lines above it stay stored); EDatabaseError for a database
-// error (a branch line that is not a number among them); Exception for a month or year
+// for an unknown branch (the lines above it stay stored); EFieldError naming the line for
+// a line the server refuses (one that is not a number); EDatabaseError for another
+// database error; Exception for a month or year
 // that gives no valid date (see PrimeiroDiaDoMes).
 TrialBalanceResult RunTrialBalance(TrialBalanceStatements& statements,
                                    const TrialBalanceRequest& request);

@@ -198,6 +198,9 @@ TF_RelBalancete::TF_RelBalancete(QWidget* owner)
     // Events.
     DBLookupComboBox1->OnCloseUp = [this] { DBLookupComboBox1CloseUp(); };
     DBLookupComboBox1->OnExit = [this] { DBLookupComboBox1CloseUp(); };
+    // The branches follow the company however it changes: by the arrow keys, the wheel or a
+    // typed search as well as through the list.
+    DBLookupComboBox1->OnChange = [this] { DBLookupComboBox1CloseUp(); };
     b_filial->OnClick = [this](QObject* s) { b_filialClick(s); };
     connect(CheckBox2, &QCheckBox::clicked, this,
             Guarded([this](bool) { CheckBox2Click(CheckBox2); }));
@@ -270,8 +273,13 @@ void TF_RelBalancete::VerificaPeriodo() {
     struct Box {
         TNumEdit* edit;
         QString field;
-    } const boxes[] = {{NumEdit3, QStringLiteral("Mês")}, {NumEdit2, QStringLiteral("Ano")}};
+        bool used;
+    } const boxes[] = {{NumEdit3, QStringLiteral("Mês"), true},
+                       {NumEdit2, QStringLiteral("Ano"), true},
+                       // The level counts only when the report is cut at it.
+                       {NumEdit1, QStringLiteral("Imprimir até o nível"), CheckBox4->isChecked()}};
     for (const Box& b : boxes) {
+        if (!b.used) continue;
         const QString typed = b.edit->text().trimmed();
         const double value = b.edit->Value();
         if (!typed.isEmpty() && value >= b.edit->MinValue() && value <= b.edit->MaxValue())

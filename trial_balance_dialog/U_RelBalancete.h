@@ -106,8 +106,9 @@ class TF_RelBalancete : public TF_Print_Form5 {
     double EmpresaEscolhida();
     // With no company chosen: a message, the focus on the company box and a silent abort.
     void VerificaEmpresa();
-    // Month and year checked as their boxes check them on leaving: outside the limits (or
-    // empty) a message names the field, the focus goes to it and the run aborts silently.
+    // Month, year and (when the report is cut at a level) the level checked as their boxes
+    // check them on leaving: outside the limits (or empty) a message names the field, the
+    // focus goes to it and the run aborts silently.
     void VerificaPeriodo();
     void writeLastPage();
     TDateTime firstDayOfMonth() const;

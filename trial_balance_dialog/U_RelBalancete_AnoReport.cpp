@@ -17,12 +17,34 @@ using namespace layout_parts;
 namespace {
 
 constexpr double kFullWidth = 284.30;
-constexpr double kAmount = 13.6;  // an amount column
-constexpr double kLetter = 1.6;   // its letter
+constexpr double kAmount = 13.2;  // an amount column
+constexpr double kGap = 0.6;      // between an amount and its letter
+constexpr double kLetter = 2.0;   // its letter, the gap included
 constexpr double kSize = 4.8;     // points of the detail line
 
 QString letter(std::int64_t c) {
     return c > 0 ? QStringLiteral("D") : (c < 0 ? QStringLiteral("C") : QString());
+}
+
+// TEXT as it fits WIDTH millimetres in FONT: whole, else cut after its last word that
+// fits, followed by an ellipsis (inside the word only when not even one word fits). The
+// leading blanks of the indentation stay.
+QString fitted(TextMeasurer& measure, const DrawFont& font, const QString& text, double width) {
+    if (measure.Width(font, text) <= width) return text;
+    const QString ellipsis = QStringLiteral("…");
+    qsizetype indent = 0;
+    while (indent < text.size() && text.at(indent) == QLatin1Char(' ')) ++indent;
+    QString best;
+    for (qsizetype end = text.indexOf(QLatin1Char(' '), indent); end > indent;
+         end = text.indexOf(QLatin1Char(' '), end + 1)) {
+        const QString candidate = text.left(end) + ellipsis;
+        if (measure.Width(font, candidate) > width) break;
+        best = candidate;
+    }
+    if (!best.isEmpty()) return best;
+    QString cut = text;
+    while (cut.size() > indent && measure.Width(font, cut + ellipsis) > width) cut.chop(1);
+    return cut.size() > indent ? cut + ellipsis : QString();
 }
 
 }  // namespace
@@ -56,12 +78,9 @@ struct YearReport::Rows : public TDataSet {
             row.clear();
             row.push_back(y.classificacao);
             row.push_back(y.conta.isEmpty() ? QVariant() : QVariant(y.conta));
-            // The description cut to its column, as the monthly report cuts it at 90
-            // characters.
-            QString descricao = y.descricao;
-            while (!descricao.isEmpty() && measure->Width(font, descricao) > width)
-                descricao.chop(1);
-            row.push_back(descricao);
+            // The description fitted to its column: a name too long ends at a word with an
+            // ellipsis.
+            row.push_back(fitted(*measure, font, y.descricao, width));
             row.push_back(y.nivel);
             std::vector<std::int64_t> amounts{y.meses.front().saldoAnterior};
             std::int64_t movimento = 0;
@@ -94,7 +113,15 @@ YearReport::YearReport(const YearResult& result, bool saldos, const QString& usu
     r.PrinterSetup.Orientation = poLandscape;
     r.PrinterSetup.MarginLeft = r.PrinterSetup.MarginTop = r.PrinterSetup.MarginRight =
         r.PrinterSetup.MarginBottom = 6.35;
-    r.PrinterSetup.DocumentName = QStringLiteral("Report");
+    // The document's name (the PDF's title): the report and its months.
+    r.PrinterSetup.DocumentName =
+        result.meses() == 0
+            ? QStringLiteral("balancete-comparativo")
+            : QStringLiteral("balancete-comparativo-%1-%2-a-%3-%4")
+                  .arg(result.ano.front(), 4, 10, QLatin1Char('0'))
+                  .arg(result.mes.front(), 2, 10, QLatin1Char('0'))
+                  .arg(result.ano.back(), 4, 10, QLatin1Char('0'))
+                  .arg(result.mes.back(), 2, 10, QLatin1Char('0'));
     r.PassSetting = psTwoPass;
     r.DataPipeline = m_pipeline.get();
     TppDBPipeline* pipe = m_pipeline.get();
@@ -116,13 +143,27 @@ YearReport::YearReport(const YearResult& result, bool saldos, const QString& usu
     label(h, QStringLiteral("ppTitulo"), result.cabecalho.titulo, 150.0, 8.73, 134.0, 12,
           taRightJustify, false, true);
     line(h, QStringLiteral("ppLine4"), 0, 14.02, kFullWidth);
-    label(h, QStringLiteral("ppEmpresa"), result.empresa, 2.65, 15.88, 140.0, 6, taLeftJustify,
-          true);
-    label(h, QStringLiteral("ppCnpj"), result.cnpj, 150.0, 15.88, 60.0, 6, taLeftJustify, true);
-    label(h, QStringLiteral("ppInscricao"), result.inscricaoEstadual, 215.0, 15.88, 69.0, 6,
+    // The company lines in the monthly report's words: a caption, then the value.
+    const auto value = [](const QString& line) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        return colon < 0 ? line : line.mid(colon + 1).trimmed();
+    };
+    label(h, QStringLiteral("ppLabel8"), QStringLiteral("Empresa:"), 2.65, 15.88, 9.00, 6,
+          taRightJustify, true);
+    label(h, QStringLiteral("ppEmpresa"), value(result.empresa), 11.91, 15.88, 130.0, 6,
           taLeftJustify, true);
-    label(h, QStringLiteral("ppFilial"), QStringLiteral("Filial: ") + result.cabecalho.filial, 2.65,
-          18.52, 280.0, 6, taLeftJustify, true);
+    label(h, QStringLiteral("ppLabel19"), QStringLiteral("CNPJ:"), 150.0, 15.88, 6.08, 6,
+          taLeftJustify, true);
+    label(h, QStringLiteral("ppCnpj"), value(result.cnpj), 156.61, 15.88, 50.0, 6, taLeftJustify,
+          true);
+    label(h, QStringLiteral("ppLabel20"), QStringLiteral("Inscr. Estadual:"), 215.0, 15.88, 14.55,
+          6, taLeftJustify, true);
+    label(h, QStringLiteral("ppInscricao"), value(result.inscricaoEstadual), 230.08, 15.88, 54.0,
+          6, taLeftJustify, true);
+    label(h, QStringLiteral("ppLabel22"), QStringLiteral("Filial:"), 6.88, 18.52, 4.76, 6,
+          taRightJustify, true);
+    label(h, QStringLiteral("ppFilial"), result.cabecalho.filial, 11.91, 18.52, 270.0, 6,
+          taLeftJustify, true);
     label(h, QStringLiteral("ppReferencia"),
           result.cabecalho.referencia + (saldos ? QStringLiteral(" — saldo final de cada mês")
                                                 : QStringLiteral(" — movimento de cada mês")),
@@ -188,7 +229,7 @@ YearReport::YearReport(const YearResult& result, bool saldos, const QString& usu
         TppDBText* v = detail(QStringLiteral("ppValor%1").arg(i), QStringLiteral("VALOR_%1").arg(i),
                               left, kAmount, taRightJustify);
         TppDBText* s = detail(QStringLiteral("ppSigla%1").arg(i), QStringLiteral("SIGLA_%1").arg(i),
-                              left + kAmount + 0.3, kLetter - 0.3, taLeftJustify);
+                              left + kAmount + kGap, kLetter - kGap, taLeftJustify);
         if (i == 0 || i + 2 >= amounts) v->Font.Bold = s->Font.Bold = true;
     }
 

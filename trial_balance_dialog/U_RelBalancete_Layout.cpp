@@ -169,6 +169,23 @@ TrialBalanceReport::TrialBalanceReport(TDataSet* relatorio, TDataSet* empresa)
     ppLabel12 = label(s, QStringLiteral("ppLabel12"), QString(), 130.44, 11.38, 63.50, 8, taCenter,
                       false, true);
 
+    // Without rows: the title and the reference where the rows' fields print them, and
+    // the summary says that nothing is listed, above the signature lines.
+    ppTitleWithoutRows = label(h, QStringLiteral("ppTitleWithoutRows"), QString(),
+                               ppDBText1->Left, ppDBText1->Top, ppDBText1->Width, 12,
+                               taRightJustify, false, true);
+    ppTitleWithoutRows->Height = ppDBText1->Height;
+    ppReferenceWithoutRows =
+        label(h, QStringLiteral("ppReferenceWithoutRows"), QString(), ppDBText2->Left,
+              ppDBText2->Top, ppDBText2->Width, 6, taLeftJustify, true);
+    ppReferenceWithoutRows->Height = ppDBText2->Height;
+    ppNothingToList = label(s, QStringLiteral("ppNothingToList"),
+                            trial_balance::NenhumaContaAListar(), 8.73, 1.0, 120, 8, taLeftJustify,
+                            true);
+    for (TppComponent* c : std::initializer_list<TppComponent*>{
+             ppTitleWithoutRows, ppReferenceWithoutRows, ppNothingToList})
+        c->Visible = false;
+
     r.BeforePrint = [this] { ppRelatorioBeforePrint(); };
     h->BeforePrint = [this] { ppHeaderBand1BeforePrint(); };
     d->BeforePrint = [this] { ppDetailBand1BeforePrint(); };
@@ -232,6 +249,15 @@ void TrialBalanceReport::Prepare(const trial_balance::TrialBalanceResult& result
     const QString aviso = result.avisoLiberacao();
     if (!aviso.isEmpty()) ppLabel25->Caption = aviso;
     SetHeaderLayout(!aviso.isEmpty());
+    m_headerHeight = m_report->HeaderBand()->Height;
+
+    TDataSet* rows = BDERelatorio.DataSet();
+    m_semLinhas = !rows || !rows->Active() || rows->IsEmpty();
+    ppDBText1->Visible = !m_semLinhas;
+    ppTitleWithoutRows->Visible = m_semLinhas;
+    ppTitleWithoutRows->Caption = result.titulo;
+    ppReferenceWithoutRows->Caption = result.referencia;
+    ppNothingToList->Visible = m_semLinhas;
 }
 
 void TrialBalanceReport::ppRelatorioBeforePrint() {
@@ -252,13 +278,21 @@ void TrialBalanceReport::ppRelatorioBeforePrint() {
 }
 
 void TrialBalanceReport::ppHeaderBand1BeforePrint() {
+    bool visible = true;
     if (Abertura && Abertura()) {
         ppDBText2->Font.Size = 6;
         const bool primeira = !ApenasPrimeiraFolha || ApenasPrimeiraFolha();
-        ppDBText2->Visible = !primeira || m_report->Page() == 1;
-    } else {
-        ppDBText2->Visible = true;
+        visible = !primeira || m_report->Page() == 1;
     }
+    // The reference comes from the rows, or from the run when there are none.
+    ppDBText2->Visible = visible && !m_semLinhas;
+    ppReferenceWithoutRows->Visible = visible && m_semLinhas;
+    // A continuation page keeps a gap between the header's rule and its first row, as the
+    // first page has above its first heading row.
+    constexpr double kContinuationGap = 1.5;
+    if (m_headerHeight > 0)
+        m_report->HeaderBand()->Height =
+            m_headerHeight + (m_report->Page() > 1 ? kContinuationGap : 0);
 }
 
 bool TrialBalanceReport::headingRow() const {

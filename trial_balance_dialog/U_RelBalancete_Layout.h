@@ -52,7 +52,8 @@ class TrialBalanceReport {
 
     // Everything the run sets before an output: branch and company lines, the columns of
     // the opening mode, the signature block (none: hidden) and the warning with the
-    // header layout it needs.
+    // header layout it needs. Without rows the page keeps its title and reference and says
+    // that there is nothing to list.
     void Prepare(const trial_balance::TrialBalanceResult& result, const QString& empresaTexto,
                  bool abertura, const TrialBalanceSignatures* assinaturas);
 
@@ -99,6 +100,12 @@ class TrialBalanceReport {
     // Summary.
     TppLine *ppLine15, *ppLine3;
     TppLabel *ppLabel9, *ppLabel10, *ppLabel11, *ppLabel12;
+    // A run without rows: the title and the reference from the run (the rows carry them
+    // otherwise), and the line that says so in the summary.
+    TppLabel *ppTitleWithoutRows, *ppReferenceWithoutRows, *ppNothingToList;
+    bool m_semLinhas = false;
+    // The header's height as the run laid it out; continuation pages add a gap to it.
+    double m_headerHeight = 0;
 
     double m_paginaBase = 0;
     double m_paginaFinal = 0;

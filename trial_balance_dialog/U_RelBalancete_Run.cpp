@@ -88,11 +88,15 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
         RunTrialBalanceReport(
             Statements, Layout, Q_Impressao, request, options,
             [&](TppReport& report, const trial_balance::TrialBalanceResult& result) {
+                // A PDF export leaves the print dialog off: every preview and every print
+                // sets its device and asks for the printer again.
                 if (Sender == B_Visualiza) {
                     report.SetDeviceScreen();
+                    report.SetShowPrintDialog(true);
                     Preview(Sender, &report);
                 } else if (Sender == B_Imprime) {
                     report.SetDevicePrinter();
+                    report.SetShowPrintDialog(true);
                     report.Print();
                     // The pages are laid out before the print dialog shows: only what really
                     // went to the printer counts (nothing when cancelled, the end of a range).
@@ -114,6 +118,11 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
         MessageDlg(e.Message(), mtError, mbOK);
         MemoFilial->setFocus();
         Abort();
+    } catch (const EFieldError&) {
+        // A branch line the server refused: the error window names it; the focus waits in
+        // the branch list.
+        MemoFilial->setFocus();
+        throw;
     }
 
     if (CheckBox2->isChecked() && CheckBox3->isChecked() && Layout.PaginaFinal() > 0)

@@ -71,6 +71,9 @@ void DecorateTrialBalanceWorkbook(TSpreadsheetWriter& xls, TDataSet& rows,
         ++line;
     };
     text(QStringLiteral("Conferência"), QString());
+    // A month without rows says so where the check begins: the sheet of rows has its
+    // header alone.
+    if (r == 0) text(QStringLiteral("Contas listadas"), NenhumaContaAListar());
     if (check.aplica) {
         number(QStringLiteral("Total de débitos"), check.debitos);
         number(QStringLiteral("Total de créditos"), check.creditos);
@@ -100,9 +103,7 @@ void DecorateTrialBalanceWorkbook(TSpreadsheetWriter& xls, TDataSet& rows,
     text(QStringLiteral("Texto"), check.texto());
     ++line;
     text(QStringLiteral("Parâmetros"), QString());
-    QString empresa;
-    if (rows.Active() && !rows.IsEmpty())
-        empresa = rows.FieldByName(QStringLiteral("P_EMPRESA")).AsString();
+    QString empresa = result.empresa;
     if (empresa.isEmpty()) empresa = QString::number(static_cast<long long>(request.empresa));
     text(QStringLiteral("Empresa"), empresa);
     QStringList filiais;

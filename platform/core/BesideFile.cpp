@@ -16,10 +16,11 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/SignalCleanup.h"
+#include "platform/core/SystemReason.h"
 
 namespace {
 
-QString systemReason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+QString systemReason(int err) { return SystemReason(err); }
 
 QString kindOf(mode_t mode) {
     if (S_ISDIR(mode)) return QStringLiteral("é uma pasta");

@@ -26,6 +26,21 @@ class EWriteError : public Exception {
               QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.").arg(path, reason)) {}
 };
 
+// An error about what the user gave in one field: FIELD names the field and the value
+// ("Filial (x)"), CAUSE is the error it led to. The error window shows the field before
+// the cause's own words.
+class EFieldError : public Exception {
+  public:
+    EFieldError(const QString& field, const QString& cause)
+        : Exception(field + QStringLiteral(": ") + cause), m_field(field), m_cause(cause) {}
+    const QString& Field() const { return m_field; }
+    const QString& Cause() const { return m_cause; }
+
+  private:
+    QString m_field;
+    QString m_cause;
+};
+
 // The framework's silent abort: guards and cleanup run, no message is ever shown.
 class EAbort : public Exception {
   public:

@@ -21,6 +21,7 @@
 
 #include "platform/core/BesideFile.h"
 #include "platform/core/Exception.h"
+#include "platform/core/SystemReason.h"
 #include "platform/report/Layout.h"
 #include "platform/report/Report.h"
 #include "platform/report/Viewer.h"
@@ -177,11 +178,12 @@ void TppReport::WritePDF(const QString& fileName) const {
     // FIFO or a folder is refused.
     TBesideFile beside(fileName);
     QFile file;
-    // The reason of a failed write: the system's, when the device kept none of its own.
+    // The reason of a failed write: the system's, in the user's language; the device's
+    // own only when the system gave none.
     auto cannotWrite = [&](int err) {
-        QString reason = file.errorString();
-        if (err != 0 && (reason.isEmpty() || reason == QLatin1String("Unknown error")))
-            reason = QString::fromLocal8Bit(std::strerror(err));
+        QString reason = err != 0 ? SystemReason(err) : file.errorString();
+        if (reason.isEmpty() || reason == QLatin1String("Unknown error"))
+            reason = QStringLiteral("erro desconhecido");
         return EWriteError(fileName, reason);
     };
     errno = 0;

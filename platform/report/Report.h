@@ -313,6 +313,9 @@ class TppReport {
     const QString& TextFileName() const;
     // "Printer" asks for the printer and the pages first; on until a PDF device is set.
     bool ShowPrintDialog() const;
+    // Turns the print dialog of the "Printer" device on or off (a dialog that prints
+    // after a PDF export turns it back on).
+    void SetShowPrintDialog(bool show) { m_showPrintDialog = show; }
 
     // No page is produced after this page number; 0: no limit. A limit set by an event
     // handler during an output lasts until that output ends.

@@ -2,6 +2,7 @@
 #include "platform/ui/Controls.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QPalette>
@@ -129,7 +130,21 @@ TBevel::TBevel(QWidget* parent) : QFrame(parent) {
 }
 
 TMenuItem::TMenuItem(QObject* parent, const QString& caption) : QAction(caption, parent) {
-    connect(this, &QAction::triggered, this, [this] { Guard([this] { Click(); }); });
+    connect(this, &QAction::triggered, this, [this] {
+        // A shortcut pressed while an open drop-down list has the keys belongs to the list:
+        // Esc closes the list only, never the window behind it; other shortcuts wait.
+        if (QWidget* popup = QApplication::activePopupWidget();
+            popup && !qobject_cast<QMenu*>(popup)) {
+            if (shortcut() == QKeySequence(Qt::Key_Escape)) {
+                if (auto* combo = qobject_cast<QComboBox*>(popup->parentWidget()))
+                    combo->hidePopup();
+                else
+                    popup->close();
+            }
+            return;
+        }
+        Guard([this] { Click(); });
+    });
 }
 
 void TMenuItem::Click() {

@@ -3,6 +3,9 @@
 #include "platform/ui/DBGrid.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QListView>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -403,13 +406,88 @@ struct TDBLookupComboBox::Impl {
     bool filling = false;
     bool closeUpPending = false;
     QVariant key;  // the chosen key, kept while the list is closed and re-read
+    QString typed;           // the search typed so far
+    QElapsedTimer lastTyped;  // when its last key came
 };
+
+// The list of the lookup box: typing searches it as the closed box does.
+class TLookupListView : public QListView {
+  public:
+    explicit TLookupListView(TDBLookupComboBox* box) : m_box(box) {}
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        bool handled = false;
+        const int row = m_box->typedSearch(*event, &handled);
+        if (!handled) return QListView::keyPressEvent(event);
+        if (row >= 0) setCurrentIndex(model()->index(row, m_box->modelColumn()));
+        event->accept();
+    }
+
+  private:
+    TDBLookupComboBox* m_box;
+};
+
+namespace {
+
+// Text compared without regard to case or accents, as the upper-case search compares it.
+QString searchForm(const QString& text) {
+    QString folded = text.normalized(QString::NormalizationForm_D);
+    folded.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
+    return folded.toUpper();
+}
+
+}  // namespace
 
 TDBLookupComboBox::TDBLookupComboBox(QWidget* parent)
     : QComboBox(parent), d(std::make_unique<Impl>()) {
     setEditable(false);
+    setView(new TLookupListView(this));
     connect(this, qOverload<int>(&QComboBox::activated), this,
             [this](int index) { choose(index); });
+}
+
+int TDBLookupComboBox::FindTyped(const QString& typed) const {
+    const QString wanted = typed.trimmed();
+    if (wanted.isEmpty()) return -1;
+    bool number = false;
+    const qlonglong code = wanted.toLongLong(&number);
+    if (number)
+        for (int i = 0; i < count(); ++i)
+            if (sameKey(itemData(i), QVariant(static_cast<double>(code)))) return i;
+    const QString folded = searchForm(wanted);
+    for (int i = 0; i < count(); ++i)
+        if (searchForm(itemText(i)).contains(folded)) return i;
+    return -1;
+}
+
+int TDBLookupComboBox::typedSearch(const QKeyEvent& event, bool* handled) {
+    *handled = false;
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return -1;
+    const bool fresh = !d->lastTyped.isValid() ||
+                       d->lastTyped.elapsed() > std::max(1000, QApplication::keyboardInputInterval());
+    if (event.key() == Qt::Key_Backspace) {
+        if (fresh || d->typed.isEmpty()) return -1;
+        d->typed.chop(1);
+    } else {
+        const QString text = event.text();
+        if (text.isEmpty() || !text.at(0).isPrint()) return -1;
+        if (fresh) d->typed.clear();
+        d->typed += text;
+    }
+    d->lastTyped.start();
+    *handled = true;
+    return FindTyped(d->typed);
+}
+
+void TDBLookupComboBox::keyPressEvent(QKeyEvent* event) {
+    bool handled = false;
+    const int row = typedSearch(*event, &handled);
+    if (!handled) return QComboBox::keyPressEvent(event);
+    event->accept();
+    if (row < 0 || row == currentIndex()) return;
+    setCurrentIndex(row);
+    choose(row);
 }
 
 TDBLookupComboBox::~TDBLookupComboBox() { *d->alive = false; }
@@ -494,7 +572,10 @@ void TDBLookupComboBox::choose(int index) {
             ds->SetRecNo(index + 1);
         }
     });
-    if (d->closeUpPending) fireCloseUp();
+    if (d->closeUpPending)
+        fireCloseUp();
+    else if (!view()->isVisible() && OnChange)
+        Guard([this] { OnChange(); });
 }
 
 void TDBLookupComboBox::hidePopup() {

@@ -111,13 +111,28 @@ class TDBLookupComboBox : public QComboBox {
     void SetKeyValue(const QVariant& key);  // moves the list dataset to that row too
     std::function<void()> OnCloseUp;        // the list closed (a choice may have changed)
     std::function<void()> OnExit;           // focus left the box
+    // The choice changed with the list closed: arrow keys, the wheel, a typed search.
+    std::function<void()> OnChange;
     void Refill();                          // re-reads the list from the dataset
     void hidePopup() override;
 
+    // The row that TYPED finds, as a word search over the list finds it: the row whose key
+    // is that number when TYPED is a number, else the first row whose shown text contains
+    // TYPED (letters without regard to case, accented ones included); -1 when none.
+    int FindTyped(const QString& typed) const;
+
   protected:
     void focusOutEvent(QFocusEvent* event) override;
+    // Typing searches the list (see FindTyped): with the list closed the box moves to the
+    // row found; with it open the row found is highlighted. Keys typed within the
+    // platform's keyboard interval add up to one search; Backspace takes one back.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    friend class TLookupListView;
+    // Adds the key's text to the typed search (or removes its last character for
+    // Backspace) and returns the row it finds; -1 when the key types nothing.
+    int typedSearch(const QKeyEvent& event, bool* handled);
     void choose(int index);
     void fireCloseUp();
     struct Impl;

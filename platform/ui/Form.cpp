@@ -177,8 +177,27 @@ void TForm::showEvent(QShowEvent* event) {
         m_shownOnce = true;
         if (Position == poScreenCenter) {
             if (QScreen* screen = this->screen()) {
+                const QRect area = screen->availableGeometry();
                 QRect r = frameGeometry();
-                r.moveCenter(screen->availableGeometry().center());
+                r.moveCenter(area.center());
+                // Another window of this kind already stands there (a second trial balance
+                // open): this one cascades below and to the right of it, as the desktop
+                // places new windows, back to the top-left of the area when it runs out.
+                constexpr int kCascade = 28;
+                const auto taken = [&](const QPoint& at) {
+                    for (QWidget* w : QApplication::topLevelWidgets()) {
+                        if (w == this || !w->isVisible() ||
+                            w->metaObject() != metaObject())
+                            continue;
+                        if ((w->frameGeometry().topLeft() - at).manhattanLength() < kCascade / 2)
+                            return true;
+                    }
+                    return false;
+                };
+                for (int i = 0; i < 32 && taken(r.topLeft()); ++i) {
+                    r.translate(kCascade, kCascade);
+                    if (!area.contains(r)) r.moveTopLeft(area.topLeft());
+                }
                 move(r.topLeft());
             }
         }

@@ -4,6 +4,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCoreApplication>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -134,6 +136,27 @@ QTranslator*& qtTranslator() {
     return translator;
 }
 
+// The module's language whose Qt translation is installed; 0 when none is.
+int& qtLanguage() {
+    static int language = 0;
+    return language;
+}
+
+class FileTypes : public QFileIconProvider {
+  public:
+    QString type(const QFileInfo& info) const override {
+        const int language = qtLanguage();
+        if (language != 1 && language != 2) return QFileIconProvider::type(info);
+        const bool pt = language == 1;
+        if (info.isRoot()) return pt ? QStringLiteral("Unidade") : QStringLiteral("Unidad");
+        if (info.isDir()) return pt ? QStringLiteral("Pasta") : QStringLiteral("Carpeta");
+        if (info.isSymLink()) return pt ? QStringLiteral("Atalho") : QStringLiteral("Acceso directo");
+        const QString suffix = info.suffix().toUpper();
+        const QString file = pt ? QStringLiteral("Arquivo") : QStringLiteral("Archivo");
+        return suffix.isEmpty() ? file : file + QLatin1Char(' ') + suffix;
+    }
+};
+
 }  // namespace
 
 bool InstallQtTranslations(int language) {
@@ -149,12 +172,19 @@ bool InstallQtTranslations(int language) {
         return false;
     }
     qtTranslator() = translator;
+    qtLanguage() = language;
     return true;
+}
+
+QFileIconProvider* TranslatedFileTypes() {
+    static FileTypes provider;
+    return &provider;
 }
 
 void RemoveQtTranslations() {
     QTranslator* translator = qtTranslator();
     qtTranslator() = nullptr;
+    qtLanguage() = 0;
     if (!translator) return;
     if (QCoreApplication::instance()) QCoreApplication::removeTranslator(translator);
     delete translator;

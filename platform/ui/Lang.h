@@ -89,3 +89,8 @@ class TsiLang : public QObject {
 bool InstallQtTranslations(int language);
 // Removes the translation InstallQtTranslations installed, if any.
 void RemoveQtTranslations();
+
+// The icon provider a file chooser uses so that the kind of each entry ("Pasta",
+// "Arquivo PDF") reads in the language of the installed Qt translation: Qt's catalogs
+// leave these words in English. Owned by the library; valid until it unloads.
+class QFileIconProvider* TranslatedFileTypes();

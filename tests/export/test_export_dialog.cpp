@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,14 +17,21 @@
 #include "forms/U_RelatorioExportar.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Lang.h"
 #include "tests/export/ExportFixtures.h"
 
 namespace {
 
-const QString kQuestion = QStringLiteral("Exportação concluída! \nDeseja visualizar a planilha?");
+// The messages after an export, naming the file written.
+QString question(const QString& file) {
+    return QStringLiteral("Exportação concluída! \nArquivo: %1\nDeseja visualizar a planilha?")
+        .arg(file);
+}
+QString exported(const QString& file) {
+    return QStringLiteral("Relatório exportado com sucesso\nArquivo: %1").arg(file);
+}
 const QString kNoPath =
     QStringLiteral("Não foi informado o caminho para salvar o arquivo. Por favor, verifique!");
-const QString kExported = QStringLiteral("Relatório exportado com sucesso");
 
 class ExportDialogTest : public ::testing::Test {
   protected:
@@ -64,7 +72,10 @@ class ExportDialogTest : public ::testing::Test {
         DialogSeam::SetModalResponder([&](QWidget* window) {
             if (auto* chooser = qobject_cast<QFileDialog*>(window)) {
                 ASSERT_TRUE(choose) << "file chooser not expected";
-                chooser->setDirectory(dir.path());
+                // The test's folder, unless the dialog chose one inside it.
+                if (!chooser->directory().absolutePath().startsWith(
+                        QDir(dir.path()).absolutePath()))
+                    chooser->setDirectory(dir.path());
                 ASSERT_TRUE(QTest::qWaitForWindowActive(chooser));
                 choose(chooser);
                 return;
@@ -105,12 +116,15 @@ class ExportDialogTest : public ::testing::Test {
     bool closedByEsc = false;
 };
 
-// Types a name into the Qt file chooser and accepts it with Enter.
+// Types a name into the Qt file chooser, over the name it proposes, and accepts it with
+// Enter.
 std::function<void(QFileDialog*)> chooserTypes(const QString& name) {
     return [name](QFileDialog* chooser) {
         auto* edit = chooser->findChild<QLineEdit*>("fileNameEdit");
         ASSERT_NE(edit, nullptr);
         edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Delete);
         QTest::keyClicks(edit, name);
         QTest::keyClick(edit, Qt::Key_Return);
         EXPECT_FALSE(chooser->isVisible());
@@ -143,7 +157,7 @@ TEST_F(ExportDialogTest, OpensWithExcelAndAnEmptyPathAndExportsTheDatasetRows) {
     EXPECT_TRUE(closedByEsc);
     EXPECT_EQ(shown, nullptr);  // released on return
     EXPECT_EQ(F_RelatorioExportar, nullptr);
-    EXPECT_EQ(messages.Texts(), QStringList{kQuestion});
+    EXPECT_EQ(messages.Texts(), QStringList{question(path("balancete.xlsx"))});
 
     const auto book = ReadWorkbook(path("balancete.xlsx"));
     ASSERT_EQ(book.size(), 1u);
@@ -160,6 +174,9 @@ TEST_F(ExportDialogTest, OpensWithExcelAndAnEmptyPathAndExportsTheDatasetRows) {
     EXPECT_DOUBLE_EQ(rows[2][2].number, -99.5);
 }
 
+// The file carries the chosen format's extension once: kept when the path ends in it (in
+// any case), replacing the other format's, added otherwise; the chooser asks for the
+// chosen format. The message names the file written.
 TEST_F(ExportDialogTest, PathRulesOfEachFormatAndSource) {
     struct Case {
         const char* what;
@@ -169,11 +186,16 @@ TEST_F(ExportDialogTest, PathRulesOfEachFormatAndSource) {
         QString written;  // the only file the export leaves in the folder
     };
     const std::vector<Case> cases{
-        {"excel typed without extension", false, false, "plano", "plano"},
+        {"excel typed without extension", false, false, "plano", "plano.xlsx"},
+        {"excel typed with its extension", false, false, "plano.XLSX", "plano.XLSX"},
+        {"excel typed with the pdf one", false, false, "plano.pdf", "plano.xlsx"},
+        {"excel typed with another one", false, false, "plano.v2", "plano.v2.xlsx"},
         {"excel from the chooser", false, true, "plano", "plano.xlsx"},
         {"pdf typed without extension", true, false, "plano", "plano.pdf"},
-        {"pdf typed with .pdf", true, false, "plano.pdf", "plano.pdf.pdf"},
-        {"pdf from the chooser", true, true, "plano", "plano.xlsx.pdf"},
+        {"pdf typed with .pdf", true, false, "plano.pdf", "plano.pdf"},
+        {"pdf typed with .PDF", true, false, "plano.PDF", "plano.PDF"},
+        {"pdf typed with the excel one", true, false, "plano.xlsx", "plano.pdf"},
+        {"pdf from the chooser", true, true, "plano", "plano.pdf"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -184,17 +206,65 @@ TEST_F(ExportDialogTest, PathRulesOfEachFormatAndSource) {
                 if (c.pdf) choosePdf(d);
                 if (c.fromChooser) {
                     QTest::mouseClick(d->b_arquivo, Qt::LeftButton);
-                    EXPECT_EQ(d->caminho->text(), path(c.entered + ".xlsx"));
+                    EXPECT_EQ(d->caminho->text(), path(c.written));
                 } else {
                     typePath(d, path(c.entered));
                 }
                 salvar(d);
             },
             chooserTypes(c.entered));
-        EXPECT_EQ(messages.Texts(), QStringList{c.pdf ? kExported : kQuestion});
+        EXPECT_EQ(messages.Texts(),
+                  QStringList{c.pdf ? exported(path(c.written)) : question(path(c.written))});
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{c.written});
         EXPECT_TRUE(ReadAll(path(c.written)).startsWith(c.pdf ? "%PDF" : "PK"));
     }
+}
+
+// The chooser proposes a name (the report's, or the path typed so far) with the chosen
+// format's extension, in the folder of that path, and names the kinds of the files it
+// lists in the user's language.
+TEST_F(ExportDialogTest, ChooserProposesANameAndSpeaksPortuguese) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("subpasta")));
+    report->PrinterSetup.DocumentName = QStringLiteral("balancete-empresa-1-2024-03");
+    InstallQtTranslations(1);
+    struct Seen {
+        QString name, folder, filter, folderKind;
+    };
+    std::vector<Seen> seen;
+    auto look = [&](QFileDialog* chooser) {
+        auto* edit = chooser->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(edit, nullptr);
+        auto* model = chooser->findChild<QFileSystemModel*>();
+        ASSERT_NE(model, nullptr);
+        const QModelIndex sub = model->index(path("subpasta"));
+        QTRY_VERIFY(sub.isValid());
+        seen.push_back({edit->text(), chooser->directory().absolutePath(),
+                        chooser->selectedNameFilter(),
+                        model->data(sub.siblingAtColumn(2)).toString()});
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+    ScriptedMessages messages(mrNo);
+    run(
+        [&](TF_RelatorioExportar* d) {
+            QTest::mouseClick(d->b_arquivo, Qt::LeftButton);  // Excel, nothing typed
+            EXPECT_EQ(d->caminho->text(),
+                      QDir(seen.back().folder).filePath("balancete-empresa-1-2024-03.xlsx"));
+            choosePdf(d);
+            d->caminho->setFocus();
+            QTest::keyClick(d->caminho, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(d->caminho, Qt::Key_Delete);
+            typePath(d, path("subpasta/meu.xlsx"));
+            QTest::mouseClick(d->b_arquivo, Qt::LeftButton);  // PDF, a path typed
+        },
+        look);
+    RemoveQtTranslations();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].name, "balancete-empresa-1-2024-03.xlsx");
+    EXPECT_TRUE(seen[0].filter.contains("*.xlsx")) << seen[0].filter.toStdString();
+    EXPECT_EQ(seen[0].folderKind, "Pasta");
+    EXPECT_EQ(seen[1].name, "meu.pdf");
+    EXPECT_EQ(seen[1].folder, QDir(path("subpasta")).absolutePath());
+    EXPECT_TRUE(seen[1].filter.contains("*.pdf")) << seen[1].filter.toStdString();
 }
 
 TEST_F(ExportDialogTest, CancelledChooserKeepsThePath) {
@@ -220,7 +290,7 @@ TEST_F(ExportDialogTest, SavingTwiceWritesTheSameOneSheetWorkbook) {
         ASSERT_EQ(ReadWorkbook(path("duas.xlsx")).size(), 1u);
         salvar(d);
     });
-    EXPECT_EQ(messages.Texts(), (QStringList{kQuestion, kQuestion}));
+    EXPECT_EQ(messages.Texts(), (QStringList{question(path("duas.xlsx")), question(path("duas.xlsx"))}));
     const auto book = ReadWorkbook(path("duas.xlsx"));
     ASSERT_EQ(book.size(), 1u);
     EXPECT_EQ(book[0].name, "Relatório");
@@ -255,29 +325,29 @@ TEST_F(ExportDialogTest, EnterInThePathMovesOnAndEscClosesWithoutExporting) {
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
+// A failure of either format reaches the module's error window (the application's
+// handler) with the system's reason in the user's words; the dialog stays open.
 TEST_F(ExportDialogTest, FailuresLeaveTheDialogOpen) {
-    // Excel: the engine's single message. PDF: the error reaches the application's handler.
     QStringList handled;
     Application().SetOnException(
         [&](const std::exception& e) { handled << QString::fromUtf8(e.what()); });
     ScriptedMessages messages(mrYes);
-    // The file cannot be written: the message names it and gives the reason.
-    const QString cannotWrite =
-        QStringLiteral("Erro ao Gerar Arquivo! Não foi possível gravar o arquivo \"%1\": %2.")
-            .arg(path("nao/existe/x"), QString::fromUtf8(std::strerror(ENOENT)));
+    auto cannotWrite = [&](const QString& file) {
+        return QStringLiteral("Não foi possível gravar o arquivo \"%1\": arquivo ou pasta "
+                              "inexistente.")
+            .arg(file);
+    };
     run([&](TF_RelatorioExportar* d) {
         typePath(d, path("nao/existe/x"));
         salvar(d);
         EXPECT_TRUE(d->isVisible());
-        EXPECT_EQ(messages.Texts(), QStringList{cannotWrite});
-        EXPECT_TRUE(handled.isEmpty());
-
         choosePdf(d);
         salvar(d);
         EXPECT_TRUE(d->isVisible());
-        EXPECT_EQ(handled.size(), 1);
-        EXPECT_EQ(messages.Texts(), QStringList{cannotWrite});
     });
     Application().SetOnException(nullptr);
+    EXPECT_EQ(handled, (QStringList{cannotWrite(path("nao/existe/x.xlsx")),
+                                    cannotWrite(path("nao/existe/x.pdf"))}));
+    EXPECT_TRUE(messages.Texts().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(path("nao")));
 }

@@ -31,16 +31,21 @@
 
 namespace {
 
-const QString kQuestion = QStringLiteral("Exportação concluída! \nDeseja visualizar a planilha?");
-const QString kExcel2Error = QStringLiteral(
-    "Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou "
-    "OpenOffice.");
+// The question after a workbook export, naming the file written.
+QString question(const QString& file) {
+    return QStringLiteral("Exportação concluída! \nArquivo: %1\nDeseja visualizar a planilha?")
+        .arg(QFileInfo(file).absoluteFilePath());
+}
 const QString kOpenWarning = QStringLiteral(
     "Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\n"
     "Verifique se algum destes softwares estão instalado!");
 const QString kOverwrite =
     QStringLiteral("O Arquivo informado já existe. \nDeseja sobrescrever o arquivo existente?");
-const QString kExported = QStringLiteral("Relatório exportado com sucesso");
+// The message after a PDF export, naming the file written.
+QString exported(const QString& file) {
+    return QStringLiteral("Relatório exportado com sucesso\nArquivo: %1")
+        .arg(QFileInfo(file).absoluteFilePath());
+}
 const QString kMissingProgram = QStringLiteral("/nonexistent/velor-no-such-opener");
 
 QDateTime at(int y, int m, int d, int h = 0, int n = 0, int s = 0) {
@@ -109,7 +114,7 @@ TEST_F(ExportTest, Excel2WritesHeaderAndEveryRowByFieldType) {
     const QString file = path("balancete.xlsx");
     engine.exportar_excel2(q.get(), file);
 
-    ASSERT_EQ(messages.Texts(), QStringList{kQuestion});
+    ASSERT_EQ(messages.Texts(), QStringList{question(file)});
     EXPECT_EQ(messages.Shown()[0].type, mtConfirmation);
     EXPECT_EQ(messages.Shown()[0].buttons, mbYes | mbNo);
 
@@ -186,16 +191,16 @@ TEST_F(ExportTest, Excel2OverwritesAnExistingFileWithoutAsking) {
     auto q = oneColumn({{"Passivo"}});
     ScriptedMessages messages(mrNo);
     engine.exportar_excel2(q.get(), file);
-    EXPECT_EQ(messages.Texts(), QStringList{kQuestion});
+    EXPECT_EQ(messages.Texts(), QStringList{question(file)});
     const auto book = ReadWorkbook(file);
     ASSERT_EQ(book.size(), 1u);
     expectText(book[0].rows[1][0], "Passivo");
 }
 
-// A file that cannot be written says so, with the file and the reason, as does a failure
-// whose reason is known; only an unknown one ends in the catch-all message. Nothing is
-// written either way.
-TEST_F(ExportTest, Excel2FailuresEndInTheOneMessageAndWriteNothing) {
+// Every failure reaches the caller (the module's error window) with its reason in the
+// user's words: the file and why it cannot be written, or the database's error. Nothing
+// is written and nothing is asked.
+TEST_F(ExportTest, Excel2FailuresThrowTheirReasonAndWriteNothing) {
     struct Case {
         const char* what;
         QString file;
@@ -203,21 +208,16 @@ TEST_F(ExportTest, Excel2FailuresEndInTheOneMessageAndWriteNothing) {
         QString message;
     };
     auto cannotWrite = [](const QString& file, const char* reason) {
-        return QStringLiteral(
-                   "Erro ao Gerar Arquivo! Não foi possível gravar o arquivo \"%1\": %2.")
+        return QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.")
             .arg(file, QString::fromUtf8(reason));
     };
     const std::vector<Case> cases{
         {"folder that does not exist", path("nao/existe/x.xlsx"), -1,
-         cannotWrite(path("nao/existe/x.xlsx"), std::strerror(ENOENT))},
+         cannotWrite(path("nao/existe/x.xlsx"), "arquivo ou pasta inexistente")},
         {"path that is a folder", dir.path(), -1, cannotWrite(dir.path(), "é uma pasta")},
-        {"empty path", QString(), -1,
-         QStringLiteral("Erro ao Gerar Arquivo! Não foi possível gravar o arquivo \"\": Nome do "
-                        "arquivo da planilha não informado")},
+        {"empty path", QString(), -1, QStringLiteral("Nome do arquivo da planilha não informado")},
         {"database error while reading", path("falha.xlsx"), 1,
-         QStringLiteral("Erro ao Gerar Arquivo! Não foi possível gravar o arquivo \"%1\": "
-                        "ORA-03113: end-of-file on communication channel")
-             .arg(path("falha.xlsx"))},
+         QStringLiteral("ORA-03113: end-of-file on communication channel")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -228,10 +228,13 @@ TEST_F(ExportTest, Excel2FailuresEndInTheOneMessageAndWriteNothing) {
         q->Close();
         q->Open();
         ScriptedMessages messages(mrYes);
-        EXPECT_NO_THROW(engine.exportar_excel2(q.get(), c.file));
-        ASSERT_EQ(messages.Texts(), QStringList{c.message});
-        EXPECT_EQ(messages.Shown()[0].type, mtInformation);
-        EXPECT_EQ(messages.Shown()[0].buttons, mbOK);
+        try {
+            engine.exportar_excel2(q.get(), c.file);
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+        EXPECT_TRUE(messages.Texts().isEmpty());
         EXPECT_EQ(
             QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             before);
@@ -252,7 +255,7 @@ TEST_F(ExportTest, YesOpensTheFileWithThePathAsOneArgument) {
     engine.exportar_excel2(q.get(), file);
 
     EXPECT_EQ(WaitForLines(record), (QStringList{"1", QFileInfo(file).absoluteFilePath()}));
-    EXPECT_EQ(messages.Texts(), QStringList{kQuestion});
+    EXPECT_EQ(messages.Texts(), QStringList{question(file)});
     EXPECT_FALSE(QFileInfo::exists(path("pwned")));
     EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath("pwned")));
 }
@@ -264,7 +267,7 @@ TEST_F(ExportTest, YesFallsBackToTheSecondProgram) {
     ScriptedMessages messages(mrYes);
     engine.exportar_excel2(q.get(), path("b.xlsx"));
     EXPECT_EQ(WaitForLines(record), (QStringList{"1", path("b.xlsx")}));
-    EXPECT_EQ(messages.Texts(), QStringList{kQuestion});
+    EXPECT_EQ(messages.Texts(), QStringList{question(path("b.xlsx"))});
 }
 
 TEST_F(ExportTest, WithoutAnyOpenerOnlyTheWarningShowsAndTheFileStays) {
@@ -273,7 +276,7 @@ TEST_F(ExportTest, WithoutAnyOpenerOnlyTheWarningShowsAndTheFileStays) {
         auto q = oneColumn({{"Caixa"}});
         ScriptedMessages messages(mrYes);
         engine.exportar_excel2(q.get(), path("c.xlsx"));
-        ASSERT_EQ(messages.Texts(), (QStringList{kQuestion, kOpenWarning}));
+        ASSERT_EQ(messages.Texts(), (QStringList{question(path("c.xlsx")), kOpenWarning}));
         EXPECT_EQ(messages.Shown()[1].type, mtWarning);
         EXPECT_EQ(messages.Shown()[1].buttons, mbOK);
         EXPECT_EQ(ReadWorkbook(path("c.xlsx")).at(0).rows.size(), 2u);
@@ -289,6 +292,7 @@ TEST_F(ExportTest, YesWaitsForTheOpenersResult) {
     const QStringList keepsRunning{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
                                    QStringLiteral("sleep 5")};
     const QString record = path("segundo.txt");
+    const QString kQuestion = question(path("e.xlsx"));
     struct Case {
         const char* name;
         QStringList excel, openOffice;
@@ -321,7 +325,7 @@ TEST_F(ExportTest, NoOpensNothing) {
     auto q = oneColumn({{"Caixa"}});
     ScriptedMessages messages(mrNo);
     engine.exportar_excel2(q.get(), path("d.xlsx"));
-    EXPECT_EQ(messages.Texts(), QStringList{kQuestion});
+    EXPECT_EQ(messages.Texts(), QStringList{question(path("d.xlsx"))});
     EXPECT_TRUE(QFileInfo::exists(path("d.xlsx")));
 }
 
@@ -414,7 +418,7 @@ TEST_F(ExportTest, PdfPrintsTheReportToTheFileAndLeavesTheDeviceSet) {
     ScriptedMessages messages(mrYes);
     engine.exportar_pdf(report.get(), file);
 
-    EXPECT_EQ(messages.Texts(), QStringList{kExported});
+    EXPECT_EQ(messages.Texts(), QStringList{exported(file)});
     EXPECT_EQ(messages.Shown()[0].type, mtInformation);
     EXPECT_EQ(report->DeviceType(), "PDFFile");
     EXPECT_EQ(report->TextFileName(), file);
@@ -426,7 +430,15 @@ TEST_F(ExportTest, PdfPrintsTheReportToTheFileAndLeavesTheDeviceSet) {
 TEST_F(ExportTest, PdfErrorsPropagateWithoutTheSuccessMessage) {
     auto report = titleReport("Balancete");
     ScriptedMessages messages(mrYes);
-    EXPECT_THROW(engine.exportar_pdf(report.get(), path("nao/existe/x.pdf")), std::exception);
+    try {
+        engine.exportar_pdf(report.get(), path("nao/existe/x.pdf"));
+        ADD_FAILURE() << "no error";
+    } catch (const EWriteError& e) {
+        // The system's reason in the user's words.
+        EXPECT_EQ(e.Message(), QStringLiteral("Não foi possível gravar o arquivo \"%1\": "
+                                              "arquivo ou pasta inexistente.")
+                                   .arg(path("nao/existe/x.pdf")));
+    }
     EXPECT_TRUE(messages.Texts().isEmpty());
 }
 
@@ -461,7 +473,7 @@ TEST_F(ExportTest, PdfAndExcelAskBeforeOverwriting) {
                 EXPECT_EQ(ReadAll(file), "old");
                 EXPECT_EQ(report->DeviceType(), "Screen");
             } else {
-                EXPECT_EQ(messages.Texts(), (QStringList{kOverwrite, kExported}));
+                EXPECT_EQ(messages.Texts(), (QStringList{kOverwrite, exported(file)}));
                 EXPECT_TRUE(ReadAll(file).startsWith(e.magic));
             }
         }
@@ -491,7 +503,7 @@ TEST_F(ExportTest, ExcelCellTypesFollowTheFieldTypes) {
         const QString file = path(QStringLiteral("excel-%1.xlsx").arg(columns));
         ScriptedMessages messages;
         engine.exportar_excel(q.get(), file, columns);
-        EXPECT_EQ(messages.Texts(), QStringList{kExported});
+        EXPECT_EQ(messages.Texts(), QStringList{exported(file)});
 
         const auto book = ReadWorkbook(file);
         ASSERT_EQ(book.size(), 1u);
@@ -634,9 +646,13 @@ TEST_F(ExportTest, TargetsThatAreNotRegularFilesAreRefusedByName) {
         {
             ScriptedMessages messages(mrYes);
             auto q = oneColumn({{"Caixa"}});
-            engine.exportar_excel2(q.get(), c.file);
-            EXPECT_EQ(messages.Texts(),
-                      QStringList{QStringLiteral("Erro ao Gerar Arquivo! ") + expected});
+            try {
+                engine.exportar_excel2(q.get(), c.file);
+                ADD_FAILURE() << "the workbook export wrote into a " << c.kind;
+            } catch (const EWriteError& e) {
+                EXPECT_EQ(e.Message(), expected);
+            }
+            EXPECT_TRUE(messages.Texts().isEmpty());
         }
         {
             ScriptedMessages messages(mrYes);
@@ -712,7 +728,7 @@ TEST_F(ExportTest, TextsLongerThanACellAreCutWithAMark) {
     const QString file = path("longo.xlsx");
     ScriptedMessages messages(mrNo);
     engine.exportar_excel2(q.get(), file);
-    EXPECT_EQ(messages.Texts(), QStringList{kQuestion});
+    EXPECT_EQ(messages.Texts(), QStringList{question(file)});
     const auto book = ReadWorkbook(file);
     ASSERT_GE(book.size(), 1u);
     ASSERT_EQ(book[0].rows.size(), 4u);

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPrinter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -326,5 +327,32 @@ TEST_F(PreviewTest, ZoomChosenByMouseApplies) {
         }
         EXPECT_EQ(pages.generations, 1);
     });
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+// Esc with the zoom list open closes the list only; the preview stays, and the next Esc
+// closes it (the run's own check). Ctrl+P with the list open prints nothing.
+TEST_F(PreviewTest, EscWithTheZoomListOpenClosesTheListOnly) {
+    ThreePages pages;
+    int printed = 0;
+    TppReport::SetPrintDialogResponder([&](QPrinter&, int) {
+        ++printed;
+        return false;
+    });
+    run(pages.report, [&](TF_Preview& p) {
+        QComboBox* box = p.AdrockComboBox1;
+        QTest::mouseClick(box, Qt::LeftButton);
+        QAbstractItemView* list = box->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        QTest::keyClick(list, Qt::Key_P, Qt::ControlModifier);
+        EXPECT_TRUE(list->window()->isVisible());
+        QTest::keyClick(list, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_FALSE(list->window()->isVisible());
+        EXPECT_TRUE(p.isVisible()) << "the preview stays open";
+        EXPECT_EQ(box->currentIndex(), 0);
+    });
+    TppReport::SetPrintDialogResponder(nullptr);
+    EXPECT_EQ(printed, 0);
     EXPECT_TRUE(errors.isEmpty());
 }

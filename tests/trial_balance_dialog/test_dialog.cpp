@@ -270,3 +270,73 @@ TEST_F(DialogTest, LogoIsTheReportedCompanysWhicheverTheConnectionsCompany) {
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
+
+// The branch list follows the company however the box changes it: by a search typed into
+// the box (a code, or part of a name without regard to case or accents, as the lookup
+// searches), by the arrow keys, or through the open list; without the focus leaving it.
+TEST_F(DialogTest, BranchesFollowTheCompanyChosenByKeys) {
+    openDatabase(Data::Demo);
+    setCurrentCompany(1);
+    openDialog();
+    TDBLookupComboBox* box = dialog->DBLookupComboBox1;
+    box->setFocus();
+    QApplication::processEvents();
+    auto typeIn = [&](QWidget* target, const QString& text) {
+        QTest::qWait(QApplication::keyboardInputInterval() + 700);  // a new search
+        type(target, text);
+        QApplication::processEvents();
+    };
+    auto expectFollowed = [&](double company) {
+        EXPECT_EQ(box->KeyValue().toDouble(), company);
+        EXPECT_EQ(dialog->empresa, company);
+        EXPECT_EQ(QApplication::focusWidget(), box) << "the focus stayed in the box";
+    };
+
+    typeIn(box, QStringLiteral("rota sul"));  // affiliated: its own branch, read-only
+    expectFollowed(4);
+    EXPECT_EQ(dialog->MemoFilial->toPlainText(), QStringLiteral("3"));
+    EXPECT_FALSE(dialog->MemoFilial->isEnabled());
+
+    typeIn(box, QStringLiteral("ACO FORTE"));  // "Aço Forte": case and accents aside
+    expectFollowed(5);
+    EXPECT_TRUE(dialog->MemoFilial->isEnabled());
+
+    typeIn(box, QStringLiteral("4"));  // a code
+    expectFollowed(4);
+    EXPECT_EQ(dialog->MemoFilial->toPlainText(), QStringLiteral("3"));
+
+    QTest::keyClick(box, Qt::Key_Up);
+    QApplication::processEvents();
+    const double above = box->KeyValue().toDouble();
+    EXPECT_NE(above, 4);
+    expectFollowed(above);
+    EXPECT_TRUE(dialog->MemoFilial->isEnabled());
+    EXPECT_NE(dialog->MemoFilial->toPlainText(), QStringLiteral("3"));
+
+    typeIn(box, QStringLiteral("nada assim"));  // found nowhere: nothing changes
+    expectFollowed(above);
+
+    // With the list open, typing moves the highlight; Enter chooses.
+    box->showPopup();
+    QTest::qWait(50);
+    typeIn(box->view(), QStringLiteral("rota"));
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    QTest::qWait(20);
+    expectFollowed(4);
+    EXPECT_EQ(dialog->MemoFilial->toPlainText(), QStringLiteral("3"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// A second trial balance opens beside the first, down and to the right, not on top of it.
+TEST_F(DialogTest, ASecondDialogOpensBesideTheFirst) {
+    openDatabase(Data::Demo);
+    setCurrentCompany(1);
+    openDialog();
+    auto* second = Application().CreateForm<TF_RelBalancete>();
+    second->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second));
+    const QPoint offset = second->frameGeometry().topLeft() - dialog->frameGeometry().topLeft();
+    EXPECT_GE(offset.x(), 20);
+    EXPECT_GE(offset.y(), 20);
+    Application().ReleaseForm(second);
+}

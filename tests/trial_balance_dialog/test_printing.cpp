@@ -243,3 +243,4 @@ TEST_F(DialogTest, PrintDialogShowsTheReportsPaperAndProposesItsFileName) {
     EXPECT_EQ(second.size, QStringLiteral("A4"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
+

@@ -215,12 +215,14 @@ TEST_F(LedgerRun, ExportWritesWorkbookRowsAndPdf) {
         QRegularExpression(QStringLiteral("800,00\\s+D\\s+700,00\\s+C\\s+100,00\\s+D"))));
 }
 
-// A PDF export leaves the report on the PDF device with the print dialog off: "Imprime"
-// afterwards prints without asking, and "Visualiza" still previews.
-TEST_F(LedgerRun, PrintAfterAPdfExportGoesWithoutThePrintDialog) {
+// A PDF export leaves the report on the PDF device with the print dialog off; every print
+// afterwards, from the dialog or from its preview, asks for the printer again, and
+// "Visualiza" still previews.
+TEST_F(LedgerRun, PrintAfterAPdfExportAsksForThePrinterAgain) {
     exportWorkbookAndPdf(QString::fromStdString((dir / "balancete.xlsx").string()),
                          QString::fromStdString((dir / "balancete").string()));
     ASSERT_EQ(dialog->ppRelatorio->DeviceType(), dtDevice::PDFFile);
+    ASSERT_FALSE(dialog->ppRelatorio->ShowPrintDialog());
 
     const QString printed = QString::fromStdString((dir / "impresso.pdf").string());
     dialog->ppRelatorio->PrinterSetup.OutputFileName = printed;
@@ -230,12 +232,17 @@ TEST_F(LedgerRun, PrintAfterAPdfExportGoesWithoutThePrintDialog) {
         return true;
     });
     click(dialog->B_Imprime);
-    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(asked, 1) << "from the dialog";
     EXPECT_EQ(dialog->ppRelatorio->DeviceType(), dtDevice::Printer);
     EXPECT_TRUE(pdfText(printed).contains(QStringLiteral("1.234,50")));
 
+    onPreview = [&](TF_Preview& p) { click(p.B_Imprime); };
+    click(dialog->B_Visualiza);
+    onPreview = nullptr;
+    EXPECT_EQ(asked, 2) << "from the preview";
+
     const ReportDocument doc = preview();
-    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(previews, 2);
     EXPECT_EQ(dialog->ppRelatorio->DeviceType(), dtDevice::Screen);
     EXPECT_EQ(texts(doc, 1, "ppDBText1"), QStringList{"Balancete"});
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
@@ -491,4 +498,49 @@ TEST_F(DialogTest, TheAffiliatedCompanyIsReportedOnItsDefaultBranch) {
     EXPECT_EQ(texts(doc, 1, "ppLabel23"),
               QStringList{QStringLiteral("3-Rota Sul Transportes e Logística S.A.")});
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// A month with nothing to list (January 1990, before the demo's books) keeps its header,
+// title and reference and says that there is nothing to list, on the screen, the printer,
+// the PDF file and the workbook.
+TEST_F(DialogTest, AMonthWithNothingToListSaysSoOnEveryOutput) {
+    openDatabase(Data::Demo);
+    setCurrentCompany(1);
+    openDialog();
+    setPeriod(1, 1990);
+    const ReportDocument doc = preview();
+    ASSERT_EQ(doc.PageCount(), 1);
+    EXPECT_EQ(texts(doc, 1, "ppTitleWithoutRows"), QStringList{"Balancete"});
+    EXPECT_EQ(texts(doc, 1, "ppReferenceWithoutRows"), QStringList{"Referência: Janeiro de 1990"});
+    EXPECT_EQ(texts(doc, 1, "ppLabel29"),
+              QStringList{"( 01) Boa Mesa Comércio de Alimentos Ltda"});
+    EXPECT_EQ(texts(doc, 1, "ppNothingToList"), QStringList{"Nenhuma conta a listar."});
+    EXPECT_TRUE(texts(doc, 1, "ppDBText1").join("").isEmpty());
+
+    const QString printed = QString::fromStdString((dir / "impresso.pdf").string());
+    printTo(printed);
+    const QString xlsx = QString::fromStdString((dir / "vazio.xlsx").string());
+    const QString pdf = QString::fromStdString((dir / "vazio.pdf").string());
+    exportWorkbookAndPdf(xlsx, pdf);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    for (const QString& file : {printed, pdf}) {
+        SCOPED_TRACE(file.toStdString());
+        const QString text = pdfText(file);
+        for (const char* words : {"Balancete", "Referência: Janeiro de 1990",
+                                  "Boa Mesa Comércio de Alimentos Ltda", "Nenhuma conta a listar."})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(words))) << words << "\n"
+                                                                 << text.toStdString();
+    }
+    const QJsonArray sheets = readWorkbook(xlsx);
+    ASSERT_EQ(sheets.size(), 2);
+    EXPECT_EQ(sheets[0].toArray()[1].toArray().size(), 1) << "the header row alone";
+    QStringList lines;
+    for (const QJsonValue& row : sheets[1].toArray()[1].toArray()) {
+        QStringList cells;
+        for (const QJsonValue& cell : row.toArray()) cells << cell.toVariant().toString();
+        lines << cells.join(" | ");
+    }
+    EXPECT_TRUE(lines.contains("Contas listadas | Nenhuma conta a listar.")) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("Empresa | Empresa: ( 01) Boa Mesa Comércio de Alimentos Ltda"))
+        << lines.join('\n').toStdString();
 }

@@ -110,7 +110,7 @@ TEST_F(UserMessages, ErrorsOfEveryOriginShowWords) {
              typeBranches(QStringLiteral("0\nx"));
              click(dialog->B_Visualiza);
          },
-         "F_Erro", QStringLiteral("Número inválido.")},
+         "F_Erro", QStringLiteral("Filial (x): Número inválido.")},
         {"database, no message in the table",
          [&] {
              typeBranches(QStringLiteral("0"));
@@ -289,4 +289,57 @@ TEST_F(UserMessages, OpeningTextOpensAtItsStart) {
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
     EXPECT_TRUE(startShown());
+}
+
+// A branch line the server refuses (not a number): the error window names the line before
+// the database's words, and the focus waits in the branch list.
+TEST_F(UserMessages, ABranchLineThatIsNoNumberIsNamed) {
+    typeNumber(dialog->NumEdit3, 3);
+    typeNumber(dialog->NumEdit2, 2024);
+    typeBranches(QStringLiteral("0\n 1a"));
+    click(dialog->B_Visualiza);
+    ASSERT_EQ(shownErrors.size(), 1u);
+    EXPECT_EQ(shownErrors[0].text.toStdString(), "Filial ( 1a): Número inválido.");
+    EXPECT_EQ(QApplication::focusWidget(), dialog->MemoFilial);
+    EXPECT_EQ(previews, 0);
+}
+
+// With "Imprimir até o nível" ticked, an empty level or one outside 1 to 9 is refused in
+// words naming the box, the focus goes to it and nothing runs; unticked, the box is not
+// read.
+TEST_F(UserMessages, LevelOutsideItsLimitsIsRefused) {
+    typeNumber(dialog->NumEdit3, 3);
+    typeNumber(dialog->NumEdit2, 2024);
+    click(dialog->CheckBox4);
+    ASSERT_TRUE(dialog->NumEdit1->isVisible());
+    struct Case {
+        const char* typed;
+        QString message;
+    } cases[] = {
+        {"", QStringLiteral("O campo \"Imprimir até o nível\" não foi preenchido: informe um "
+                            "número de 1 a 9.")},
+        {"0", QStringLiteral("O valor 0 do campo \"Imprimir até o nível\" não é válido: "
+                             "informe um número de 1 a 9.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TNumEdit* level = dialog->NumEdit1;
+        level->setFocus();
+        QApplication::processEvents();
+        QTest::keyClick(level, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(level, Qt::Key_Delete);
+        type(level, QString::fromLatin1(c.typed));
+        DialogSeam::ClearMessages();
+        click(dialog->B_Exportar);  // reads the box as typed
+        ASSERT_EQ(DialogSeam::Messages().size(), 1u);
+        EXPECT_EQ(DialogSeam::Messages()[0].text.toStdString(), c.message.toStdString());
+        EXPECT_EQ(DialogSeam::Messages()[0].type, mtError);
+        EXPECT_EQ(QApplication::focusWidget(), level);
+    }
+    EXPECT_EQ(previews, 0);
+    // Unticked, the level is left out and the report runs.
+    click(dialog->CheckBox4);
+    DialogSeam::ClearMessages();
+    EXPECT_GT(preview().PageCount(), 0);
+    EXPECT_TRUE(DialogSeam::Messages().empty());
 }
