@@ -8,6 +8,7 @@
 #include <QPalette>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Form.h"
 
 namespace {
 // A copy of S in memory of its own. Font families end up in Qt's process-wide font cache,
@@ -131,11 +132,13 @@ TBevel::TBevel(QWidget* parent) : QFrame(parent) {
 
 TMenuItem::TMenuItem(QObject* parent, const QString& caption) : QAction(caption, parent) {
     connect(this, &QAction::triggered, this, [this] {
-        // A shortcut pressed while an open drop-down list has the keys belongs to the list:
-        // Esc closes the list only, never the window behind it; other shortcuts wait.
+        // A shortcut pressed while a drop-down list has the keys belongs to the list: Esc
+        // closes the list only (whether the list or this item sees it first), never the
+        // window behind it; other shortcuts wait for the list to close.
+        const bool escape = shortcut() == QKeySequence(Qt::Key_Escape);
         if (QWidget* popup = QApplication::activePopupWidget();
             popup && !qobject_cast<QMenu*>(popup)) {
-            if (shortcut() == QKeySequence(Qt::Key_Escape)) {
+            if (escape) {
                 if (auto* combo = qobject_cast<QComboBox*>(popup->parentWidget()))
                     combo->hidePopup();
                 else
@@ -143,6 +146,11 @@ TMenuItem::TMenuItem(QObject* parent, const QString& caption) : QAction(caption,
             }
             return;
         }
+        auto* menu = qobject_cast<QMenu*>(this->parent());
+        auto* form = menu && menu->parentWidget()
+                         ? qobject_cast<TForm*>(menu->parentWidget()->window())
+                         : nullptr;
+        if (escape && form && form->DropDownJustClosed()) return;
         Guard([this] { Click(); });
     });
 }

@@ -2,8 +2,10 @@
 #include "platform/ui/Form.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
@@ -106,6 +108,16 @@ void TForm::watch(QObject* object) {
 
 bool TForm::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+        case QEvent::Hide:
+            // A combo box's list (a pop-up window of this form's) closing: remembered until
+            // the events of this moment have been handled.
+            if (watched->isWidgetType() &&
+                static_cast<QWidget*>(watched)->windowType() == Qt::Popup &&
+                !qobject_cast<QMenu*>(watched)) {
+                m_dropDownJustClosed = true;
+                QTimer::singleShot(0, this, [this] { m_dropDownJustClosed = false; });
+            }
+            break;
         case QEvent::ChildAdded:
             if (!m_destroyed) watch(static_cast<QChildEvent*>(event)->child());
             break;

@@ -62,6 +62,10 @@ class TForm : public QDialog {
     // Runs FormDestroy once (Free and the application object call it before deleting).
     void Destroying();
 
+    // A drop-down list of the window (a combo box's) closed during the event being handled:
+    // the Esc that closed it closes nothing else.
+    bool DropDownJustClosed() const { return m_dropDownJustClosed; }
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -79,6 +83,7 @@ class TForm : public QDialog {
     bool m_replacing = false;
     bool m_created = false;
     bool m_shownOnce = false;
+    bool m_dropDownJustClosed = false;
     TFormBorderStyle m_borderStyle = bsSizeable;  // delivering a character FormKeyPress replaced
     QEvent* m_lastKey = nullptr;                  // the key press already previewed ...
     QObject* m_lastKeyTarget = nullptr;           // ... at this receiver (parents see it again)

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -460,3 +461,11 @@ TEST_F(LedgerCli, WorkbookFoldsByLevelAndCarriesTheCheck) {
 }
 
 }  // namespace
+
+// The demo's making reports its time as Brazilian Portuguese writes it: "1,4 s".
+TEST_F(LedgerCli, SeedWritesItsSecondsWithADecimalComma) {
+    const Result r = runCli({"seed", dir() + "/demo.db"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QRegularExpression(QStringLiteral("\\(escala 1, \\d+,\\d s\\)"))))
+        << r.out.toStdString();
+}

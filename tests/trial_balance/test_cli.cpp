@@ -91,9 +91,11 @@ TEST_F(TrialBalanceCommand, BadRequestsExitWithTheirMessage) {
         {march, 1, "É necessário informar a filial!"},
         {march + QStringList{"--filiais", "0,3"}, 1,
          "Filial (3) não cadastrada para empresa informada!"},
-        {march + QStringList{"--filiais", "0,x"}, 1, "ORA-01722"},
+        {march + QStringList{"--filiais", "0,x"}, 1, "Filial (x): ORA-01722"},
         {march + QStringList{"--filiais", "0", "--ordem", "X"}, 2, "--ordem"},
         {march + QStringList{"--filiais", "0", "--nivel", "10"}, 2, "--nivel"},
+        {march + QStringList{"--filiais", "0", "--abertura", QString(121, QLatin1Char('x'))}, 2,
+         "--abertura aceita até 120 caracteres; o texto informado tem 121"},
         {QStringList{"--empresa", "1", "--filiais", "0", "--mes", "13", "--ano", "2024"}, 2,
          "--mes"},
     };

@@ -23,6 +23,7 @@
 #include "server/Statement.h"
 #include "tests/support/Cli.h"
 #include "tests/trial_balance/Ledger.h"
+#include "tests/trial_balance_dialog/PdfWords.h"
 #include "trial_balance/U_RelBalancete_Ano.h"
 
 using namespace trial_balance;
@@ -680,6 +681,33 @@ TEST_F(ComparativeCommand, PdfIsLandscapeWithTheHeaderFooterAndTwelveMonths) {
         "1\\.1\\.01\\.001\\.0001 +101 +Caixa Geral +0,00 +1\\.000,00 D +200,00 C +700,00 C "
         "+999,99 D( +0,00){8} +1\\.099,99 D +1\\.099,99 D")))
         << text.toStdString();
+
+    // The header's captions are the monthly report's; the file's title is the report's name.
+    EXPECT_TRUE(text.contains(QStringLiteral("Inscr. Estadual:"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Inscr.Estadual")));
+    EXPECT_TRUE(meta.contains(QRegularExpression("Title: +balancete-comparativo-2024-01-a-2024-12\\n")))
+        << meta.toStdString();
+    // A letter stands apart from its amount; a name too long for its column ends at a word,
+    // with an ellipsis.
+    const std::vector<dlgtest::PdfWord> words = dlgtest::pdfWords(file);
+    int letters = 0;
+    for (size_t i = 1; i < words.size(); ++i) {
+        const dlgtest::PdfWord& w = words[i];
+        if (w.text != QLatin1String("D") && w.text != QLatin1String("C")) continue;
+        const dlgtest::PdfWord& before = words[i - 1];
+        if (std::abs(before.box.bottom() - w.box.bottom()) > 0.5) continue;
+        ++letters;
+        EXPECT_GE(w.box.left() - before.box.right(), 1.2) << before.text.toStdString() << w.text.toStdString();
+    }
+    EXPECT_GT(letters, 20);
+    const QString banco = QString::fromUtf8(
+        "Banco Alfa S.A. conta movimento 12345-6 agência 0001 praça de São Paulo, c");
+    const QRegularExpressionMatch cut =
+        QRegularExpression(QString::fromUtf8("(Banco Alfa[^\\n]*?)…")).match(text);
+    ASSERT_TRUE(cut.hasMatch()) << text.toStdString();
+    const QString shown = cut.captured(1);
+    EXPECT_TRUE(banco.startsWith(shown)) << shown.toStdString();
+    EXPECT_EQ(banco.mid(shown.size(), 1), QStringLiteral(" ")) << shown.toStdString();
 }
 
 }  // namespace
