@@ -6,7 +6,9 @@
 #include <QStringList>
 #include <vector>
 
-#include "trial_balance/EcdBlock.h"
+#include "ecd/BlockWriter.h"
+#include "ecd/Records.h"
+#include "ecd/Verifier.h"
 
 using namespace ecd;
 

@@ -9,7 +9,7 @@
 #include "routines/U_VELOR.h"
 #include "tests/support/TrialBalanceColumns.h"
 #include "tests/trial_balance/Ledger.h"
-#include "trial_balance/U_RelBalancete_Statements.h"
+#include "trial_balance/TrialBalanceStatements.h"
 
 using namespace trial_balance;
 

@@ -25,7 +25,7 @@
 #include "tests/support/Pdf.h"
 #include "tests/support/Workbook.h"
 #include "tests/trial_balance/Ledger.h"
-#include "trial_balance/U_RelBalancete_Ano.h"
+#include "trial_balance/YearStatement.h"
 
 using namespace trial_balance;
 
