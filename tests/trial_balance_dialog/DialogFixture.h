@@ -16,7 +16,6 @@
 #include <memory>
 #include <string>
 
-#include "../trial_balance/Ledger.h"
 #include "forms/U_Preview.h"
 #include "forms/U_RelatorioExportar.h"
 #include "lookup/C_PesquisaGlobal5.h"
@@ -29,6 +28,7 @@
 #include "server/Connection.h"
 #include "server/Seed.h"
 #include "tests/server_pg/Engines.h"
+#include "tests/trial_balance/Ledger.h"
 #include "trial_balance_dialog/U_RelBalancete.h"
 
 namespace dlgtest {
