@@ -15,7 +15,6 @@
 #include <memory>
 #include <string>
 
-#include "../trial_balance/Ledger.h"
 #include "forms/U_Preview.h"
 #include "forms/U_RelatorioExportar.h"
 #include "lookup/C_PesquisaGlobal5.h"
@@ -32,6 +31,7 @@
 #include "tests/support/Fixture.h"
 #include "tests/support/Pdf.h"
 #include "tests/support/Windows.h"
+#include "tests/trial_balance/Ledger.h"
 #include "trial_balance_dialog/U_RelBalancete.h"
 
 namespace dlgtest {
