@@ -171,23 +171,29 @@ int runTrialBalance(const QStringList& args) {
         switch (cli::outputFormat(o)) {
             case cli::Format::Json: {
                 const QString aviso = result.avisoLiberacao();
-                const QJsonObject doc{
+                QJsonObject doc{
                     {"titulo", result.titulo},
-                    {"empresa", companyText(q)},
+                    {"empresa", result.empresa.isEmpty() ? companyText(q) : result.empresa},
                     {"filial", result.filial},
                     {"referencia", result.referencia},
                     {"aviso_liberacao", aviso.isEmpty() ? QJsonValue() : QJsonValue(aviso)},
                     {"linhas", jsonRows(q)},
                     {"conferencia", cli::checkJson(check)},
                 };
+                // No rows: the document says so beside the empty list.
+                if (q.IsEmpty()) doc.insert("mensagem", trial_balance::NenhumaContaAListar());
                 out << QJsonDocument(doc).toJson(QJsonDocument::Indented);
                 break;
             }
             case cli::Format::Csv:
                 cli::printCsv(out, {"SALDO_ANTERIOR", "MOVIMENTO", "SALDO_ATUAL"}, printedRows(q));
+                // The CSV keeps its header alone for scripts; the user reads why on stderr.
+                if (q.IsEmpty())
+                    err << "balancete trial-balance: " << trial_balance::NenhumaContaAListar()
+                        << "\n";
                 break;
             case cli::Format::Table: {
-                const QString empresa = companyText(q);
+                const QString empresa = result.empresa.isEmpty() ? companyText(q) : result.empresa;
                 out << result.titulo << "\n";
                 if (!empresa.isEmpty()) out << empresa << "\n";
                 out << "Filial: " << result.filial << "\n" << result.referencia << "\n";
@@ -195,6 +201,7 @@ int runTrialBalance(const QStringList& args) {
                 out << "\n";
                 cli::printTable(out, {"Saldo Anterior", "Movimento", "Saldo Atual"},
                                 printedRows(q));
+                if (q.IsEmpty()) out << trial_balance::NenhumaContaAListar() << "\n";
                 out << "\n" << check.texto() << "\n";
                 break;
             }

@@ -2,6 +2,9 @@
 // and the exit codes of bad requests.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -75,6 +78,33 @@ TEST_F(TrialBalanceCommand, CsvQuotesAmountsAndKeepsTheIndentation) {
                        "1.1.01.001.0002,102,\"                Banco Alfa S.A. conta movimento "
                        "12345-6 agência 0001 praça de São Paulo, c\",\"0,00\",,\"1.234,50\",D,"
                        "\"1.234,50\",D")}));
+}
+
+// A month with nothing to list (January 1990) keeps the header, the company line included,
+// and says so: in the table under the headings, in JSON beside the empty list, and on
+// stderr beside a CSV that holds its header alone.
+TEST_F(TrialBalanceCommand, AMonthWithNothingToListSaysSo) {
+    const QStringList jan1990{"--empresa", "1", "--filiais", "0", "--mes", "1", "--ano", "1990"};
+    const auto table = run(jan1990);
+    ASSERT_EQ(table.exitCode, 0) << table.err.toStdString();
+    ASSERT_GE(table.lines.size(), 6);
+    EXPECT_EQ(table.lines[0], "Balancete");
+    EXPECT_TRUE(table.lines[1].startsWith("Empresa: ( 01) ")) << table.lines[1].toStdString();
+    EXPECT_EQ(table.lines[3], QString::fromUtf8("Referência: Janeiro de 1990"));
+    EXPECT_TRUE(table.lines[4].startsWith(QString::fromUtf8("Classificação")));
+    EXPECT_EQ(table.lines[5], "Nenhuma conta a listar.");
+
+    const auto json = run(jan1990 + QStringList{"--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+    const QJsonObject doc = QJsonDocument::fromJson(json.bytes).object();
+    EXPECT_TRUE(doc["linhas"].toArray().isEmpty());
+    EXPECT_EQ(doc["mensagem"].toString(), "Nenhuma conta a listar.");
+    EXPECT_TRUE(doc["empresa"].toString().startsWith("Empresa: ( 01) "));
+
+    const auto csv = run(jan1990 + QStringList{"--csv"});
+    ASSERT_EQ(csv.exitCode, 0) << csv.err.toStdString();
+    EXPECT_EQ(csv.lines.size(), 1) << "the header alone";
+    EXPECT_TRUE(csv.err.contains("Nenhuma conta a listar.")) << csv.err.toStdString();
 }
 
 TEST_F(TrialBalanceCommand, BadRequestsExitWithTheirMessage) {
