@@ -213,7 +213,7 @@ int runReport(const QStringList& args) {
             DialogSeam::ClearMessages();
             DialogSeam::SetMessageResponder([](const ShownMessage&) { return int(mrNo); });
             TPrintExportEngines engines;
-            engines.WorkbookExtras = [&](TSpreadsheetWriter& xls, TQuery& rows) {
+            engines.WorkbookExtras = [&](TSpreadsheetWriter& xls, TDataSet& rows) {
                 trial_balance::DecorateTrialBalanceWorkbook(xls, rows, r, output.Result,
                                                             QDateTime::currentDateTime());
             };

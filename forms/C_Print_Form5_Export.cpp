@@ -387,7 +387,7 @@ TPrintExportEngines::TPrintExportEngines() : Openers(DefaultOpeners()) {}
 
 TPrintExportEngines::~TPrintExportEngines() = default;
 
-void TPrintExportEngines::exportar_excel2(TQuery* Q_Registro, const QString& caminho) {
+void TPrintExportEngines::exportar_excel2(TDataSet* Q_Registro, const QString& caminho) {
     try {
         if (!Q_Registro) throw Exception(QStringLiteral("Nenhum conjunto de dados para exportar"));
         // A new workbook for every export: the data sheet and the sheets the caller adds,
@@ -456,7 +456,7 @@ void TPrintExportEngines::exportar_pdf(TppReport* ppRelatorio, const QString& ca
     MessageDlg(QStringLiteral("Relatório exportado com sucesso"), mtInformation, mbOK);
 }
 
-void TPrintExportEngines::exportar_excel(TQuery* Q_Registro, const QString& caminho,
+void TPrintExportEngines::exportar_excel(TDataSet* Q_Registro, const QString& caminho,
                                          int NumeroTotalColunas) {
     if (!Q_Registro) throw Exception(QStringLiteral("Nenhum conjunto de dados para exportar"));
     if (NumeroTotalColunas < 0 || NumeroTotalColunas > Q_Registro->FieldCount())

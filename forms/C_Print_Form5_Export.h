@@ -18,6 +18,7 @@
 #include "platform/core/FormatSettings.h"
 #include "platform/ui/Dialogs.h"
 
+class TDataSet;
 class TQuery;
 class TppReport;
 
@@ -112,7 +113,7 @@ class TPrintExportEngines {
     // header row of field names and the rows, followed only by the sheets WorkbookExtras
     // adds; then offers to open it. Every failure ends in one information message;
     // nothing is thrown.
-    void exportar_excel2(TQuery* Q_Registro, const QString& caminho);
+    void exportar_excel2(TDataSet* Q_Registro, const QString& caminho);
 
     // Prints the report to the PDF file caminho, asking first when the file exists (No:
     // returns doing nothing). Leaves the report on the "PDFFile" device with that file and
@@ -124,12 +125,12 @@ class TPrintExportEngines {
     // to the header and the values; a value whose text reads as a number or a date is
     // written as one. Throws Exception when NumeroTotalColunas is negative or above the
     // field count, or when the file cannot be written.
-    void exportar_excel(TQuery* Q_Registro, const QString& caminho, int NumeroTotalColunas);
+    void exportar_excel(TDataSet* Q_Registro, const QString& caminho, int NumeroTotalColunas);
 
     // Opens the export destination dialog (TF_RelatorioExportar) for one export of this
     // dataset ("Excel") or report ("PDF"), modally, and releases it when it closes. Both are
     // borrowed; NumeroTotalColunas is handed over and kept. Defined with the dialog.
-    void exportar_relatorio(TQuery* Q_Registro, TppReport* ppRelatorio, int NumeroTotalColunas);
+    void exportar_relatorio(TDataSet* Q_Registro, TppReport* ppRelatorio, int NumeroTotalColunas);
 
     // The workbook kept between calls of exportar_excel2.
     TSpreadsheetWriter XLS;
@@ -138,7 +139,7 @@ class TPrintExportEngines {
     // written, with the workbook and the dataset; a report dialog sets it to lay out its
     // own workbook. An exception it throws is a failure of the export. exportar_relatorio
     // hands it to the export dialog's engine.
-    std::function<void(TSpreadsheetWriter&, TQuery&)> WorkbookExtras;
+    std::function<void(TSpreadsheetWriter&, TDataSet&)> WorkbookExtras;
 
     // Programs used by abrir_planilha; every new instance starts with DefaultOpeners().
     TSpreadsheetOpeners Openers;

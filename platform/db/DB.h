@@ -49,6 +49,7 @@ class TField {
     void SetValue(const QVariant& value);
     int DisplayWidth = 0;  // characters a grid column shows; 0: the layer's choice
     bool Visible = true;   // shown in grids
+    QString DisplayFormat;  // numbers: the FormatFloat mask grids show them with; empty: FloatToStr
 
   private:
     TDataSet* m_owner;
