@@ -3,8 +3,8 @@
 #include "trial_balance/Ledger.h"
 
 #include "routines/U_VELOR.h"
-#include "trial_balance/U_RelBalancete_Ano.h"
-#include "trial_balance/U_RelBalancete_Check.h"
+#include "trial_balance/YearStatement.h"
+#include "trial_balance/BooksCheck.h"
 
 namespace trial_balance {
 

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "forms/U_Preview.h"
-#include "trial_balance/U_RelBalancete_Check.h"
+#include "trial_balance/BooksCheck.h"
 
 namespace {
 
