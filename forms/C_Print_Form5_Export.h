@@ -38,6 +38,7 @@ class TSpreadsheetWriter {
         CellKind Kind = CellKind::Empty;
         QString Text;
         double Number = 0;  // Number, Integer (whole) and DateTime (day count)
+        QString Link;       // a text cell's hyperlink ("internal:'Sheet'!A1"); empty: none
     };
     struct Sheet {
         QString Name;
@@ -67,6 +68,8 @@ class TSpreadsheetWriter {
     void SetNumber(int sheet, int col, int row, double value);
     void SetInteger(int sheet, int col, int row, int value);
     void SetDateTime(int sheet, int col, int row, TDateTime value);
+    // Makes the text cell a hyperlink to TARGET (a URL, or "internal:'Sheet'!A1").
+    void SetLink(int sheet, int col, int row, const QString& target);
     const Cell& CellAt(int sheet, int col, int row) const;  // an empty cell outside the data
 
     // Width of a column in characters of the standard font; DefaultColumnWidth when unset.

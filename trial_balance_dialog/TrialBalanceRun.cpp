@@ -11,8 +11,8 @@
 #include "platform/report/Report.h"
 #include "platform/ui/Dialogs.h"
 #include "trial_balance/BooksCheck.h"
-#include "trial_balance_dialog/TrialBalanceWorkbook.h"
 #include "trial_balance_dialog/LedgerDrillDown.h"
+#include "trial_balance_dialog/TrialBalanceWorkbook.h"
 #include "trial_balance_dialog/U_RelBalancete.h"
 
 trial_balance::TrialBalanceResult RunTrialBalanceReport(
