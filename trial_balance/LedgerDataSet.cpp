@@ -37,7 +37,8 @@ std::vector<std::vector<QVariant>> linesOf(const std::vector<LedgerResult>& ledg
             add("I", QVariant(QDateTime(it.data, QTime(0, 0))),
                 QVariant(static_cast<double>(it.lancamento)), QVariant(static_cast<double>(it.filial)),
                 it.classificacao, it.conta.isEmpty() ? none : QVariant(it.conta), it.historico,
-                money(it.debito), money(it.credito), money(it.saldo), letter(it.saldo));
+                it.debito ? money(it.debito) : none, it.credito ? money(it.credito) : none,
+                money(it.saldo), letter(it.saldo));
         add("T", none, none, none, none, none, QStringLiteral("Totais"), money(r.debitos),
             money(r.creditos), none, none);
         add("S", none, none, none, none, none, QStringLiteral("Saldo atual"), none, none,

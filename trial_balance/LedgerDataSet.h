@@ -5,7 +5,8 @@
 //
 // Fields, in order: TIPO ("C" heading, "A" previous balance, "I" item, "T" totals, "S"
 // current balance, "V" the check), DATA, LANCAMENTO, FILIAL, CLASSIFICACAO, CONTA,
-// HISTORICO (the item's history; the caption of the other lines), DEBITO, CREDITO, SALDO
+// HISTORICO (the item's history; the caption of the other lines), DEBITO, CREDITO (empty
+// on an item's other side), SALDO
 // (signed, debit positive) and SIGLA_SALDO. Amounts are numbers with two decimals, shown
 // in grids as the trial balance prints them (grouped, without sign).
 // Exported: MemoryDataSet, LedgerDataSet, LedgerEntryDataSet.

@@ -44,6 +44,7 @@ LedgerWindow::LedgerWindow(QWidget* owner)
     B_Lancamento = AddButton("B_Lancamento", QStringLiteral("&Lançamento"),
                              QStringLiteral("Ver o lançamento inteiro da linha"));
     B_Lancamento->OnClick = [this](QObject* s) { B_LancamentoClick(s); };
+    B_Lancamento->setFixedWidth(80);  // its caption is longer than the others
 
     auto* v = new QVBoxLayout(ClientArea);
     v->setContentsMargins(8, 6, 8, 8);
@@ -65,7 +66,7 @@ LedgerWindow::LedgerWindow(QWidget* owner)
     Grid->AddColumn(QStringLiteral("DEBITO"), QStringLiteral("Débito"), 92);
     Grid->AddColumn(QStringLiteral("CREDITO"), QStringLiteral("Crédito"), 92);
     Grid->AddColumn(QStringLiteral("SALDO"), QStringLiteral("Saldo"), 100);
-    Grid->AddColumn(QStringLiteral("SIGLA_SALDO"), QString(), 24);
+    Grid->AddColumn(QStringLiteral("SIGLA_SALDO"), QStringLiteral("D/C"), 30);
     Grid->OnDblClick = [this] { B_LancamentoClick(Grid); };
     v->addWidget(Grid, 1);
     L_Conferencia = infoLabel(ClientArea, "L_Conferencia", true);

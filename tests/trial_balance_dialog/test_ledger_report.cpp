@@ -58,7 +58,7 @@ TEST_F(LedgerReport, PdfPagesAfterTheTrialBalance) {
     EXPECT_FALSE(ledgers.contains(QStringLiteral("Divergência")));
     // The Caixa's block: its closing entry of the 31st and its balance of 100,00 D.
     EXPECT_TRUE(QRegularExpression(QStringLiteral("31/03/2024 +11 +0 +1\\.1\\.01\\.001\\.0001 +teste "
-                                                  "+0,00 +700,00 +100,00 +D"))
+                                                  "+700,00 +100,00 +D"))
                     .match(ledgers)
                     .hasMatch())
         << ledgers.toStdString();
