@@ -2,9 +2,9 @@
 // portrait page, as the trial balance's.
 #include "trial_balance_dialog/LedgerReport.h"
 
-#include "trial_balance_dialog/LayoutParts.h"
+#include "platform/report/LayoutParts.h"
 
-using namespace trial_balance::layout_parts;
+using namespace layout_parts;
 
 namespace {
 

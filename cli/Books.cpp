@@ -1,0 +1,33 @@
+// The books a command reads, opened from its --db option.
+#include "cli/Books.h"
+
+#include "platform/db/DB.h"
+#include "platform/db/Engine.h"
+#include "server/Connection.h"
+#include "trial_balance/TrialBalanceStatements.h"
+
+namespace cli {
+
+std::unique_ptr<TDatabase> openBooks(const QString& target, const BooksOptions& options) {
+    auto db = std::make_unique<TDatabase>();
+    db->DatabaseName = QStringLiteral("Data_Base");
+    db->Params.Add(QStringLiteral("SERVER NAME=") + target);
+    if (!options.usuario.isEmpty()) db->Params.Add(QStringLiteral("USER NAME=") + options.usuario);
+    db->Open();
+    if (options.readOnce)
+        if (server::Connection* file = db->Connection()->sqlite()) file->readOnce();
+    return db;
+}
+
+int onBooks(const QString& command, QTextStream& err, const std::function<int()>& body) {
+    try {
+        return body();
+    } catch (const trial_balance::ETrialBalanceInput& e) {
+        err << e.Message() << "\n";
+    } catch (const Exception& e) {
+        err << "balancete " << command << ": " << e.Message() << "\n";
+    }
+    return 1;
+}
+
+}  // namespace cli
