@@ -59,18 +59,19 @@ QJsonValue letterOrNull(std::int64_t cents) {
 QJsonObject json(const trial_balance::LedgerResult& r) {
     QJsonArray itens;
     for (const trial_balance::LedgerItem& it : r.itens)
-        itens.append(QJsonObject{{"data", it.data.toString(Qt::ISODate)},
-                                 {"lancamento", static_cast<double>(it.lancamento)},
-                                 {"item", static_cast<double>(it.item)},
-                                 {"filial", it.filial},
-                                 {"classificacao", it.classificacao},
-                                 {"conta", it.conta.isEmpty() ? QJsonValue() : QJsonValue(it.conta)},
-                                 {"descricao", it.descricao},
-                                 {"historico", it.historico},
-                                 {"debito", money(it.debito)},
-                                 {"credito", money(it.credito)},
-                                 {"saldo", money(it.saldo)},
-                                 {"sigla_saldo", letterOrNull(it.saldo)}});
+        itens.append(
+            QJsonObject{{"data", it.data.toString(Qt::ISODate)},
+                        {"lancamento", static_cast<double>(it.lancamento)},
+                        {"item", static_cast<double>(it.item)},
+                        {"filial", it.filial},
+                        {"classificacao", it.classificacao},
+                        {"conta", it.conta.isEmpty() ? QJsonValue() : QJsonValue(it.conta)},
+                        {"descricao", it.descricao},
+                        {"historico", it.historico},
+                        {"debito", money(it.debito)},
+                        {"credito", money(it.credito)},
+                        {"saldo", money(it.saldo)},
+                        {"sigla_saldo", letterOrNull(it.saldo)}});
     const trial_balance::LedgerCheck& c = r.conferencia;
     return QJsonObject{
         {"titulo", r.titulo()},
@@ -114,18 +115,32 @@ void table(QTextStream& out, const trial_balance::LedgerResult& r) {
     rows.push_back({QStringLiteral("Data"), QStringLiteral("Lançamento"), QStringLiteral("Filial"),
                     QStringLiteral("Conta"), QStringLiteral("Histórico"), QStringLiteral("Débito"),
                     QStringLiteral("Crédito"), QStringLiteral("Saldo"), QString()});
-    rows.push_back({{}, {}, {}, {}, QStringLiteral("Saldo anterior"), {}, {},
-                    amount(r.saldoAnterior), trial_balance::LedgerLetter(r.saldoAnterior)});
+    rows.push_back({{},
+                    {},
+                    {},
+                    {},
+                    QStringLiteral("Saldo anterior"),
+                    {},
+                    {},
+                    amount(r.saldoAnterior),
+                    trial_balance::LedgerLetter(r.saldoAnterior)});
     for (const trial_balance::LedgerItem& it : r.itens)
         rows.push_back({it.data.toString(QStringLiteral("dd/MM/yyyy")),
                         QString::number(it.lancamento), QString::number(it.filial),
                         it.classificacao, it.historico, it.debito ? amount(it.debito) : QString(),
                         it.credito ? amount(it.credito) : QString(), amount(it.saldo),
                         trial_balance::LedgerLetter(it.saldo)});
-    rows.push_back({{}, {}, {}, {}, QStringLiteral("Totais"), amount(r.debitos),
-                    amount(r.creditos), {}, {}});
-    rows.push_back({{}, {}, {}, {}, QStringLiteral("Saldo atual"), {}, {},
-                    amount(r.saldoAtual()), trial_balance::LedgerLetter(r.saldoAtual())});
+    rows.push_back(
+        {{}, {}, {}, {}, QStringLiteral("Totais"), amount(r.debitos), amount(r.creditos), {}, {}});
+    rows.push_back({{},
+                    {},
+                    {},
+                    {},
+                    QStringLiteral("Saldo atual"),
+                    {},
+                    {},
+                    amount(r.saldoAtual()),
+                    trial_balance::LedgerLetter(r.saldoAtual())});
     int w[8] = {};
     for (const Row& x : rows) {
         const QString* cells[8] = {&x.data,      &x.lancamento, &x.filial,  &x.conta,
@@ -133,14 +148,13 @@ void table(QTextStream& out, const trial_balance::LedgerResult& r) {
         for (int i = 0; i < 8; ++i) w[i] = std::max(w[i], static_cast<int>(cells[i]->size()));
     }
     for (const Row& x : rows) {
-        QString text = x.data.leftJustified(w[0]) + QStringLiteral("  ") +
-                             x.lancamento.rightJustified(w[1]) + QStringLiteral("  ") +
-                             x.filial.rightJustified(w[2]) + QStringLiteral("  ") +
-                             x.conta.leftJustified(w[3]) + QStringLiteral("  ") +
-                             x.historico.leftJustified(w[4]) + QStringLiteral("  ") +
-                             x.debito.rightJustified(w[5]) + QStringLiteral("  ") +
-                             x.credito.rightJustified(w[6]) + QStringLiteral("  ") +
-                             x.saldo.rightJustified(w[7]) + QLatin1Char(' ') + x.letra;
+        QString text =
+            x.data.leftJustified(w[0]) + QStringLiteral("  ") + x.lancamento.rightJustified(w[1]) +
+            QStringLiteral("  ") + x.filial.rightJustified(w[2]) + QStringLiteral("  ") +
+            x.conta.leftJustified(w[3]) + QStringLiteral("  ") + x.historico.leftJustified(w[4]) +
+            QStringLiteral("  ") + x.debito.rightJustified(w[5]) + QStringLiteral("  ") +
+            x.credito.rightJustified(w[6]) + QStringLiteral("  ") + x.saldo.rightJustified(w[7]) +
+            QLatin1Char(' ') + x.letra;
         while (text.endsWith(QLatin1Char(' '))) text.chop(1);
         out << text << "\n";
     }

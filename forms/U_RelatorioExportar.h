@@ -32,7 +32,7 @@ class TF_RelatorioExportar : public TF_Consult_Form5 {
     QFileDialog* SaveDialog1;  // default extension "xlsx", no filter
 
     // Set by the caller before the dialog is shown; borrowed, never owned.
-    TDataSet* Q_Registro = nullptr;     // exported by "Excel"
+    TDataSet* Q_Registro = nullptr;    // exported by "Excel"
     TppReport* ppRelatorio = nullptr;  // exported by "PDF"
     int NumeroTotalColunas = 0;        // kept, used by neither format
 

@@ -179,8 +179,8 @@ void createSchema(PgConnection& c) { c.exec(schemaScript()); }
 
 void addLedgerIndex(PGconn* conn) {
     auto ok = [](PGresult* r) {
-        const bool good = r && (PQresultStatus(r) == PGRES_COMMAND_OK ||
-                                PQresultStatus(r) == PGRES_TUPLES_OK);
+        const bool good =
+            r && (PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK);
         return good;
     };
     {

@@ -3,8 +3,8 @@
 #include "trial_balance/Ledger.h"
 
 #include "routines/U_VELOR.h"
-#include "trial_balance/YearStatement.h"
 #include "trial_balance/BooksCheck.h"
+#include "trial_balance/YearStatement.h"
 
 namespace trial_balance {
 
@@ -245,9 +245,8 @@ bool isRange(const LedgerRequest& r) {
 // Binds the parameters the ledger's statements share.
 void bindPeriod(TQuery& q, const LedgerRequest& request, int matriz) {
     const TDateTime inicio = PrimeiroDiaDoMes(request.pedido.mes, request.pedido.ano);
-    const TDateTime fim = isRange(request)
-                              ? PrimeiroDiaDoMes(request.mesFinal, request.anoFinal)
-                              : inicio;
+    const TDateTime fim =
+        isRange(request) ? PrimeiroDiaDoMes(request.mesFinal, request.anoFinal) : inicio;
     if (q.Params.FindParam(QStringLiteral("P_DATA_INICIAL")))
         q.ParamByName(QStringLiteral("P_DATA_INICIAL")).SetAsDateTime(inicio);
     if (q.Params.FindParam(QStringLiteral("P_DATA_FINAL")))
@@ -274,18 +273,18 @@ LedgerResult RunLedger(const LedgerRequest& request) {
     result.semEncerramento = request.pedido.desconsiderarEncerramento;
     PrimeiroDiaDoMes(result.mes, result.ano);  // a bad month or year ends here
     if (isRange(request)) PrimeiroDiaDoMes(result.mesFinal, result.anoFinal);
-    result.periodo = isRange(request)
-                         ? (result.ano == result.anoFinal
-                                ? QStringLiteral("%1 a %2 de %3")
-                                      .arg(monthName(result.mes, result.ano),
-                                           monthName(result.mesFinal, result.anoFinal))
-                                      .arg(result.ano)
-                                : QStringLiteral("%1 de %2 a %3 de %4")
-                                      .arg(monthName(result.mes, result.ano))
-                                      .arg(result.ano)
-                                      .arg(monthName(result.mesFinal, result.anoFinal))
-                                      .arg(result.anoFinal))
-                         : QStringLiteral("%1 de %2").arg(monthName(result.mes, result.ano)).arg(result.ano);
+    result.periodo =
+        isRange(request)
+            ? (result.ano == result.anoFinal ? QStringLiteral("%1 a %2 de %3")
+                                                   .arg(monthName(result.mes, result.ano),
+                                                        monthName(result.mesFinal, result.anoFinal))
+                                                   .arg(result.ano)
+                                             : QStringLiteral("%1 de %2 a %3 de %4")
+                                                   .arg(monthName(result.mes, result.ano))
+                                                   .arg(result.ano)
+                                                   .arg(monthName(result.mesFinal, result.anoFinal))
+                                                   .arg(result.anoFinal))
+            : QStringLiteral("%1 de %2").arg(monthName(result.mes, result.ano)).arg(result.ano);
 
     // The range's check runs first: it refuses a range that leaves its fiscal year before
     // anything is read. It needs the account to exist, which the branch part below checks
@@ -388,8 +387,8 @@ LedgerEntry RunLedgerEntry(std::int64_t lancamento) {
     q.ParamByName(QStringLiteral("P_LANCAMENTO")).SetAsFloat(static_cast<double>(lancamento));
     q.Open();
     if (q.IsEmpty())
-        throw ETrialBalanceInput(
-            QStringLiteral("Lançamento %1 não encontrado.").arg(static_cast<long long>(lancamento)));
+        throw ETrialBalanceInput(QStringLiteral("Lançamento %1 não encontrado.")
+                                     .arg(static_cast<long long>(lancamento)));
     e.data = dateOf(q.FieldByName(QStringLiteral("DATA")));
     e.historico = q.FieldByName(QStringLiteral("HISTORICO")).AsString();
     e.origem = q.FieldByName(QStringLiteral("ORIGEM")).AsString();

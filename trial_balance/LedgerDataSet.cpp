@@ -35,8 +35,9 @@ std::vector<std::vector<QVariant>> linesOf(const std::vector<LedgerResult>& ledg
             money(r.saldoAnterior), letter(r.saldoAnterior));
         for (const LedgerItem& it : r.itens)
             add("I", QVariant(QDateTime(it.data, QTime(0, 0))),
-                QVariant(static_cast<double>(it.lancamento)), QVariant(static_cast<double>(it.filial)),
-                it.classificacao, it.conta.isEmpty() ? none : QVariant(it.conta), it.historico,
+                QVariant(static_cast<double>(it.lancamento)),
+                QVariant(static_cast<double>(it.filial)), it.classificacao,
+                it.conta.isEmpty() ? none : QVariant(it.conta), it.historico,
                 it.debito ? money(it.debito) : none, it.credito ? money(it.credito) : none,
                 money(it.saldo), letter(it.saldo));
         add("T", none, none, none, none, none, QStringLiteral("Totais"), money(r.debitos),
@@ -95,18 +96,17 @@ void LedgerEntryDataSet::SetEntry(LedgerEntry entry) {
     std::vector<std::vector<QVariant>> rows;
     const QVariant none;
     for (const LedgerEntryItem& it : entry.itens)
-        rows.push_back({QVariant(static_cast<double>(it.item)),
-                        QVariant(static_cast<double>(it.filial)), it.classificacao,
-                        it.conta.isEmpty() ? none : QVariant(it.conta), it.descricao,
-                        it.debito ? money(it.debito) : none, it.credito ? money(it.credito) : none});
+        rows.push_back(
+            {QVariant(static_cast<double>(it.item)), QVariant(static_cast<double>(it.filial)),
+             it.classificacao, it.conta.isEmpty() ? none : QVariant(it.conta), it.descricao,
+             it.debito ? money(it.debito) : none, it.credito ? money(it.credito) : none});
     rows.push_back({none, none, none, none, QStringLiteral("Totais"), money(entry.debitos),
                     money(entry.creditos)});
     m_entry = std::move(entry);
     SetRows({QStringLiteral("ITEM"), QStringLiteral("FILIAL"), QStringLiteral("CLASSIFICACAO"),
              QStringLiteral("CONTA"), QStringLiteral("DESCRICAO"), QStringLiteral("DEBITO"),
              QStringLiteral("CREDITO")},
-            {T::ftFloat, T::ftFloat, T::ftString, T::ftString, T::ftString, T::ftFloat,
-             T::ftFloat},
+            {T::ftFloat, T::ftFloat, T::ftString, T::ftString, T::ftString, T::ftFloat, T::ftFloat},
             std::move(rows));
 }
 

@@ -46,8 +46,7 @@ std::vector<trial_balance::LedgerResult> RunEveryLedger(
     return out;
 }
 
-int WriteTrialBalanceWithLedgers(TppReport& trialBalance, TppReport& ledgers,
-                                 const QString& file) {
+int WriteTrialBalanceWithLedgers(TppReport& trialBalance, TppReport& ledgers, const QString& file) {
     const ReportDocument& first = trialBalance.Document();
     const ReportDocument& second = ledgers.Generate();
     QPdfWriter pdf(file);
@@ -63,8 +62,9 @@ int WriteTrialBalanceWithLedgers(TppReport& trialBalance, TppReport& ledgers,
     if (!painter.begin(&pdf))
         throw Exception(QStringLiteral("Não foi possível gravar o arquivo ") + file);
     int pages = 0;
-    for (const auto& [report, doc] : {std::pair<TppReport*, const ReportDocument*>{&trialBalance, &first},
-                                      {&ledgers, &second}}) {
+    for (const auto& [report, doc] :
+         {std::pair<TppReport*, const ReportDocument*>{&trialBalance, &first},
+          {&ledgers, &second}}) {
         for (int page = 1; page <= doc->PageCount(); ++page) {
             if (pages > 0) {
                 pdf.setPageLayout(pageOf(*doc));
@@ -84,9 +84,9 @@ void AddLedgerSheet(TSpreadsheetWriter& xls, TDataSet& rows,
     const QString name = QStringLiteral("Razão");
     const int sheet = xls.SheetCount();
     xls.Insert(sheet, name);
-    const char* const titles[] = {"DATA",      "LANCAMENTO", "FILIAL", "CLASSIFICACAO",
-                                  "CONTA",     "HISTORICO",  "DEBITO", "CREDITO",
-                                  "SALDO",     "SIGLA_SALDO"};
+    const char* const titles[] = {"DATA",  "LANCAMENTO", "FILIAL", "CLASSIFICACAO",
+                                  "CONTA", "HISTORICO",  "DEBITO", "CREDITO",
+                                  "SALDO", "SIGLA_SALDO"};
     for (int c = 0; c < 10; ++c) xls.SetText(sheet, c, 0, QString::fromLatin1(titles[c]));
     for (int c : {6, 7, 8}) xls.SetColumnFormat(sheet, c, QStringLiteral("#,##0.00"));
     xls.SetColumnWidth(sheet, 0, 11);

@@ -65,8 +65,8 @@ LedgerReport::LedgerReport(trial_balance::LedgerDataSet* lines)
           6, taRightJustify, true);
     m_periodo = label(h, QStringLiteral("ppRazaoPeriodo"), QString(), 12.5, 21.16, 120, 6,
                       taLeftJustify, true);
-    m_conta = label(h, QStringLiteral("ppRazaoConta"), QString(), 0.5, 23.8, 190, 7,
-                    taLeftJustify, false, true);
+    m_conta = label(h, QStringLiteral("ppRazaoConta"), QString(), 0.5, 23.8, 190, 7, taLeftJustify,
+                    false, true);
     line(h, QStringLiteral("ppRazaoLinha2"), 0, 26.9, kFullWidth);
     for (const Column& c : kColumns)
         label(h, QStringLiteral("ppRazaoTitulo") + QString::fromLatin1(c.field),
@@ -98,8 +98,8 @@ LedgerReport::LedgerReport(trial_balance::LedgerDataSet* lines)
     line(f, QStringLiteral("ppRazaoLinha4"), 0, 0.79, kFullWidth);
     label(f, QStringLiteral("ppRazaoEmissaoRotulo"), QStringLiteral("Emissão:"), 115.62, 1.32,
           11.64, 8);
-    auto* quando = place<TppSystemVariable>(f, QStringLiteral("ppRazaoEmissao"), 128.06, 1.32,
-                                            26.0, 3.39);
+    auto* quando =
+        place<TppSystemVariable>(f, QStringLiteral("ppRazaoEmissao"), 128.06, 1.32, 26.0, 3.39);
     quando->VarType = vtPrintDateTime;
     quando->DisplayFormat = QStringLiteral("dd/mm/yyyy hh:nn");
     font(quando, 8);
@@ -134,10 +134,10 @@ void LedgerReport::detailBeforePrint() {
     const QString tipo = Pipeline.GetFieldValue(QStringLiteral("TIPO")).toString();
     const bool heading = tipo == QLatin1String("C");
     const bool summary = tipo != QLatin1String("I") && !heading;
-    const bool disagrees = tipo == QLatin1String("V") &&
-                           Pipeline.GetFieldValue(QStringLiteral("HISTORICO"))
-                               .toString()
-                               .startsWith(QStringLiteral("Divergência"));
+    const bool disagrees =
+        tipo == QLatin1String("V") && Pipeline.GetFieldValue(QStringLiteral("HISTORICO"))
+                                          .toString()
+                                          .startsWith(QStringLiteral("Divergência"));
     TppBand* d = m_report->DetailBand();
     d->Height = heading ? 7.0 : (tipo == QLatin1String("V") ? kLine + 1.5 : kLine);
     for (TppDBText* t : m_fields) {

@@ -82,10 +82,10 @@ LedgerWindow::~LedgerWindow() {
 void LedgerWindow::SetLedger(trial_balance::LedgerResult result) {
     L_Conta->setText(result.titulo());
     L_Empresa->setText(result.empresa + QStringLiteral("    Filial: ") + result.cabecalho.filial);
-    L_Periodo->setText(
-        QStringLiteral("Período: ") + result.periodo +
-        (result.semEncerramento ? QStringLiteral(" (sem o movimento de encerramento do exercício)")
-                                : QString()));
+    L_Periodo->setText(QStringLiteral("Período: ") + result.periodo +
+                       (result.semEncerramento
+                            ? QStringLiteral(" (sem o movimento de encerramento do exercício)")
+                            : QString()));
     L_Conferencia->setText(result.conferencia.texto());
     QPalette p = L_Conferencia->palette();
     p.setColor(QPalette::WindowText, result.conferencia.confere() ? QColor(0, 100, 0) : Qt::red);
@@ -136,8 +136,7 @@ void LedgerWindow::FormKeyPress(QChar& key) {
     TF_Single_Form5::FormKeyPress(key);
 }
 
-LedgerEntryWindow::LedgerEntryWindow(QWidget* owner)
-    : TF_Single_Form5(owner), DS_Itens(&Itens) {
+LedgerEntryWindow::LedgerEntryWindow(QWidget* owner) : TF_Single_Form5(owner), DS_Itens(&Itens) {
     setObjectName(QStringLiteral("F_Lancamento"));
     SetCaption(QStringLiteral("Lançamento"));
     SetClientSize(760, 320);
@@ -166,12 +165,12 @@ LedgerEntryWindow::~LedgerEntryWindow() {
 }
 
 void LedgerEntryWindow::SetEntry(trial_balance::LedgerEntry entry) {
-    L_Lancamento->setText(
-        QStringLiteral("Lançamento %1 de %2%3")
-            .arg(static_cast<long long>(entry.lancamento))
-            .arg(entry.data.toString(QStringLiteral("dd/MM/yyyy")))
-            .arg(entry.origem.isEmpty() ? QStringLiteral(" - sem origem")
-                                        : QStringLiteral(" - origem ") + entry.origem));
+    L_Lancamento->setText(QStringLiteral("Lançamento %1 de %2%3")
+                              .arg(static_cast<long long>(entry.lancamento))
+                              .arg(entry.data.toString(QStringLiteral("dd/MM/yyyy")))
+                              .arg(entry.origem.isEmpty()
+                                       ? QStringLiteral(" - sem origem")
+                                       : QStringLiteral(" - origem ") + entry.origem));
     L_Historico->setText(QStringLiteral("Histórico: ") + entry.historico);
     SetCaption(QStringLiteral("Lançamento %1").arg(static_cast<long long>(entry.lancamento)));
     Itens.SetEntry(std::move(entry));

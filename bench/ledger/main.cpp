@@ -56,10 +56,10 @@ void timeOn(const std::string& name, const std::string& target,
             if (pass > 0) (check ? checked : alone).ms.push_back(ms);
         }
     }
-    std::printf("%-10s %6zu items  ledger: best %7.2f ms, median %7.2f ms   with its check: "
-                "best %7.2f ms, median %7.2f ms\n",
-                name.c_str(), items, alone.best(), alone.median(), checked.best(),
-                checked.median());
+    std::printf(
+        "%-10s %6zu items  ledger: best %7.2f ms, median %7.2f ms   with its check: "
+        "best %7.2f ms, median %7.2f ms\n",
+        name.c_str(), items, alone.best(), alone.median(), checked.best(), checked.median());
 }
 
 }  // namespace

@@ -140,8 +140,8 @@ void TppViewer::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TppViewer::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        m_selectedPage != 0 && m_selectedPage == m_page && m_report && m_report->OpenLine) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_selectedPage != 0 &&
+        m_selectedPage == m_page && m_report && m_report->OpenLine) {
         m_report->OpenLine(m_page, m_selectedAt);
         return;
     }

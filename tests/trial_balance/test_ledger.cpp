@@ -217,7 +217,13 @@ TEST_P(LedgerErrors, UnknownAccountAnotherCompanysAccountAndARangeAcrossYears) {
         {"7.7", 3, 2024, 0, 0, {"0"}, "Conta 7.7 não cadastrada no plano de contas."},
         {"9.9", 3, 2024, 0, 0, {"0"}, "A conta 9.9 não pertence ao plano de contas da empresa 1."},
         {"1.1.01.001.0001", 12, 2024, 1, 2025, {"0"}, "exercício"},
-        {"1.1.01.001.0001", 3, 2024, 0, 0, {"8"}, "Filial (8) não cadastrada para empresa informada!"},
+        {"1.1.01.001.0001",
+         3,
+         2024,
+         0,
+         0,
+         {"8"},
+         "Filial (8) não cadastrada para empresa informada!"},
     };
     for (const Bad& b : bad) {
         LedgerRequest r;
@@ -261,9 +267,10 @@ INSTANTIATE_TEST_SUITE_P(Engines, LedgerErrors,
 class LedgerDisagrees : public tbtest::LedgerOnEngine {
   protected:
     void customize(server::Connection& c) override {
-        c.exec("UPDATE VELOR_FIS_SALDO_CONTA SET TOTAL_DEBITO = TOTAL_DEBITO + 1 "
-               "WHERE CODIGO_CONTA_CONTABIL = " +
-               std::to_string(ledger.caixa) + " AND DATA = '2024-03-05 00:00:00'");
+        c.exec(
+            "UPDATE VELOR_FIS_SALDO_CONTA SET TOTAL_DEBITO = TOTAL_DEBITO + 1 "
+            "WHERE CODIGO_CONTA_CONTABIL = " +
+            std::to_string(ledger.caixa) + " AND DATA = '2024-03-05 00:00:00'");
     }
 };
 
@@ -318,8 +325,9 @@ TEST_F(LedgerIndex, KeptByPostingAndByCorrections) {
     EXPECT_TRUE(r.conferencia.confere()) << r.conferencia.texto().toStdString();
 
     // The entry moved to April leaves March; its item moved to the Banco leaves the Caixa.
-    conn->exec("UPDATE VELOR_FIS_LANCAMENTO_CONTABIL SET DATA = '2024-04-02 00:00:00' WHERE "
-               "ID_LANCAMENTO_CONTABIL = 6");
+    conn->exec(
+        "UPDATE VELOR_FIS_LANCAMENTO_CONTABIL SET DATA = '2024-04-02 00:00:00' WHERE "
+        "ID_LANCAMENTO_CONTABIL = 6");
     conn->exec("UPDATE VELOR_FIS_ITEM_LANCAMENTO_CONTABIL SET CODIGO_CONTA_CONTABIL = " +
                std::to_string(ledger.banco) + " WHERE ID_LANCAMENTO_CONTABIL = 7 AND TIPO = 'D'");
     r = caixaMarch();
@@ -380,7 +388,8 @@ TEST_F(LedgerIndexOnServer, AddedWhenOpenedAndKeptByTheServersPosting) {
             "SET client_min_messages = warning; INSERT INTO velor.usuario(usuario, nome) "
             "SELECT upper(session_user), 'dono' ON CONFLICT DO NOTHING; INSERT INTO "
             "velor.usuario_empresa(usuario, codigo_empresa) SELECT upper(session_user), 1 ON "
-            "CONFLICT DO NOTHING; DROP TABLE velor_fis.razao_conta; DROP FUNCTION velor_fis.razao_conta_itens() "
+            "CONFLICT DO NOTHING; DROP TABLE velor_fis.razao_conta; DROP FUNCTION "
+            "velor_fis.razao_conta_itens() "
             "CASCADE; DROP FUNCTION velor_fis.razao_conta_data() CASCADE;");
     }
     engine = db::PgConnection::open(QString::fromStdString(pgCopy->db->url()));

@@ -20,9 +20,7 @@ class RazaoCommand : public tbtest::LedgerOnEngine {
         b.addUser("VELOR");
         for (int co = 1; co <= 6; ++co) b.grant("VELOR", co);
     }
-    QString target() const {
-        return QString::fromStdString(pgCopy ? pgCopy->url() : path());
-    }
+    QString target() const { return QString::fromStdString(pgCopy ? pgCopy->url() : path()); }
     testcli::Run razao(QStringList extra) {
         QStringList a{"razao", "--db", target(), "--empresa", "1", "--filiais", "0,1,2"};
         return testcli::balancete(a + extra);
@@ -34,14 +32,15 @@ const QStringList kMarch{"--conta", "1.1.01.001.0001", "--mes", "3", "--ano", "2
 TEST_P(RazaoCommand, CsvOfTheMonth) {
     const testcli::Run r = razao(kMarch + QStringList{"--csv"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.lines, (QStringList{
-                           "DATA,LANCAMENTO,FILIAL,CLASSIFICACAO,CONTA,HISTORICO,DEBITO,CREDITO,"
-                           "SALDO,SIGLA_SALDO",
-                           "01/03/2024,6,0,1.1.01.001.0001,101,teste,\"0,10\",\"0,00\",\"800,10\",D",
-                           "05/03/2024,7,0,1.1.01.001.0001,101,teste,\"0,20\",\"0,00\",\"800,30\",D",
-                           "10/03/2024,8,0,1.1.01.001.0001,101,teste,\"0,00\",\"0,30\",\"800,00\",D",
-                           "31/03/2024,11,0,1.1.01.001.0001,101,teste,\"0,00\",\"700,00\",\"100,00\",D",
-                       }));
+    EXPECT_EQ(r.lines,
+              (QStringList{
+                  "DATA,LANCAMENTO,FILIAL,CLASSIFICACAO,CONTA,HISTORICO,DEBITO,CREDITO,"
+                  "SALDO,SIGLA_SALDO",
+                  "01/03/2024,6,0,1.1.01.001.0001,101,teste,\"0,10\",\"0,00\",\"800,10\",D",
+                  "05/03/2024,7,0,1.1.01.001.0001,101,teste,\"0,20\",\"0,00\",\"800,30\",D",
+                  "10/03/2024,8,0,1.1.01.001.0001,101,teste,\"0,00\",\"0,30\",\"800,00\",D",
+                  "31/03/2024,11,0,1.1.01.001.0001,101,teste,\"0,00\",\"700,00\",\"100,00\",D",
+              }));
     const testcli::Run without = razao(kMarch + QStringList{"--csv", "--sem-encerramento"});
     ASSERT_EQ(without.exitCode, 0) << without.err.toStdString();
     EXPECT_EQ(without.lines.size(), 4);
@@ -65,7 +64,8 @@ TEST_P(RazaoCommand, JsonAndTable) {
 
     const testcli::Run t = razao(kMarch);
     ASSERT_EQ(t.exitCode, 0) << t.err.toStdString();
-    EXPECT_TRUE(t.lines.contains(QStringLiteral("Razão da conta 1.1.01.001.0001 (101) - Caixa Geral")));
+    EXPECT_TRUE(
+        t.lines.contains(QStringLiteral("Razão da conta 1.1.01.001.0001 (101) - Caixa Geral")));
     EXPECT_TRUE(t.lines.contains(QStringLiteral("Filial: <Todas>")));
     auto lineWith = [&](const QString& start) {
         for (const QString& l : t.lines)
@@ -99,9 +99,9 @@ TEST_P(RazaoCommand, BadRequests) {
         EXPECT_EQ(r.exitCode, b.exit) << b.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(b.message))) << r.err.toStdString();
     }
-    const testcli::Run other = testcli::balancete(
-        {"razao", "--db", target(), "--empresa", "7", "--filiais", "0", "--conta", "1", "--mes",
-         "3", "--ano", "2024"});
+    const testcli::Run other =
+        testcli::balancete({"razao", "--db", target(), "--empresa", "7", "--filiais", "0",
+                            "--conta", "1", "--mes", "3", "--ano", "2024"});
     EXPECT_EQ(other.exitCode, 1);
     EXPECT_TRUE(other.err.contains("Empresa 7")) << other.err.toStdString();
 }

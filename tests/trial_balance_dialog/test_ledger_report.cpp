@@ -21,8 +21,9 @@ class LedgerReport : public DialogTest {
         for (int co = 1; co <= 6; ++co) b.grant("VELOR", co);
     }
     int run(QStringList args, QString* out = nullptr) {
-        args = QStringList{"report", "--db", path("db.sqlite"), "--empresa", "1", "--filiais",
-                           "0,1,2", "--mes", "3", "--ano", "2024", "--razao"} +
+        args = QStringList{"report",    "--db",   path("db.sqlite"), "--empresa", "1",
+                           "--filiais", "0,1,2",  "--mes",           "3",         "--ano",
+                           "2024",      "--razao"} +
                args;
         QProcess p;
         p.start(QStringLiteral(BALANCETE_CLI), args);
@@ -51,16 +52,16 @@ TEST_F(LedgerReport, PdfPagesAfterTheTrialBalance) {
     EXPECT_FALSE(pages[0].contains(QStringLiteral("Saldo anterior")));
     const QString ledgers = pages.mid(1).join(QLatin1Char('\f'));
     EXPECT_EQ(ledgers.count(QStringLiteral("Saldo atual")), 8);
-    for (const char* account :
-         {"1.1.01.001.0001", "1.1.01.001.0002", "1.1.01.001.0003", "1.1.02.001", "1.1.02.002",
-          "2.1.01", "3.1.1", "3.1.10"})
+    for (const char* account : {"1.1.01.001.0001", "1.1.01.001.0002", "1.1.01.001.0003",
+                                "1.1.02.001", "1.1.02.002", "2.1.01", "3.1.1", "3.1.10"})
         EXPECT_TRUE(ledgers.contains(QString::fromLatin1(account))) << account;
     EXPECT_FALSE(ledgers.contains(QStringLiteral("Divergência")));
     // The Caixa's block: its closing entry of the 31st and its balance of 100,00 D.
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("31/03/2024 +11 +0 +1\\.1\\.01\\.001\\.0001 +teste "
-                                                  "+700,00 +100,00 +D"))
-                    .match(ledgers)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("31/03/2024 +11 +0 +1\\.1\\.01\\.001\\.0001 +teste "
+                                          "+700,00 +100,00 +D"))
+            .match(ledgers)
+            .hasMatch())
         << ledgers.toStdString();
     // Numbered on from the trial balance's page.
     EXPECT_TRUE(QRegularExpression(QStringLiteral("Página: +2")).match(pages[1]).hasMatch());
@@ -71,7 +72,8 @@ TEST_F(LedgerReport, WorkbookSheetWithHyperlinksFromTheTrialBalance) {
     const QString book = unzip(path("razao.xlsx"), QStringLiteral("xl/workbook.xml"));
     EXPECT_TRUE(book.contains(QStringLiteral("name=\"Razão\""))) << book.toStdString();
     const QString relatorio = unzip(path("razao.xlsx"), QStringLiteral("xl/worksheets/sheet1.xml"));
-    static const QRegularExpression link(QStringLiteral("<hyperlink ref=\"A(\\d+)\" location=\"'Razão'!D(\\d+)\""));
+    static const QRegularExpression link(
+        QStringLiteral("<hyperlink ref=\"A(\\d+)\" location=\"'Razão'!D(\\d+)\""));
     QStringList targets;
     for (auto it = link.globalMatch(relatorio); it.hasNext();) targets << it.next().captured(2);
     EXPECT_EQ(targets.size(), 8) << relatorio.toStdString();

@@ -105,7 +105,8 @@ TEST_F(LedgerWindowTest, DoubleClickOrEnterOpensTheLedgerAndEnterOnALineItsEntry
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 
     ASSERT_EQ(ledgers.size(), 2u);
-    EXPECT_EQ(ledgers[0].conta, QStringLiteral("Razão da conta 1.1.01.001.0001 (101) - Caixa Geral"));
+    EXPECT_EQ(ledgers[0].conta,
+              QStringLiteral("Razão da conta 1.1.01.001.0001 (101) - Caixa Geral"));
     EXPECT_EQ(ledgers[0].periodo, QStringLiteral("Período: Março de 2024"));
     EXPECT_TRUE(ledgers[0].filial.endsWith(QStringLiteral("Filial: 0 / 1")))
         << ledgers[0].filial.toStdString();
