@@ -11,6 +11,7 @@
 
 #include "cli/Command.h"
 #include "cli/Comparative.h"
+#include "cli/Render.h"
 #include "cli/RequestOptions.h"
 #include "platform/db/DB.h"
 #include "platform/db/Engine.h"
@@ -41,20 +42,7 @@ cli::OptionSpecs options() {
     };
 }
 
-QString csvField(const QString& v) {
-    if (!v.contains(QLatin1Char(',')) && !v.contains(QLatin1Char('"')) &&
-        !v.contains(QLatin1Char('\n')))
-        return v;
-    QString q = v;
-    q.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
 QString amount(std::int64_t cents) { return trial_balance::FormatTrialBalanceCents(cents); }
-double money(std::int64_t cents) { return static_cast<double>(cents) / 100.0; }
-QJsonValue letterOrNull(std::int64_t cents) {
-    return cents == 0 ? QJsonValue() : QJsonValue(trial_balance::LedgerLetter(cents));
-}
 
 QJsonObject json(const trial_balance::LedgerResult& r) {
     QJsonArray itens;
@@ -68,10 +56,10 @@ QJsonObject json(const trial_balance::LedgerResult& r) {
                         {"conta", it.conta.isEmpty() ? QJsonValue() : QJsonValue(it.conta)},
                         {"descricao", it.descricao},
                         {"historico", it.historico},
-                        {"debito", money(it.debito)},
-                        {"credito", money(it.credito)},
-                        {"saldo", money(it.saldo)},
-                        {"sigla_saldo", letterOrNull(it.saldo)}});
+                        {"debito", cli::jsonAmount(it.debito)},
+                        {"credito", cli::jsonAmount(it.credito)},
+                        {"saldo", cli::jsonAmount(it.saldo)},
+                        {"sigla_saldo", cli::jsonLetter(it.saldo)}});
     const trial_balance::LedgerCheck& c = r.conferencia;
     return QJsonObject{
         {"titulo", r.titulo()},
@@ -83,21 +71,21 @@ QJsonObject json(const trial_balance::LedgerResult& r) {
                               {"conta", r.conta.isEmpty() ? QJsonValue() : QJsonValue(r.conta)},
                               {"descricao", r.descricao},
                               {"analitica", r.analitica}}},
-        {"saldo_anterior", money(r.saldoAnterior)},
-        {"sigla_saldo_anterior", letterOrNull(r.saldoAnterior)},
+        {"saldo_anterior", cli::jsonAmount(r.saldoAnterior)},
+        {"sigla_saldo_anterior", cli::jsonLetter(r.saldoAnterior)},
         {"itens", itens},
-        {"debitos", money(r.debitos)},
-        {"creditos", money(r.creditos)},
-        {"saldo_atual", money(r.saldoAtual())},
-        {"sigla_saldo_atual", letterOrNull(r.saldoAtual())},
+        {"debitos", cli::jsonAmount(r.debitos)},
+        {"creditos", cli::jsonAmount(r.creditos)},
+        {"saldo_atual", cli::jsonAmount(r.saldoAtual())},
+        {"sigla_saldo_atual", cli::jsonLetter(r.saldoAtual())},
         {"conferencia",
          QJsonObject{{"confere", c.confere()},
                      {"texto", c.texto()},
                      {"balancete", QJsonObject{{"listada", c.listada},
-                                               {"saldo_anterior", money(c.saldoAnterior)},
-                                               {"debitos", money(c.debitos)},
-                                               {"creditos", money(c.creditos)},
-                                               {"saldo_atual", money(c.saldoAtual)}}}}},
+                                               {"saldo_anterior", cli::jsonAmount(c.saldoAnterior)},
+                                               {"debitos", cli::jsonAmount(c.debitos)},
+                                               {"creditos", cli::jsonAmount(c.creditos)},
+                                               {"saldo_atual", cli::jsonAmount(c.saldoAtual)}}}}},
     };
 }
 
@@ -175,7 +163,7 @@ void csv(QTextStream& out, const trial_balance::LedgerResult& r) {
                       amount(it.credito),
                       amount(it.saldo),
                       trial_balance::LedgerLetter(it.saldo)};
-        for (QString& v : f) v = csvField(v);
+        for (QString& v : f) v = cli::csvField(v);
         out << f.join(QLatin1Char(',')) << "\n";
     }
 }
