@@ -123,20 +123,24 @@ TSpreadsheetWriter::Cell& TSpreadsheetWriter::cell(int sheet, int col, int row) 
     return cells[static_cast<size_t>(col)];
 }
 
+void TSpreadsheetWriter::SetLink(int sheet, int col, int row, const QString& target) {
+    cell(sheet, col, row).Link = target;
+}
+
 void TSpreadsheetWriter::SetText(int sheet, int col, int row, const QString& text) {
-    cell(sheet, col, row) = Cell{CellKind::Text, text, 0};
+    cell(sheet, col, row) = Cell{CellKind::Text, text, 0, {}};
 }
 
 void TSpreadsheetWriter::SetNumber(int sheet, int col, int row, double value) {
-    cell(sheet, col, row) = Cell{CellKind::Number, {}, value};
+    cell(sheet, col, row) = Cell{CellKind::Number, {}, value, {}};
 }
 
 void TSpreadsheetWriter::SetInteger(int sheet, int col, int row, int value) {
-    cell(sheet, col, row) = Cell{CellKind::Integer, {}, static_cast<double>(value)};
+    cell(sheet, col, row) = Cell{CellKind::Integer, {}, static_cast<double>(value), {}};
 }
 
 void TSpreadsheetWriter::SetDateTime(int sheet, int col, int row, TDateTime value) {
-    cell(sheet, col, row) = Cell{CellKind::DateTime, {}, value};
+    cell(sheet, col, row) = Cell{CellKind::DateTime, {}, value, {}};
 }
 
 const TSpreadsheetWriter::Cell& TSpreadsheetWriter::CellAt(int sheet, int col, int row) const {
@@ -192,7 +196,7 @@ void TSpreadsheetWriter::Save() const {
     // failure or a kill leaves the old file as it was.
     TBesideFile tmp(Filename);
     lxw_workbook* wb = workbook_new(tmp.name().constData());
-    if (!wb) throw EWriteError(Filename, SystemReason(errno ? errno : ENOMEM));
+    if (!wb) throw EWriteError(Filename, QString::fromStdString(SystemReasonText(errno ? errno : ENOMEM)));
     // Abandons the workbook (no file is written) and reports the failure.
     auto fail = [&](const QString& what, lxw_error error) {
         lxw_workbook_free(wb);
@@ -246,7 +250,13 @@ void TSpreadsheetWriter::Save() const {
                         break;
                     case CellKind::Text: {
                         const QByteArray text = cellText(cell.Text).toUtf8();
-                        e = worksheet_write_string(ws, row, col, text.constData(), nullptr);
+                        if (!cell.Link.isEmpty()) {
+                            const QByteArray link = cell.Link.toUtf8();
+                            e = worksheet_write_url_opt(ws, row, col, link.constData(), nullptr,
+                                                        text.constData(), nullptr);
+                        } else {
+                            e = worksheet_write_string(ws, row, col, text.constData(), nullptr);
+                        }
                         break;
                     }
                     case CellKind::Number:
@@ -301,7 +311,7 @@ void TSpreadsheetWriter::Save() const {
     const lxw_error closed = workbook_close(wb);  // frees the workbook whatever the result
     if (closed != LXW_NO_ERROR) {
         const int err = errno;
-        throw EWriteError(Filename, err ? SystemReason(err)
+        throw EWriteError(Filename, err ? QString::fromStdString(SystemReasonText(err))
                                         : QStringLiteral("o gravador de planilhas não concluiu "
                                                          "o arquivo (código %1)")
                                               .arg(static_cast<int>(closed)));
@@ -391,7 +401,7 @@ TPrintExportEngines::TPrintExportEngines() : Openers(DefaultOpeners()) {}
 
 TPrintExportEngines::~TPrintExportEngines() = default;
 
-void TPrintExportEngines::exportar_excel2(TQuery* Q_Registro, const QString& caminho) {
+void TPrintExportEngines::exportar_excel2(TDataSet* Q_Registro, const QString& caminho) {
     if (!Q_Registro) throw Exception(QStringLiteral("Nenhum conjunto de dados para exportar"));
     // A new workbook for every export: the data sheet and the sheets the caller adds,
     // never an empty sheet of the writer's or one left from an earlier export.
@@ -449,7 +459,7 @@ void TPrintExportEngines::exportar_pdf(TppReport* ppRelatorio, const QString& ca
                mtInformation, mbOK);
 }
 
-void TPrintExportEngines::exportar_excel(TQuery* Q_Registro, const QString& caminho,
+void TPrintExportEngines::exportar_excel(TDataSet* Q_Registro, const QString& caminho,
                                          int NumeroTotalColunas) {
     if (!Q_Registro) throw Exception(QStringLiteral("Nenhum conjunto de dados para exportar"));
     if (NumeroTotalColunas < 0 || NumeroTotalColunas > Q_Registro->FieldCount())
