@@ -25,8 +25,28 @@ bool checkCompany(double empresa, QString& error) {
     q.SQL.Assign(trial_balance::EmpresaSql());
     q.Open();
     if (q.Locate(QStringLiteral("CODIGO_EMPRESA"), empresa)) return true;
-    error = QStringLiteral("Empresa %1 não encontrada entre as empresas permitidas.")
-                .arg(static_cast<long long>(empresa));
+    const long long code = static_cast<long long>(empresa);
+    error = QStringLiteral("Empresa %1 não encontrada entre as empresas permitidas.").arg(code);
+    // A company that exists but is a branch of a company the user may choose: say so, and
+    // where its books are.
+    TQuery branch;
+    branch.SQL.Assign(trial_balance::EmpresaComoFilialSql());
+    branch.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(empresa);
+    branch.Open();
+    if (!branch.IsEmpty() && !branch.FieldByName(QStringLiteral("CODIGO_EMPRESA")).IsNull() &&
+        q.Locate(QStringLiteral("CODIGO_EMPRESA"),
+                 branch.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat())) {
+        const long long matriz =
+            static_cast<long long>(branch.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
+        const long long filial =
+            static_cast<long long>(branch.FieldByName(QStringLiteral("CODIGO_FILIAL")).AsFloat());
+        error = QStringLiteral("A empresa %1 (%2) é a filial %3 da empresa %4: seus lançamentos "
+                               "estão nos livros da empresa %4. Use --empresa %4 --filiais %3.")
+                    .arg(code)
+                    .arg(branch.FieldByName(QStringLiteral("RAZAO_SOCIAL")).AsString().trimmed())
+                    .arg(filial)
+                    .arg(matriz);
+    }
     return false;
 }
 

@@ -185,6 +185,14 @@ std::map<QString, std::vector<Own>> ownAmounts(
     return own;
 }
 
+QString dateText(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
+
+QString branchList(const QList<int>& codes) {
+    QStringList out;
+    for (int c : codes) out << QString::number(c);
+    return out.join(QStringLiteral(", "));
+}
+
 }  // namespace
 
 EcdResult BuildEcdBlock(const EcdRequest& request) {
@@ -252,6 +260,26 @@ EcdResult BuildEcdBlock(const EcdRequest& request) {
             }
         periods.push_back({start, listed});
     }
+    // A month without a balance to list: the validator's refusal, said once for the range.
+    std::vector<QDate> empty;
+    for (const auto& [start, listed] : periods)
+        if (listed.empty()) empty.push_back(start);
+    if (!empty.empty()) {
+        QStringList months;
+        for (size_t i = 0; i < empty.size();) {
+            size_t j = i;
+            while (j + 1 < empty.size() && empty[j + 1] == empty[j].addMonths(1)) ++j;
+            const QString first = empty[i].toString(QStringLiteral("MM/yyyy"));
+            months << (j == i ? first
+                              : QStringLiteral("%1 a %2").arg(
+                                    first, empty[j].toString(QStringLiteral("MM/yyyy"))));
+            i = j + 1;
+        }
+        throw EEcdInput(QStringLiteral("Não há saldos nem movimento nas filiais %1 em %2: o "
+                                       "bloco I pede ao menos um saldo (I155) em cada mês. "
+                                       "Nenhum arquivo foi gravado.")
+                            .arg(branchList(out.filiais), months.join(QStringLiteral(", "))));
+    }
     // I355: the analytic result accounts' balances before the closing entries, when the
     // fiscal year closes within the range.
     const QDate closing = fimDoExercicio(matriz, out.inicio);
@@ -269,6 +297,33 @@ EcdResult BuildEcdBlock(const EcdRequest& request) {
                 continue;
             results.push_back({&a, before});
             named.insert(a.classificacao);
+        }
+        // The result accounts end the closing month at zero, or the year is not closed.
+        std::int64_t remaining = 0;
+        bool closed = false;
+        for (const ChartAccount& a : year.plano) {
+            if (!a.analitica) continue;
+            const Own& v = apart.at(a.classificacao)[0];
+            if (v.fechamento() == 0 && v.antesDoEncerramento == 0) continue;
+            if (natures.of(a.classificacao, label(a)) != QLatin1String("04")) continue;
+            remaining += v.fechamento();
+            closed = closed || v.fechamento() != v.antesDoEncerramento;
+        }
+        if (remaining != 0) {
+            const QString day = dateText(closing);
+            QString why =
+                closed ? QStringLiteral("O encerramento de %1 não zera as contas de resultado "
+                                        "(natureza 04): após os lançamentos de encerramento, seus "
+                                        "saldos somam %2.")
+                             .arg(day, formatSigned(remaining))
+                       : QStringLiteral("O exercício não está encerrado em %1: não há lançamentos "
+                                        "de encerramento, e as contas de resultado (natureza 04) "
+                                        "terminam o mês com saldos que somam %2.")
+                             .arg(day, formatSigned(remaining));
+            if (closing.month() > request.de)
+                why += QStringLiteral(" Para gravar os meses anteriores, use --ate %1.")
+                           .arg(closing.month() - 1);
+            throw EEcdInput(why + QStringLiteral(" Nenhum arquivo foi gravado."));
         }
     }
     // I050: the accounts named and their superiors, in classification order. The superior

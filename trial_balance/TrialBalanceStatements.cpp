@@ -39,6 +39,18 @@ QStringList EmpresaSql() {
     });
 }
 
+QStringList EmpresaComoFilialSql() {
+    return lines({
+        "SELECT E.RAZAO_SOCIAL, F.CODIGO_EMPRESA, F.CODIGO_FILIAL",
+        "  FROM VELOR_FIS.EMPRESA E",
+        "  LEFT JOIN VELOR_FIS.FILIAL F",
+        "    ON F.CODIGO_EMPRESA_FILIAL = E.CODIGO_EMPRESA",
+        "   AND F.CODIGO_EMPRESA <> F.CODIGO_EMPRESA_FILIAL",
+        " WHERE E.CODIGO_EMPRESA = :CODIGO_EMPRESA",
+        " ORDER BY F.CODIGO_EMPRESA",
+    });
+}
+
 QStringList FilialSql() {
     return lines({
         "SELECT /*PRG # 8364*/ F.ID_FILIAL + 1 ID_FILIAL,",

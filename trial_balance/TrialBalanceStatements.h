@@ -28,6 +28,9 @@ namespace trial_balance {
 // Companies the user may choose (plain branches of another company left out), ordered
 // by name. Columns CODIGO_EMPRESA, RAZAO_SOCIAL, EMPRESA, CGC, INSCRICAO_ESTADUAL.
 QStringList EmpresaSql();
+// A company by its code (CODIGO_EMPRESA): its RAZAO_SOCIAL and, when it is a branch of another
+// company, that company (CODIGO_EMPRESA) and its branch code (CODIGO_FILIAL), else NULLs.
+QStringList EmpresaComoFilialSql();
 // Default branches of a company (parameter CODIGO_EMPRESA) plus the head office row,
 // ordered by CODIGO_FILIAL.
 QStringList FilialSql();

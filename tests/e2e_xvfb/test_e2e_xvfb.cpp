@@ -149,7 +149,8 @@ TEST(EndToEndOnX, DialogPreviewPrintToFileAndExport) {
         QTest::mouseClick(e->B_Sair, Qt::LeftButton);
     });
     QTest::mouseClick(dialog->B_Exportar, Qt::LeftButton);
-    EXPECT_EQ(message, QStringLiteral("Relatório exportado com sucesso"));
+    EXPECT_EQ(message, QStringLiteral("Relatório exportado com sucesso\nArquivo: %1.pdf")
+                           .arg(QFileInfo(exported).absoluteFilePath()));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 
     // Both files hold the same three A4 pages with the footer.

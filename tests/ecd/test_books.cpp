@@ -165,10 +165,12 @@ class EcdBooks : public ::testing::TestWithParam<pgtest::Engine> {
         post("2024-11-12", 2, {{despesas, N, 'D', 4550}, {fornecedores, N, 'C', 4550}});
         post("2024-11-15", 1, {{caixa, A, 'D', 99900}, {receitas, A, 'C', 99900}});
         post("2024-12-03", 1, {{despesas, H, 'D', 3000}, {caixa, H, 'C', 3000}});
-        post("2024-12-31", 9,
-             {{receitas, H, 'D', 20000}, {despesas, H, 'C', 3000}, {lucros, H, 'C', 17000}});
-        post("2024-12-31", 9,
-             {{receitas, N, 'D', 12000}, {despesas, N, 'C', 4550}, {lucros, N, 'C', 7450}});
+        if (encerrar) {
+            post("2024-12-31", 9,
+                 {{receitas, H, 'D', 20000}, {despesas, H, 'C', 3000}, {lucros, H, 'C', 17000}});
+            post("2024-12-31", 9,
+                 {{receitas, N, 'D', 12000}, {despesas, N, 'C', 4550}, {lucros, N, 'C', 7450}});
+        }
         c.exec("UPDATE VELOR_FIS_CONTA_CONTABIL SET ATIVA = 0 WHERE CODIGO_CONTA_CONTABIL = " +
                std::to_string(inativa));
         c.exec("UPDATE VELOR_FIS_FILIAL SET ATIVO = 0 WHERE ID_FILIAL = " + std::to_string(F));
@@ -188,6 +190,7 @@ class EcdBooks : public ::testing::TestWithParam<pgtest::Engine> {
     std::unique_ptr<pgtest::ServerCopy> pgCopy;
     QString target;
     std::int64_t caixa = 0, inativa = 0, receitas = 0;
+    bool encerrar = true;  // E9 and E10, the closing entries
 };
 
 TEST_P(EcdBooks, WritesTheLegalEntitysBlockWorkedOutByHand) {
@@ -227,7 +230,7 @@ TEST_P(EcdBooks, WritesTheLegalEntitysBlockWorkedOutByHand) {
 
 TEST_P(EcdBooks, BranchesListedAsTheTrialBalanceTakesThem) {
     const QString saida = dir.filePath("bloco-i.txt");
-    // The affiliate's sale is not closed in these books: the checker refuses the block and
+    // The affiliate's sale is not closed in these books: the block is refused, saying so, and
     // no file is left.
     Output r = ecd(books(saida) << "--de"
                                 << "11"
@@ -236,12 +239,10 @@ TEST_P(EcdBooks, BranchesListedAsTheTrialBalanceTakesThem) {
                                 << "--filiais"
                                 << "0,1,3");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(
-        r.err.contains("erro: I350, linha 32, período 12/2024: os saldos finais das "
-                       "contas de resultado (natureza 04) somam 999,00 C; após o "
-                       "encerramento devem somar zero.\n"))
-        << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("nenhum arquivo foi gravado")) << r.err.toStdString();
+    EXPECT_EQ(r.err.toStdString(),
+              "balancete ecd: O encerramento de 31/12/2024 não zera as contas de resultado "
+              "(natureza 04): após os lançamentos de encerramento, seus saldos somam 999,00 C. "
+              "Para gravar os meses anteriores, use --ate 11. Nenhum arquivo foi gravado.\n");
     EXPECT_FALSE(QFile::exists(saida));
     // An older file of that name stays as it was, and nothing is left beside it.
     {
@@ -320,7 +321,24 @@ TEST_P(EcdBooks, RefusesWhatCannotGoIntoTheBlockAndKeepsTheOldFile) {
         {"",
          "",
          {"--empresa", "2"},
-         "balancete ecd: Empresa 2 não encontrada entre as empresas permitidas."},
+         "balancete ecd: A empresa 2 (Sigma Comércio Ltda - Filial Norte) é a filial 1 da "
+         "empresa 1: seus lançamentos estão nos livros da empresa 1. Use --empresa 1 --filiais "
+         "1."},
+        {"",
+         "",
+         {"--empresa", "7"},
+         "balancete ecd: Empresa 7 não encontrada entre as empresas permitidas."},
+        // Nothing before the entries of October: one line for the range, not one a month.
+        {"",
+         "",
+         {"--ano", "2023"},
+         "balancete ecd: Não há saldos nem movimento nas filiais 0, 1, 2 em 11/2023 a 12/2023: "
+         "o bloco I pede ao menos um saldo (I155) em cada mês. Nenhum arquivo foi gravado."},
+        {"",
+         "",
+         {"--de", "9"},
+         "balancete ecd: Não há saldos nem movimento nas filiais 0, 1, 2 em 09/2024: o bloco I "
+         "pede ao menos um saldo (I155) em cada mês. Nenhum arquivo foi gravado."},
         {"",
          "",
          {"--empresa", "4"},
@@ -387,6 +405,61 @@ TEST_P(EcdBooksWithExtension, EachAccountKeepsItsOwnAmounts) {
                        "0,00|10,00|10,00|C|\r\n|I155|3.2|"))
         << block.toStdString();
 }
+
+// A year whose result accounts do not end at zero: without closing entries (Receitas 320,00
+// C and Despesas 75,50 D remain: 244,50 C), or with an entry of 50,00 to Receitas on the
+// closing day after them (50,00 C remain). The months before the closing can still be written.
+class EcdBooksNotClosed : public EcdBooks {
+  protected:
+    EcdBooksNotClosed() { encerrar = false; }
+};
+
+class EcdBooksClosedShort : public EcdBooks {
+  protected:
+    void customize(server::Connection& c) override {
+        server::Builder b(c);
+        b.post({1, "2024-12-31", 1, "teste", {{caixa, {}, 'D', 5000}, {receitas, {}, 'C', 5000}}});
+    }
+};
+
+TEST_P(EcdBooksNotClosed, SaysTheYearIsNotClosedAndHowToWriteTheMonthsBefore) {
+    const QString saida = dir.filePath("bloco-i.txt");
+    Output r = ecd(books(saida) << "--de"
+                                << "11");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.toStdString(),
+              "balancete ecd: O exercício não está encerrado em 31/12/2024: não há lançamentos "
+              "de encerramento, e as contas de resultado (natureza 04) terminam o mês com saldos "
+              "que somam 244,50 C. Para gravar os meses anteriores, use --ate 11. Nenhum arquivo "
+              "foi gravado.\n");
+    EXPECT_FALSE(QFile::exists(saida));
+    r = ecd(books(saida) << "--de"
+                         << "11"
+                         << "--ate"
+                         << "11");
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(read(saida).contains("|I155|3.1||0,00|D|0,00|320,00|320,00|C|\r\n"));
+}
+
+TEST_P(EcdBooksClosedShort, SaysTheClosingLeavesAResult) {
+    const QString saida = dir.filePath("bloco-i.txt");
+    const Output r = ecd(books(saida) << "--de"
+                                      << "12");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.toStdString(),
+              "balancete ecd: O encerramento de 31/12/2024 não zera as contas de resultado "
+              "(natureza 04): após os lançamentos de encerramento, seus saldos somam 50,00 C. "
+              "Nenhum arquivo foi gravado.\n");
+    EXPECT_FALSE(QFile::exists(saida));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, EcdBooksNotClosed,
+                         ::testing::Values(pgtest::Engine::SQLite, pgtest::Engine::PostgreSQL),
+                         pgtest::engineName);
+
+INSTANTIATE_TEST_SUITE_P(Engines, EcdBooksClosedShort,
+                         ::testing::Values(pgtest::Engine::SQLite, pgtest::Engine::PostgreSQL),
+                         pgtest::engineName);
 
 INSTANTIATE_TEST_SUITE_P(Engines, EcdBooksWithExtension,
                          ::testing::Values(pgtest::Engine::SQLite, pgtest::Engine::PostgreSQL),

@@ -133,7 +133,7 @@ TEST_F(CliReport, AtomicExportKeepsTheOldFileWhenWritingFails) {
         EXPECT_TRUE(
             err.contains(QStringLiteral("Não foi possível gravar o arquivo \"%1\"").arg(c.target)))
             << err.toStdString();
-        EXPECT_TRUE(err.contains(QString::fromUtf8(std::strerror(EFBIG)))) << err.toStdString();
+        EXPECT_TRUE(err.contains(QString::fromUtf8("arquivo grande demais"))) << err.toStdString();
         ASSERT_TRUE(good.open(QIODevice::ReadOnly));
         EXPECT_TRUE(good.readAll() == bytes) << "the old file changed";
         EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
