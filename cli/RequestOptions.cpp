@@ -40,8 +40,9 @@ bool checkCompany(double empresa, QString& error) {
             static_cast<long long>(branch.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
         const long long filial =
             static_cast<long long>(branch.FieldByName(QStringLiteral("CODIGO_FILIAL")).AsFloat());
-        error = QStringLiteral("A empresa %1 (%2) é a filial %3 da empresa %4: seus lançamentos "
-                               "estão nos livros da empresa %4. Use --empresa %4 --filiais %3.")
+        error = QStringLiteral(
+                    "A empresa %1 (%2) é a filial %3 da empresa %4: seus lançamentos "
+                    "estão nos livros da empresa %4. Use --empresa %4 --filiais %3.")
                     .arg(code)
                     .arg(branch.FieldByName(QStringLiteral("RAZAO_SOCIAL")).AsString().trimmed())
                     .arg(filial)

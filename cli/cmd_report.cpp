@@ -10,13 +10,13 @@
 #include <QSaveFile>
 #include <QTextStream>
 #include <cerrno>
-#include <cstring>
 
 #include "cli/Books.h"
 #include "cli/Command.h"
 #include "cli/Comparative.h"
 #include "cli/RequestOptions.h"
 #include "forms/C_Print_Form5_Export.h"
+#include "platform/core/SystemReason.h"
 #include "platform/db/DB.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Dialogs.h"
@@ -100,9 +100,9 @@ void writePages(const TppReport& report, const QString& dir) {
         QSaveFile out(file);
         errno = 0;
         if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG") || !out.commit()) {
-            QString reason = out.errorString();
-            if (errno != 0 && (reason.isEmpty() || reason == QLatin1String("Unknown error")))
-                reason = QString::fromLocal8Bit(std::strerror(errno));
+            // The system's reason in the user's language; the device's own without one.
+            const QString reason =
+                errno != 0 ? QString::fromStdString(SystemReasonText(errno)) : out.errorString();
             throw EWriteError(file, reason);
         }
         written << QFileInfo(file).fileName();

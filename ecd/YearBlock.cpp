@@ -311,15 +311,16 @@ EcdResult BuildEcdBlock(const EcdRequest& request) {
         }
         if (remaining != 0) {
             const QString day = dateText(closing);
-            QString why =
-                closed ? QStringLiteral("O encerramento de %1 não zera as contas de resultado "
-                                        "(natureza 04): após os lançamentos de encerramento, seus "
-                                        "saldos somam %2.")
-                             .arg(day, formatSigned(remaining))
-                       : QStringLiteral("O exercício não está encerrado em %1: não há lançamentos "
-                                        "de encerramento, e as contas de resultado (natureza 04) "
-                                        "terminam o mês com saldos que somam %2.")
-                             .arg(day, formatSigned(remaining));
+            QString why = closed ? QStringLiteral(
+                                       "O encerramento de %1 não zera as contas de resultado "
+                                       "(natureza 04): após os lançamentos de encerramento, seus "
+                                       "saldos somam %2.")
+                                       .arg(day, formatSigned(remaining))
+                                 : QStringLiteral(
+                                       "O exercício não está encerrado em %1: não há lançamentos "
+                                       "de encerramento, e as contas de resultado (natureza 04) "
+                                       "terminam o mês com saldos que somam %2.")
+                                       .arg(day, formatSigned(remaining));
             if (closing.month() > request.de)
                 why += QStringLiteral(" Para gravar os meses anteriores, use --ate %1.")
                            .arg(closing.month() - 1);

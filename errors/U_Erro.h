@@ -57,7 +57,7 @@ class TF_Erro : public TForm {
     void showPending();
 
     QString sMensagemTecnica;
-    int m_showing = 0;              // windows of Translate showing modally now
+    int m_showing = 0;  // windows of Translate showing modally now
     // Messages (with the field they concern) that arrived while one was showing.
     std::deque<std::pair<QString, QString>> m_pending;
 };

@@ -196,7 +196,9 @@ void TSpreadsheetWriter::Save() const {
     // failure or a kill leaves the old file as it was.
     TBesideFile tmp(Filename);
     lxw_workbook* wb = workbook_new(tmp.name().constData());
-    if (!wb) throw EWriteError(Filename, QString::fromStdString(SystemReasonText(errno ? errno : ENOMEM)));
+    if (!wb)
+        throw EWriteError(Filename,
+                          QString::fromStdString(SystemReasonText(errno ? errno : ENOMEM)));
     // Abandons the workbook (no file is written) and reports the failure.
     auto fail = [&](const QString& what, lxw_error error) {
         lxw_workbook_free(wb);

@@ -6,7 +6,6 @@
 #include <QStyle>
 
 #include "platform/report/Report.h"
-
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Lang.h"
@@ -109,10 +108,9 @@ void TF_RelatorioExportar::b_arquivoClick(QObject* Sender) {
     // or the report's name in the folder chosen last.
     const int formato = cxComboFormaExportar->currentIndex() == 0 ? 0 : 1;
     SaveDialog1->setDefaultSuffix(kExtensions[formato].mid(1));
-    SaveDialog1->setNameFilters(
-        {formato == 0 ? QStringLiteral("Planilha do Excel (*.xlsx)")
-                      : QStringLiteral("Documento PDF (*.pdf)"),
-         QStringLiteral("Todos os arquivos (*)")});
+    SaveDialog1->setNameFilters({formato == 0 ? QStringLiteral("Planilha do Excel (*.xlsx)")
+                                              : QStringLiteral("Documento PDF (*.pdf)"),
+                                 QStringLiteral("Todos os arquivos (*)")});
     QString proposta = caminho->text().trimmed();
     if (proposta.isEmpty() && ppRelatorio && !ppRelatorio->PrinterSetup.DocumentName.isEmpty())
         proposta = ppRelatorio->PrinterSetup.DocumentName;

@@ -171,17 +171,16 @@ TrialBalanceReport::TrialBalanceReport(TDataSet* relatorio, TDataSet* empresa)
 
     // Without rows: the title and the reference where the rows' fields print them, and
     // the summary says that nothing is listed, above the signature lines.
-    ppTitleWithoutRows = label(h, QStringLiteral("ppTitleWithoutRows"), QString(),
-                               ppDBText1->Left, ppDBText1->Top, ppDBText1->Width, 12,
-                               taRightJustify, false, true);
+    ppTitleWithoutRows = label(h, QStringLiteral("ppTitleWithoutRows"), QString(), ppDBText1->Left,
+                               ppDBText1->Top, ppDBText1->Width, 12, taRightJustify, false, true);
     ppTitleWithoutRows->Height = ppDBText1->Height;
     ppReferenceWithoutRows =
         label(h, QStringLiteral("ppReferenceWithoutRows"), QString(), ppDBText2->Left,
               ppDBText2->Top, ppDBText2->Width, 6, taLeftJustify, true);
     ppReferenceWithoutRows->Height = ppDBText2->Height;
-    ppNothingToList = label(s, QStringLiteral("ppNothingToList"),
-                            trial_balance::NenhumaContaAListar(), 8.73, 1.0, 120, 8, taLeftJustify,
-                            true);
+    ppNothingToList =
+        label(s, QStringLiteral("ppNothingToList"), trial_balance::NenhumaContaAListar(), 8.73, 1.0,
+              120, 8, taLeftJustify, true);
     for (TppComponent* c : std::initializer_list<TppComponent*>{
              ppTitleWithoutRows, ppReferenceWithoutRows, ppNothingToList})
         c->Visible = false;

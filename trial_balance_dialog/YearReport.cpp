@@ -114,14 +114,13 @@ YearReport::YearReport(const YearResult& result, bool saldos, const QString& usu
     r.PrinterSetup.MarginLeft = r.PrinterSetup.MarginTop = r.PrinterSetup.MarginRight =
         r.PrinterSetup.MarginBottom = 6.35;
     // The document's name (the PDF's title): the report and its months.
-    r.PrinterSetup.DocumentName =
-        result.meses() == 0
-            ? QStringLiteral("balancete-comparativo")
-            : QStringLiteral("balancete-comparativo-%1-%2-a-%3-%4")
-                  .arg(result.ano.front(), 4, 10, QLatin1Char('0'))
-                  .arg(result.mes.front(), 2, 10, QLatin1Char('0'))
-                  .arg(result.ano.back(), 4, 10, QLatin1Char('0'))
-                  .arg(result.mes.back(), 2, 10, QLatin1Char('0'));
+    r.PrinterSetup.DocumentName = result.meses() == 0
+                                      ? QStringLiteral("balancete-comparativo")
+                                      : QStringLiteral("balancete-comparativo-%1-%2-a-%3-%4")
+                                            .arg(result.ano.front(), 4, 10, QLatin1Char('0'))
+                                            .arg(result.mes.front(), 2, 10, QLatin1Char('0'))
+                                            .arg(result.ano.back(), 4, 10, QLatin1Char('0'))
+                                            .arg(result.mes.back(), 2, 10, QLatin1Char('0'));
     r.PassSetting = psTwoPass;
     r.DataPipeline = m_pipeline.get();
     TppDBPipeline* pipe = m_pipeline.get();
@@ -158,8 +157,8 @@ YearReport::YearReport(const YearResult& result, bool saldos, const QString& usu
           true);
     label(h, QStringLiteral("ppLabel20"), QStringLiteral("Inscr. Estadual:"), 215.0, 15.88, 14.55,
           6, taLeftJustify, true);
-    label(h, QStringLiteral("ppInscricao"), value(result.inscricaoEstadual), 230.08, 15.88, 54.0,
-          6, taLeftJustify, true);
+    label(h, QStringLiteral("ppInscricao"), value(result.inscricaoEstadual), 230.08, 15.88, 54.0, 6,
+          taLeftJustify, true);
     label(h, QStringLiteral("ppLabel22"), QStringLiteral("Filial:"), 6.88, 18.52, 4.76, 6,
           taRightJustify, true);
     label(h, QStringLiteral("ppFilial"), result.cabecalho.filial, 11.91, 18.52, 270.0, 6,

@@ -181,7 +181,8 @@ void TppReport::WritePDF(const QString& fileName) const {
     // The reason of a failed write: the system's, in the user's language; the device's
     // own only when the system gave none.
     auto cannotWrite = [&](int err) {
-        QString reason = err != 0 ? QString::fromStdString(SystemReasonText(err)) : file.errorString();
+        QString reason =
+            err != 0 ? QString::fromStdString(SystemReasonText(err)) : file.errorString();
         if (reason.isEmpty() || reason == QLatin1String("Unknown error"))
             reason = QStringLiteral("erro desconhecido");
         return EWriteError(fileName, reason);

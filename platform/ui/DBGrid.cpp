@@ -4,12 +4,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QKeyEvent>
-#include <QListView>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
 #include <QTimer>
 #include <algorithm>
 #include <deque>
@@ -411,8 +411,8 @@ struct TDBLookupComboBox::Impl {
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     bool filling = false;
     bool closeUpPending = false;
-    QVariant key;  // the chosen key, kept while the list is closed and re-read
-    QString typed;           // the search typed so far
+    QVariant key;             // the chosen key, kept while the list is closed and re-read
+    QString typed;            // the search typed so far
     QElapsedTimer lastTyped;  // when its last key came
 };
 
@@ -470,8 +470,9 @@ int TDBLookupComboBox::FindTyped(const QString& typed) const {
 int TDBLookupComboBox::typedSearch(const QKeyEvent& event, bool* handled) {
     *handled = false;
     if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return -1;
-    const bool fresh = !d->lastTyped.isValid() ||
-                       d->lastTyped.elapsed() > std::max(1000, QApplication::keyboardInputInterval());
+    const bool fresh =
+        !d->lastTyped.isValid() ||
+        d->lastTyped.elapsed() > std::max(1000, QApplication::keyboardInputInterval());
     if (event.key() == Qt::Key_Backspace) {
         if (fresh || d->typed.isEmpty()) return -1;
         d->typed.chop(1);

@@ -113,7 +113,7 @@ class TDBLookupComboBox : public QComboBox {
     std::function<void()> OnExit;           // focus left the box
     // The choice changed with the list closed: arrow keys, the wheel, a typed search.
     std::function<void()> OnChange;
-    void Refill();                          // re-reads the list from the dataset
+    void Refill();  // re-reads the list from the dataset
     void hidePopup() override;
 
     // The row that TYPED finds, as a word search over the list finds it: the row whose key

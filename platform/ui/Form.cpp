@@ -198,8 +198,7 @@ void TForm::showEvent(QShowEvent* event) {
                 constexpr int kCascade = 28;
                 const auto taken = [&](const QPoint& at) {
                     for (QWidget* w : QApplication::topLevelWidgets()) {
-                        if (w == this || !w->isVisible() ||
-                            w->metaObject() != metaObject())
+                        if (w == this || !w->isVisible() || w->metaObject() != metaObject())
                             continue;
                         if ((w->frameGeometry().topLeft() - at).manhattanLength() < kCascade / 2)
                             return true;

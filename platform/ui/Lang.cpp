@@ -150,7 +150,8 @@ class FileTypes : public QFileIconProvider {
         const bool pt = language == 1;
         if (info.isRoot()) return pt ? QStringLiteral("Unidade") : QStringLiteral("Unidad");
         if (info.isDir()) return pt ? QStringLiteral("Pasta") : QStringLiteral("Carpeta");
-        if (info.isSymLink()) return pt ? QStringLiteral("Atalho") : QStringLiteral("Acceso directo");
+        if (info.isSymLink())
+            return pt ? QStringLiteral("Atalho") : QStringLiteral("Acceso directo");
         const QString suffix = info.suffix().toUpper();
         const QString file = pt ? QStringLiteral("Arquivo") : QStringLiteral("Archivo");
         return suffix.isEmpty() ? file : file + QLatin1Char(' ') + suffix;

@@ -5,12 +5,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include "tests/support/Cli.h"
 #include "tests/support/TrialBalanceColumns.h"

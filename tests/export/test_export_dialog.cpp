@@ -291,7 +291,8 @@ TEST_F(ExportDialogTest, SavingTwiceWritesTheSameOneSheetWorkbook) {
         ASSERT_EQ(testsupport::readWorkbook(path("duas.xlsx")).size(), 1u);
         salvar(d);
     });
-    EXPECT_EQ(messages.Texts(), (QStringList{question(path("duas.xlsx")), question(path("duas.xlsx"))}));
+    EXPECT_EQ(messages.Texts(),
+              (QStringList{question(path("duas.xlsx")), question(path("duas.xlsx"))}));
     const auto book = testsupport::readWorkbook(path("duas.xlsx"));
     ASSERT_EQ(book.size(), 1u);
     EXPECT_EQ(book[0].name, "Relatório");
@@ -334,8 +335,9 @@ TEST_F(ExportDialogTest, FailuresLeaveTheDialogOpen) {
         [&](const std::exception& e) { handled << QString::fromUtf8(e.what()); });
     ScriptedMessages messages(mrYes);
     auto cannotWrite = [&](const QString& file) {
-        return QStringLiteral("Não foi possível gravar o arquivo \"%1\": arquivo ou pasta "
-                              "inexistente.")
+        return QStringLiteral(
+                   "Não foi possível gravar o arquivo \"%1\": arquivo ou pasta "
+                   "inexistente.")
             .arg(file);
     };
     run([&](TF_RelatorioExportar* d) {

@@ -415,7 +415,14 @@ TEST_P(Statement, InputErrorsCarryTheMessageAsTyped) {
 }
 
 TEST_P(Statement, ServerRejectsABranchLineThatIsNotANumberAndABadMonth) {
-    EXPECT_THROW(RunTrialBalance(st, marco2024({"abc"})), EDatabaseError);
+    try {
+        RunTrialBalance(st, marco2024({"abc"}));
+        ADD_FAILURE() << "no error";
+    } catch (const EFieldError& e) {
+        // The server's refusal, with the line it refused.
+        EXPECT_EQ(e.Field(), QStringLiteral("Filial (abc)"));
+        EXPECT_TRUE(e.Cause().contains(QStringLiteral("ORA-01722"))) << e.Cause().toStdString();
+    }
     TrialBalanceRequest r = marco2024();
     r.mes = 13;
     try {

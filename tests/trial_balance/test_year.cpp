@@ -658,7 +658,8 @@ TEST_F(ComparativeCommand, PdfIsLandscapeWithTheHeaderFooterAndTwelveMonths) {
     // The header's captions are the monthly report's; the file's title is the report's name.
     EXPECT_TRUE(text.contains(QStringLiteral("Inscr. Estadual:"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Inscr.Estadual")));
-    EXPECT_TRUE(meta.contains(QRegularExpression("Title: +balancete-comparativo-2024-01-a-2024-12\\n")))
+    EXPECT_TRUE(
+        meta.contains(QRegularExpression("Title: +balancete-comparativo-2024-01-a-2024-12\\n")))
         << meta.toStdString();
     // A letter stands apart from its amount; a name too long for its column ends at a word,
     // with an ellipsis.
@@ -670,7 +671,8 @@ TEST_F(ComparativeCommand, PdfIsLandscapeWithTheHeaderFooterAndTwelveMonths) {
         const testsupport::PdfWord& before = words[i - 1];
         if (std::abs(before.box.bottom() - w.box.bottom()) > 0.5) continue;
         ++letters;
-        EXPECT_GE(w.box.left() - before.box.right(), 1.2) << before.text.toStdString() << w.text.toStdString();
+        EXPECT_GE(w.box.left() - before.box.right(), 1.2)
+            << before.text.toStdString() << w.text.toStdString();
     }
     EXPECT_GT(letters, 20);
     const QString banco = QString::fromUtf8(

@@ -297,7 +297,8 @@ TEST_F(DialogTest, BranchesFollowTheCompanyChosenByKeys) {
     EXPECT_EQ(dialog->MemoFilial->toPlainText(), QStringLiteral("3"));
     EXPECT_FALSE(dialog->MemoFilial->isEnabled());
 
-    typeIn(box, QStringLiteral("AGROPECUARIA"));  // "Vale Verde Agropecuária": case and accents aside
+    typeIn(box,
+           QStringLiteral("AGROPECUARIA"));  // "Vale Verde Agropecuária": case and accents aside
     expectFollowed(6);
     EXPECT_EQ(dialog->MemoFilial->toPlainText(), QStringLiteral("0\n1"));
     EXPECT_TRUE(dialog->MemoFilial->isEnabled());

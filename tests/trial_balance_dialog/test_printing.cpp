@@ -242,4 +242,3 @@ TEST_F(DialogTest, PrintDialogShowsTheReportsPaperAndProposesItsFileName) {
     EXPECT_EQ(second.size, QStringLiteral("A4"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
-

@@ -495,8 +495,7 @@ TEST_F(DialogTest, AMonthWithNothingToListSaysSoOnEveryOutput) {
     ASSERT_EQ(doc.PageCount(), 1);
     EXPECT_EQ(texts(doc, 1, "ppTitleWithoutRows"), QStringList{"Balancete"});
     EXPECT_EQ(texts(doc, 1, "ppReferenceWithoutRows"), QStringList{"Referência: Janeiro de 1990"});
-    EXPECT_EQ(texts(doc, 1, "ppLabel29"),
-              QStringList{"( 01) Boa Mesa Comércio de Alimentos Ltda"});
+    EXPECT_EQ(texts(doc, 1, "ppLabel29"), QStringList{"( 01) Boa Mesa Comércio de Alimentos Ltda"});
     EXPECT_EQ(texts(doc, 1, "ppNothingToList"), QStringList{"Nenhuma conta a listar."});
     EXPECT_TRUE(texts(doc, 1, "ppDBText1").join("").isEmpty());
 
@@ -520,7 +519,8 @@ TEST_F(DialogTest, AMonthWithNothingToListSaysSoOnEveryOutput) {
     QStringList lines;
     for (size_t r = 0; r < sheets[1].rows.size(); ++r)
         lines << sheets[1].at(r, 0) + " | " + sheets[1].at(r, 1);
-    EXPECT_TRUE(lines.contains("Contas listadas | Nenhuma conta a listar.")) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("Contas listadas | Nenhuma conta a listar."))
+        << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.contains("Empresa | Empresa: ( 01) Boa Mesa Comércio de Alimentos Ltda"))
         << lines.join('\n').toStdString();
 }
