@@ -76,13 +76,14 @@ std::string brDay(int y, int m, int d);
 
 // Creates the permanent schema when absent (idempotent).
 void createSchema(sqlite3* db);
+// Adds to a file made by an older version the indexes this one reads (idempotent; the
+// caller knows the file is writable).
+void upgradeSchema(sqlite3* db);
 // True when the file holds this system's schema.
 bool hasSchema(sqlite3* db);
 // Creates the session-private TEMP objects of a connection.
 void createSessionObjects(sqlite3* db);
 // Registers the stored routines and the session helpers on the connection.
 void registerRoutines(Connection& c);
-// Registers the table function CONFERE_DIARIO (the books against the journal).
-void registerJournalProof(Connection& c);
 
 }  // namespace server::detail
