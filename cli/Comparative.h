@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "cli/Command.h"
-#include "trial_balance/U_RelBalancete_Ano.h"
+#include "trial_balance/YearStatement.h"
 
 namespace cli {
 

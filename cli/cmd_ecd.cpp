@@ -6,8 +6,8 @@
 
 #include "cli/Command.h"
 #include "cli/RequestOptions.h"
+#include "ecd/YearBlock.h"
 #include "platform/db/DB.h"
-#include "trial_balance/EcdWriter.h"
 
 namespace {
 

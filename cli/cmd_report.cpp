@@ -19,11 +19,11 @@
 #include "platform/db/DB.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Dialogs.h"
-#include "trial_balance/U_RelBalancete_Check.h"
-#include "trial_balance_dialog/U_RelBalancete_AnoReport.h"
-#include "trial_balance_dialog/U_RelBalancete_AnoWorkbook.h"
-#include "trial_balance_dialog/U_RelBalancete_Run.h"
-#include "trial_balance_dialog/U_RelBalancete_Workbook.h"
+#include "trial_balance/BooksCheck.h"
+#include "trial_balance_dialog/TrialBalanceRun.h"
+#include "trial_balance_dialog/TrialBalanceWorkbook.h"
+#include "trial_balance_dialog/YearReport.h"
+#include "trial_balance_dialog/YearWorkbook.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "platform/db/DB.h"
 #include "platform/db/Engine.h"
 #include "server/Connection.h"
-#include "trial_balance/U_RelBalancete_Check.h"
-#include "trial_balance/U_RelBalancete_Statements.h"
+#include "trial_balance/BooksCheck.h"
+#include "trial_balance/TrialBalanceStatements.h"
 
 namespace {
 

@@ -3,7 +3,9 @@
 // broken block per rule of the checker, each caught with its message.
 #include <gtest/gtest.h>
 
-#include "trial_balance/EcdBlock.h"
+#include "ecd/BlockWriter.h"
+#include "ecd/Records.h"
+#include "ecd/Verifier.h"
 
 using namespace ecd;
 

@@ -16,12 +16,12 @@
 #include <cmath>
 #include <map>
 
+#include "ecd/Records.h"
 #include "server/Builder.h"
 #include "server/Connection.h"
 #include "server/Seed.h"
 #include "tests/server_pg/Engines.h"
 #include "tests/support/Cli.h"
-#include "trial_balance/EcdBlock.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "server/Connection.h"
 #include "server/Seed.h"
 #include "tests/server_pg/Engines.h"
-#include "trial_balance/U_RelBalancete_Statements.h"
+#include "trial_balance/TrialBalanceStatements.h"
 
 using namespace trial_balance;
 

@@ -8,7 +8,7 @@
 #include "platform/core/FormatSettings.h"
 #include "routines/U_VELOR.h"
 #include "tests/trial_balance/Ledger.h"
-#include "trial_balance/U_RelBalancete_Statements.h"
+#include "trial_balance/TrialBalanceStatements.h"
 
 using namespace trial_balance;
 

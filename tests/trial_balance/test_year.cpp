@@ -23,7 +23,7 @@
 #include "server/Statement.h"
 #include "tests/support/Cli.h"
 #include "tests/trial_balance/Ledger.h"
-#include "trial_balance/U_RelBalancete_Ano.h"
+#include "trial_balance/YearStatement.h"
 
 using namespace trial_balance;
 
