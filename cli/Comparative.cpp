@@ -124,7 +124,7 @@ int runComparative(const Options& o, QTextStream& out, QTextStream& err,
     db.Params.Add(QStringLiteral("SERVER NAME=") + o.value(QStringLiteral("db")));
     try {
         db.Open();
-        if (server::Connection* file = db.Connection()->sqlite()) file->readOnce();
+        db.Connection()->readOnce();
         if (!checkCompany(r.pedido.empresa, error)) {
             err << "balancete trial-balance: " << error << "\n";
             return 1;

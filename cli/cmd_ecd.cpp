@@ -8,6 +8,7 @@
 #include "cli/RequestOptions.h"
 #include "ecd/YearBlock.h"
 #include "platform/db/DB.h"
+#include "platform/db/Engine.h"
 
 namespace {
 
@@ -106,6 +107,7 @@ int runEcd(const QStringList& args) {
     db.Params.Add(QStringLiteral("SERVER NAME=") + o.value(QStringLiteral("db")));
     try {
         db.Open();
+        db.Connection()->readOnce();
         if (!cli::checkCompany(r.empresa, error)) {
             err << "balancete ecd: " << error << "\n";
             return 1;

@@ -6,7 +6,6 @@
 #include "cli/Command.h"
 #include "server/PgServer.h"
 #include "server/Seed.h"
-#include "server/Target.h"
 
 namespace {
 
@@ -46,19 +45,16 @@ int runSeed(const QStringList& args) {
     const std::string target = opts.positional()[0].toStdString();
     try {
         const bool force = opts.has(QStringLiteral("force"));
-        n = server::isServerTarget(target) ? server::pg::seed(target, options, force)
-                                           : server::seedFile(target, options, force);
+        n = server::pg::seedTarget(target, options, force);
     } catch (const server::DbError& e) {
         err << "balancete seed: " << QString::fromUtf8(e.what()) << "\n";
         return 1;
     }
     const double secs =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const QString where = server::isServerTarget(target)
-                              ? QString::fromStdString(server::pg::describe(target))
-                              : opts.positional()[0];
-    out << "Banco de demonstração criado: " << where << " (escala " << scale << ", " << anos << " anos, "
-        << QString::number(secs, 'f', 1) << " s)\n"
+    const QString where = QString::fromStdString(server::pg::describeTarget(target));
+    out << "Banco de demonstração criado: " << where << " (escala " << scale << ", " << anos
+        << " anos, " << QString::number(secs, 'f', 1) << " s)\n"
         << "  empresas:             " << n.companies << "\n"
         << "  filiais:              " << n.branches << "\n"
         << "  contas contábeis:     " << n.accounts << "\n"

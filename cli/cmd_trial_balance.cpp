@@ -114,7 +114,7 @@ int runTrialBalance(const QStringList& args) {
     db.Params.Add(QStringLiteral("SERVER NAME=") + o.value(QStringLiteral("db")));
     try {
         db.Open();
-        if (server::Connection* file = db.Connection()->sqlite()) file->readOnce();
+        db.Connection()->readOnce();
         if (!cli::checkCompany(r.empresa, error)) {
             err << "balancete trial-balance: " << error << "\n";
             return 1;
