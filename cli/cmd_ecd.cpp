@@ -4,11 +4,11 @@
 #include <QFile>
 #include <QTextStream>
 
+#include "cli/Books.h"
 #include "cli/Command.h"
 #include "cli/RequestOptions.h"
 #include "ecd/YearBlock.h"
 #include "platform/db/DB.h"
-#include "platform/db/Engine.h"
 
 namespace {
 
@@ -102,12 +102,8 @@ int runEcd(const QStringList& args) {
     }
     const QString saida = o.value(QStringLiteral("saida"));
 
-    TDatabase db;
-    db.DatabaseName = QStringLiteral("Data_Base");
-    db.Params.Add(QStringLiteral("SERVER NAME=") + o.value(QStringLiteral("db")));
     try {
-        db.Open();
-        db.Connection()->readOnce();
+        const auto books = cli::openBooks(o.value(QStringLiteral("db")), {{}, true});
         if (!cli::checkCompany(r.empresa, error)) {
             err << "balancete ecd: " << error << "\n";
             return 1;
