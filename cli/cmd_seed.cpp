@@ -68,5 +68,6 @@ int runSeed(const QStringList& args) {
 }  // namespace
 
 REGISTER_CONSOLE_COMMAND(
-    seed, "seed", "ARQUIVO|postgresql://... [--scale N] [--anos N] [--force]   cria o banco de demonstração",
+    seed, "seed",
+    "ARQUIVO|postgresql://... [--scale N] [--anos N] [--force]   cria o banco de demonstração",
     seedOptions(), runSeed);

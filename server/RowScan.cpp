@@ -24,10 +24,9 @@ void sinkFinal(sqlite3_context* ctx) { sqlite3_result_null(ctx); }
 ScanContext& registerRowScan(Connection& c) {
     // One context per connection, owned by the aggregate's registration.
     auto* context = new ScanContext{&c, nullptr};
-    if (sqlite3_create_function_v2(c.db(), "VELOR_LINHAS", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
-                                   context, nullptr, sinkStep, sinkFinal,
-                                   [](void* p) { delete static_cast<ScanContext*>(p); }) !=
-        SQLITE_OK)
+    if (sqlite3_create_function_v2(
+            c.db(), "VELOR_LINHAS", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, context, nullptr, sinkStep,
+            sinkFinal, [](void* p) { delete static_cast<ScanContext*>(p); }) != SQLITE_OK)
         throwEngine(c.db(), "registrar VELOR_LINHAS");
     return *context;
 }

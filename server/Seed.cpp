@@ -583,8 +583,9 @@ SeedCounts seed(Connection& c, const SeedOptions& options) {
         for (std::int64_t company : {1, 5, 6}) {
             for (int y = kDemoLastYear - years + 1; y < 2023; ++y) {
                 const std::string ano = std::to_string(y);
-                b.addFiscalYear({company, ano + "-01-01", ano + "-12-31", std::max<std::int64_t>(1, 11 + company + y - 2023),
-                                 248 + company, "Maria Aparecida dos Santos", "1SP234567/O-8",
+                b.addFiscalYear({company, ano + "-01-01", ano + "-12-31",
+                                 std::max<std::int64_t>(1, 11 + company + y - 2023), 248 + company,
+                                 "Maria Aparecida dos Santos", "1SP234567/O-8",
                                  "João Carlos Pereira", "123.456.789-09"});
             }
             b.addFiscalYear({company, "2023-01-01", "2023-12-31", 11 + company, 248 + company,

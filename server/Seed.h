@@ -1,9 +1,9 @@
 // Deterministic demo data: companies with branches, an affiliated company and companies the
 // demo user may not see; a five-level Brazilian chart of accounts; fiscal years 2023 and
 // 2024 with their book data; two years of entries posted on-line (with the year closing
-// of 31/12/2023; SeedOptions::years grows the history backwards); closing releases; user messages for engine errors; logos as bitmaps.
-// Exported: server::SeedOptions, server::SeedCounts, server::seed, server::seedFile,
-// server::readSeedCounts, server::makeBitmap.
+// of 31/12/2023; SeedOptions::years grows the history backwards); closing releases; user messages
+// for engine errors; logos as bitmaps. Exported: server::SeedOptions, server::SeedCounts,
+// server::seed, server::seedFile, server::readSeedCounts, server::makeBitmap.
 #pragma once
 
 #include <cstdint>

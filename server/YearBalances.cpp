@@ -114,8 +114,7 @@ struct Months {
         const std::string& last = lastDays[static_cast<size_t>(i)];
         if (std::memcmp(t, last.data(), std::min<size_t>(static_cast<size_t>(n), last.size())) >
                 0 ||
-            (static_cast<size_t>(n) > last.size() &&
-             std::memcmp(t, last.data(), last.size()) == 0))
+            (static_cast<size_t>(n) > last.size() && std::memcmp(t, last.data(), last.size()) == 0))
             return -1;
         return i;
     }
@@ -133,7 +132,8 @@ std::vector<Row> compute(ScanContext& context, const Args& a) {
         Stmt& b = impl.cached(
             "SELECT FI.ID_FILIAL + 1 FROM VELOR_FIS_FILIAL FI WHERE FI.ID_FILIAL IN "
             "(SELECT NUMERO FROM VELOR_CLAUSULA_IN WHERE CHAVE = ?1) "
-            "UNION ALL SELECT 1 WHERE 0 IN (SELECT NUMERO FROM VELOR_CLAUSULA_IN WHERE CHAVE = ?1)");
+            "UNION ALL SELECT 1 WHERE 0 IN (SELECT NUMERO FROM VELOR_CLAUSULA_IN WHERE CHAVE = "
+            "?1)");
         b.reset().bind(1, a.key);
         while (b.step()) arguments.push_back(b.int64(0));
         b.reset();
@@ -169,8 +169,9 @@ std::vector<Row> compute(ScanContext& context, const Args& a) {
             acc.code = c.int64(0);
             acc.cls = c.text(1);
             acc.ativa = !c.isNull(4) && c.real(4) != 0;
-            acc.nivel = acc.cls.empty() ? 0 : 1 + static_cast<int>(std::count(
-                                                      acc.cls.begin(), acc.cls.end(), '.'));
+            acc.nivel = acc.cls.empty()
+                            ? 0
+                            : 1 + static_cast<int>(std::count(acc.cls.begin(), acc.cls.end(), '.'));
             acc.filtrada = a.filter.empty() || acc.cls.compare(0, a.filter.size(), a.filter) == 0;
             temConta.push_back(!c.isNull(2) && c.real(2) != 0);
             descricao.push_back(c.text(3));
@@ -196,10 +197,9 @@ std::vector<Row> compute(ScanContext& context, const Args& a) {
             continue;
         }
         const std::string lo = acc.cls + '.', hi = acc.cls + '/';
-        const auto it = std::upper_bound(chart.begin(), chart.end(), lo,
-                                         [](const std::string& v, const Account& x) {
-                                             return v.compare(x.cls) < 0;
-                                         });
+        const auto it = std::upper_bound(
+            chart.begin(), chart.end(), lo,
+            [](const std::string& v, const Account& x) { return v.compare(x.cls) < 0; });
         const bool filhos = it != chart.end() && it->cls.compare(hi) < 0;
         if (!filhos && temConta[i] && acc.nivel >= 5) {
             const size_t dot = acc.cls.rfind('.');
@@ -286,19 +286,21 @@ std::vector<Row> compute(ScanContext& context, const Args& a) {
     };
     auto bindRange = [&](Stmt& s) { s.bind(1, first).bind(2, last); };
     if (a.semEncerramento)
-        scan(context,
-             "SELECT VELOR_LINHAS(L.DATA, L.ORIGEM, I.CODIGO_CONTA_CONTABIL, I.ID_FILIAL, I.TIPO, "
-             "I.VALOR) FROM VELOR_FIS_LANCAMENTO_CONTABIL L JOIN VELOR_FIS_ITEM_LANCAMENTO_CONTABIL "
-             "I ON I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL "
-             "WHERE L.DATA BETWEEN ?1 AND ?2",
-             bindRange, journal);
+        scan(
+            context,
+            "SELECT VELOR_LINHAS(L.DATA, L.ORIGEM, I.CODIGO_CONTA_CONTABIL, I.ID_FILIAL, I.TIPO, "
+            "I.VALOR) FROM VELOR_FIS_LANCAMENTO_CONTABIL L JOIN VELOR_FIS_ITEM_LANCAMENTO_CONTABIL "
+            "I ON I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL "
+            "WHERE L.DATA BETWEEN ?1 AND ?2",
+            bindRange, journal);
     else
-        scan(context,
-             "SELECT VELOR_LINHAS(L.DATA, L.ORIGEM, I.CODIGO_CONTA_CONTABIL, I.ID_FILIAL, I.TIPO, "
-             "I.VALOR) FROM VELOR_FIS_LANCAMENTO_CONTABIL L JOIN VELOR_FIS_ITEM_LANCAMENTO_CONTABIL "
-             "I ON I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL "
-             "WHERE L.DATA BETWEEN ?1 AND ?2 AND L.ORIGEM = 9",
-             bindRange, journal);
+        scan(
+            context,
+            "SELECT VELOR_LINHAS(L.DATA, L.ORIGEM, I.CODIGO_CONTA_CONTABIL, I.ID_FILIAL, I.TIPO, "
+            "I.VALOR) FROM VELOR_FIS_LANCAMENTO_CONTABIL L JOIN VELOR_FIS_ITEM_LANCAMENTO_CONTABIL "
+            "I ON I.ID_LANCAMENTO_CONTABIL = L.ID_LANCAMENTO_CONTABIL "
+            "WHERE L.DATA BETWEEN ?1 AND ?2 AND L.ORIGEM = 9",
+            bindRange, journal);
     if (!a.semEncerramento)
         for (Amounts& x : own) {
             x.debito = x.debitoTotal;
@@ -541,24 +543,42 @@ int xColumn(sqlite3_vtab_cursor* cursor, sqlite3_context* ctx, int col) {
         sqlite3_result_double(ctx, static_cast<double>(cents) / 100.0);
     };
     switch (col) {
-        case kLinha: return sqlite3_result_int64(ctx, static_cast<std::int64_t>(row)), SQLITE_OK;
-        case kAccount: return sqlite3_result_int64(ctx, r.account), SQLITE_OK;
-        case kAtivaF: return sqlite3_result_int(ctx, r.ativaF ? 1 : 0), SQLITE_OK;
-        case kMes: return sqlite3_result_int64(ctx, static_cast<std::int64_t>(month)), SQLITE_OK;
-        case kSaldoAnterior: return amount(x.anterior), SQLITE_OK;
-        case kDebito: return amount(x.debito), SQLITE_OK;
-        case kCredito: return amount(x.credito), SQLITE_OK;
-        case kSaldoAtual: return amount(x.anterior + x.debito - x.credito), SQLITE_OK;
-        case kDebitoTotal: return amount(x.debitoTotal), SQLITE_OK;
-        case kCreditoTotal: return amount(x.creditoTotal), SQLITE_OK;
-        case kDebitoEnc: return amount(x.debitoEnc), SQLITE_OK;
-        case kCreditoEnc: return amount(x.creditoEnc), SQLITE_OK;
-        case kSaldoAnteriorProprio: return amount(o.anterior), SQLITE_OK;
-        case kDebitoTotalProprio: return amount(o.debitoTotal), SQLITE_OK;
-        case kCreditoTotalProprio: return amount(o.creditoTotal), SQLITE_OK;
-        case kDebitoEncProprio: return amount(o.debitoEnc), SQLITE_OK;
-        case kCreditoEncProprio: return amount(o.creditoEnc), SQLITE_OK;
-        default: return sqlite3_result_null(ctx), SQLITE_OK;
+        case kLinha:
+            return sqlite3_result_int64(ctx, static_cast<std::int64_t>(row)), SQLITE_OK;
+        case kAccount:
+            return sqlite3_result_int64(ctx, r.account), SQLITE_OK;
+        case kAtivaF:
+            return sqlite3_result_int(ctx, r.ativaF ? 1 : 0), SQLITE_OK;
+        case kMes:
+            return sqlite3_result_int64(ctx, static_cast<std::int64_t>(month)), SQLITE_OK;
+        case kSaldoAnterior:
+            return amount(x.anterior), SQLITE_OK;
+        case kDebito:
+            return amount(x.debito), SQLITE_OK;
+        case kCredito:
+            return amount(x.credito), SQLITE_OK;
+        case kSaldoAtual:
+            return amount(x.anterior + x.debito - x.credito), SQLITE_OK;
+        case kDebitoTotal:
+            return amount(x.debitoTotal), SQLITE_OK;
+        case kCreditoTotal:
+            return amount(x.creditoTotal), SQLITE_OK;
+        case kDebitoEnc:
+            return amount(x.debitoEnc), SQLITE_OK;
+        case kCreditoEnc:
+            return amount(x.creditoEnc), SQLITE_OK;
+        case kSaldoAnteriorProprio:
+            return amount(o.anterior), SQLITE_OK;
+        case kDebitoTotalProprio:
+            return amount(o.debitoTotal), SQLITE_OK;
+        case kCreditoTotalProprio:
+            return amount(o.creditoTotal), SQLITE_OK;
+        case kDebitoEncProprio:
+            return amount(o.debitoEnc), SQLITE_OK;
+        case kCreditoEncProprio:
+            return amount(o.creditoEnc), SQLITE_OK;
+        default:
+            return sqlite3_result_null(ctx), SQLITE_OK;
     }
 }
 

@@ -27,7 +27,7 @@ class Connection;
 // The names of the database's objects the dialect translates with, as the database side
 // (server::catalog) gives them.
 const oracle::Catalog& EngineCatalog();
-}
+}  // namespace db
 
 class TDataSet;
 class TDatabase;

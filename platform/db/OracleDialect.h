@@ -1,9 +1,9 @@
 // The Oracle dialect layer: turns one Oracle statement (or anonymous block) of the module
 // into the SQL of an engine: SQLite, with the functions registered by OracleFunctions.h,
 // or PostgreSQL, with the orafce extension and the server's functions (the names of the
-// database's objects come from the catalog the database side hands in). It accepts a fixed, small set of
-// constructs and raises EDatabaseError naming anything else. It also maps SQLite error
-// texts to Oracle-style ones.
+// database's objects come from the catalog the database side hands in). It accepts a fixed, small
+// set of constructs and raises EDatabaseError naming anything else. It also maps SQLite error texts
+// to Oracle-style ones.
 #pragma once
 
 #include <QString>

@@ -44,8 +44,7 @@ class YearBalances : public ::testing::Test {
         Statement st(c->db(),
                      "SELECT C.CLASSIFICACAO, R.CONTA_ATIVA_F, R.MES, R.SALDO_ANTERIOR, R.DEBITO, "
                      "R.CREDITO" +
-                         columns +
-                         " FROM VELOR_FIS_PKG_CONTA_CONTABIL_SALDOS_MESES(" + args +
+                         columns + " FROM VELOR_FIS_PKG_CONTA_CONTABIL_SALDOS_MESES(" + args +
                          ") R JOIN VELOR_FIS_CONTA_CONTABIL C "
                          "ON C.CODIGO_CONTA_CONTABIL = R.CODIGO_CONTA_CONTABIL "
                          "ORDER BY R.LINHA, R.MES");
@@ -74,15 +73,26 @@ std::string args(const char* filter, const char* level, const char* closing, con
 // Every row of the monthly trial balance, month by month: each opening is the running
 // balance before the month, the closing entry and the entry without origin are movement.
 TEST_F(YearBalances, RollsUpEveryMonthWithEveryEntry) {
-    EXPECT_EQ(rows(args("NULL", "NULL", "N", "S")),
-              (std::vector<std::string>{
-                  "1/1/0 0 10000 0", "1/1/1 10000 0 1000", "1/1/2 9000 500 0",
-                  "1/0/0 0 0 0", "1/0/1 0 3000 0", "1/0/2 3000 0 0",
-                  "1.1/1/0 0 10000 0", "1.1/1/1 10000 0 1000", "1.1/1/2 9000 500 0",
-                  "1.2/0/0 0 0 0", "1.2/0/1 0 3000 0", "1.2/0/2 3000 0 0",
-                  "2/1/0 0 0 10000", "2/1/1 -10000 1000 3000", "2/1/2 -12000 0 500",
-                  "21/1/0 0 0 0", "21/1/1 0 0 3000", "21/1/2 -3000 0 0",
-              }));
+    EXPECT_EQ(rows(args("NULL", "NULL", "N", "S")), (std::vector<std::string>{
+                                                        "1/1/0 0 10000 0",
+                                                        "1/1/1 10000 0 1000",
+                                                        "1/1/2 9000 500 0",
+                                                        "1/0/0 0 0 0",
+                                                        "1/0/1 0 3000 0",
+                                                        "1/0/2 3000 0 0",
+                                                        "1.1/1/0 0 10000 0",
+                                                        "1.1/1/1 10000 0 1000",
+                                                        "1.1/1/2 9000 500 0",
+                                                        "1.2/0/0 0 0 0",
+                                                        "1.2/0/1 0 3000 0",
+                                                        "1.2/0/2 3000 0 0",
+                                                        "2/1/0 0 0 10000",
+                                                        "2/1/1 -10000 1000 3000",
+                                                        "2/1/2 -12000 0 500",
+                                                        "21/1/0 0 0 0",
+                                                        "21/1/1 0 0 3000",
+                                                        "21/1/2 -3000 0 0",
+                                                    }));
 }
 
 // Without the closing entries the month's debits and credits come from the journal without

@@ -240,7 +240,10 @@ TEST_F(PgRoutines, CurrentCompanyIsNullUntilSetAndChecksItsArgument) {
 // range that crosses the year.
 TEST_F(PgRoutines, PeriodBalancesAgree) {
     postEntries();
-    ASSERT_EQ(postBoth({1, "2024-02-29", 9, "encerramento",
+    ASSERT_EQ(postBoth({1,
+                        "2024-02-29",
+                        9,
+                        "encerramento",
                         {{fornecedores, {}, 'D', 400}, {caixa, {}, 'C', 400}}}),
               "");
     const char* const columns =
@@ -270,9 +273,9 @@ TEST_F(PgRoutines, PeriodBalancesAgree) {
     };
     const std::vector<std::vector<const char*>> lists = {{"0"}, {"5"}, {"0", "5"}};
     const std::vector<std::string> requests = {
-        "NULL, NULL, 'N', 'S', 'C', 'N'",   "NULL, NULL, 'S', 'S', 'C', 'N'",
-        "NULL, 2, 'N', 'S', 'C', 'N'",      "'1.2', NULL, 'N', 'S', 'C', 'N'",
-        "NULL, NULL, 'N', 'N', 'A', 'N'",   "NULL, NULL, 'N', 'S', 'C', 'S'",
+        "NULL, NULL, 'N', 'S', 'C', 'N'",  "NULL, NULL, 'S', 'S', 'C', 'N'",
+        "NULL, 2, 'N', 'S', 'C', 'N'",     "'1.2', NULL, 'N', 'S', 'C', 'N'",
+        "NULL, NULL, 'N', 'N', 'A', 'N'",  "NULL, NULL, 'N', 'S', 'C', 'S'",
         "'1.1', NULL, 'S', 'N', 'A', 'S'",
     };
     for (const auto& ids : lists) {
@@ -304,8 +307,10 @@ TEST_F(PgRoutines, JournalProofAgrees) {
         "CODIGO_CONTA_CONTABIL, CODIGO_FILIAL, SALDO_ANTERIOR, DIARIO_ANTERIOR, SALDO_DEBITO, "
         "DIARIO_DEBITO, SALDO_CREDITO, DIARIO_CREDITO";
     for (const char* id : {"0", "5"}) {
-        lite->exec(std::string("INSERT INTO VELOR_CLAUSULA_IN(CHAVE, NUMERO) VALUES(1, ") + id + ")");
-        pg->exec(std::string("INSERT INTO pg_temp.clausula_in(chave, numero) VALUES(1, ") + id + ")");
+        lite->exec(std::string("INSERT INTO VELOR_CLAUSULA_IN(CHAVE, NUMERO) VALUES(1, ") + id +
+                   ")");
+        pg->exec(std::string("INSERT INTO pg_temp.clausula_in(chave, numero) VALUES(1, ") + id +
+                 ")");
     }
     for (const char* month : {"2024-01-01", "2024-02-01", "2024-03-01"}) {
         const std::string args = std::string("'") + month + " 00:00:00', 1, 1";
