@@ -19,9 +19,9 @@
 #include "ecd/Records.h"
 #include "server/Builder.h"
 #include "server/Connection.h"
-#include "server/Seed.h"
 #include "tests/server_pg/Engines.h"
 #include "tests/support/Cli.h"
+#include "tests/support/Demo.h"
 
 namespace {
 
@@ -243,6 +243,24 @@ TEST_P(EcdBooks, BranchesListedAsTheTrialBalanceTakesThem) {
         << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("nenhum arquivo foi gravado")) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(saida));
+    // An older file of that name stays as it was, and nothing is left beside it.
+    {
+        QFile old(saida);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("antigo");
+    }
+    const Output again = ecd(books(saida) << "--de"
+                                          << "11"
+                                          << "--ate"
+                                          << "12"
+                                          << "--filiais"
+                                          << "0,1,3");
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(again.err, r.err);
+    EXPECT_EQ(read(saida), QByteArray("antigo"));
+    EXPECT_EQ(QDir(dir.path()).entryList({"bloco-i*"}, QDir::Files | QDir::Hidden),
+              QStringList{"bloco-i.txt"});
+    QFile::remove(saida);
     // A closed branch is not among the codes the trial balance takes.
     r = ecd(books(saida) << "--filiais"
                          << "0,2");
@@ -380,7 +398,8 @@ INSTANTIATE_TEST_SUITE_P(Engines, EcdBooks,
 
 TEST(EcdCommand, VerifiesAFileAndRefusesBadRequests) {
     QTemporaryDir dir;
-    const QString good = dir.filePath("bom.txt"), bad = dir.filePath("ruim.txt");
+    const QString good = dir.filePath("bom.txt"), bad = dir.filePath("ruim.txt"),
+                  warned = dir.filePath("aviso.txt");
     {
         QFile f(good), g(bad);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly) && g.open(QIODevice::WriteOnly));
@@ -399,6 +418,23 @@ TEST(EcdCommand, VerifiesAFileAndRefusesBadRequests) {
                          "linhas.\n"))
         << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("; erros: 1, avisos: 0.")) << r.out.toStdString();
+    // A line of zeros is a warning: the block passes.
+    {
+        QFile f(warned);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(kBlock)
+                    .replace("|I155|2.1||0,00|D|0,00|45,50|45,50|C|\r\n",
+                             "|I155|2.1||0,00|D|0,00|45,50|45,50|C|\r\n|I155|2.3.02||0,00|D|0,00|"
+                             "0,00|0,00|D|\r\n")
+                    .replace("|I990|35|", "|I990|36|"));
+    }
+    r = run({"--verificar", warned});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QString::fromUtf8(
+        "aviso: I155, linha 20, conta 2.3.02, período 11/2024: linha com todos os valores "
+        "zerados.\n")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("; erros: 0, avisos: 1.")) << r.out.toStdString();
     r = run({"--verificar", dir.filePath("nao-existe.txt")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("não foi possível ler o arquivo")) << r.err.toStdString();
@@ -431,17 +467,7 @@ namespace {
 // and the file passes --verificar.
 class EcdDemo : public ::testing::TestWithParam<pgtest::Engine> {
   protected:
-    static void SetUpTestSuite() {
-        dir = new QTemporaryDir;
-        file = dir->filePath(QStringLiteral("demo.db"));
-        server::seedFile(file.toStdString());
-    }
-    static void TearDownTestSuite() {
-        delete dir;
-        dir = nullptr;
-    }
-    static inline QTemporaryDir* dir = nullptr;
-    static inline QString file;
+    QTemporaryDir dir;
 };
 
 Output run(const QStringList& args) { return testcli::balancete(args, {}, 300000); }
@@ -450,12 +476,12 @@ std::int64_t cents(const QJsonValue& v) { return std::llround(v.toDouble() * 100
 
 TEST_P(EcdDemo, EachMonthsBalancesAreTheMonthlyTrialBalancesAnalyticRows) {
     std::unique_ptr<pgtest::TempPgDatabase> server;
-    QString db = file;
+    QString db = QString::fromStdString(testsupport::demoFile());
     if (GetParam() == pgtest::Engine::PostgreSQL) {
         server = std::make_unique<pgtest::TempPgDatabase>("velor_demo");
         db = QString::fromStdString(server->url());
     }
-    const QString saida = dir->filePath(QStringLiteral("ecd-2023.txt"));
+    const QString saida = dir.filePath(QStringLiteral("ecd-2023.txt"));
     const Output r = run({"ecd", "--db", db, "--empresa", "1", "--ano", "2023", "--saida", saida});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     // The affiliate (code 3, a root of its own) is out; the closed branch 4 is in.
