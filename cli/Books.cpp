@@ -3,6 +3,8 @@
 
 #include "platform/db/DB.h"
 #include "platform/db/Engine.h"
+#include "server/Connection.h"
+#include "trial_balance/TrialBalanceStatements.h"
 
 namespace cli {
 
@@ -14,6 +16,17 @@ std::unique_ptr<TDatabase> openBooks(const QString& target, const BooksOptions& 
     db->Open();
     if (options.readOnce) db->Connection()->readOnce();
     return db;
+}
+
+int onBooks(const QString& command, QTextStream& err, const std::function<int()>& body) {
+    try {
+        return body();
+    } catch (const trial_balance::ETrialBalanceInput& e) {
+        err << e.Message() << "\n";
+    } catch (const Exception& e) {
+        err << "balancete " << command << ": " << e.Message() << "\n";
+    }
+    return 1;
 }
 
 }  // namespace cli
