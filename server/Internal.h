@@ -79,6 +79,9 @@ void createSchema(sqlite3* db);
 // Adds to a file made by an older version the indexes this one reads (idempotent; the
 // caller knows the file is writable).
 void upgradeSchema(sqlite3* db);
+// Gives a book made before the journal's ledger index that index, filled from its journal
+// (idempotent; a file opened for reading is left as it is).
+void addLedgerIndex(sqlite3* db);
 // True when the file holds this system's schema.
 bool hasSchema(sqlite3* db);
 // Creates the session-private TEMP objects of a connection.
