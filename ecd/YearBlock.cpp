@@ -277,7 +277,7 @@ EcdResult BuildEcdBlock(const EcdRequest& request) {
         bool closed = false;
         for (const ChartAccount& a : year.plano) {
             if (!a.analitica) continue;
-            const Own& v = apart.at(a.classificacao)[0];
+            const Own& v = own.at(a.classificacao)[m];
             if (v.fechamento() == 0 && v.antesDoEncerramento == 0) continue;
             if (natures.of(a.classificacao, label(a)) != QLatin1String("04")) continue;
             remaining += v.fechamento();

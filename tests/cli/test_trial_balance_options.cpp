@@ -424,6 +424,7 @@ TEST_F(LedgerCli, WorkbookFoldsByLevelAndCarriesTheCheck) {
 TEST_F(LedgerCli, SeedWritesItsSecondsWithADecimalComma) {
     const Result r = runCli({"seed", dir() + "/demo.db"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(QRegularExpression(QStringLiteral("\\(escala 1, 2 anos, \\d+,\\d s\\)"))))
+    EXPECT_TRUE(
+        r.out.contains(QRegularExpression(QStringLiteral("\\(escala 1, 2 anos, \\d+,\\d s\\)"))))
         << r.out.toStdString();
 }
