@@ -546,28 +546,40 @@ BEGIN
 END
 $$;
 
--- CONFERE_DIARIO(first day, head office, key): the books behind a month's trial balance
--- against the journal, as the embedded engine's table function gives them (server/
--- JournalProof.cpp): for every account of the head office's chart and every branch of the key
--- (0 for the head office), the balance before the month that SALDO_ANTERIOR reads and the
--- month's daily totals, beside the journal's (every origin, debit positive before the month);
--- only the pairs where any of the three disagree. The journal's history up to the month is
--- read once, its items summed per account, branch, period and side.
+-- CONFERE_DIARIO(first day, head office, key[, last month]): the books behind the trial
+-- balance of a month, or of every month up to the last month's, against the journal, as the
+-- embedded engine's table function gives them (server/JournalProof.cpp): for every account of
+-- the head office's chart, every branch of the key (0 for the head office) and every month
+-- (MES, from 0), the balance before the month that SALDO_ANTERIOR reads and the month's daily
+-- totals, beside the journal's (every origin, debit positive before the month); only the
+-- pairs and months where any of the three disagree. The journal's history up to the last
+-- month is read once, its items summed per account, branch, period and side.
 CREATE FUNCTION velor_fis.pkg_conta_contabil_confere_diario(
-    p_data timestamp, p_empresa numeric, p_chave numeric)
+    p_data timestamp, p_empresa numeric, p_chave numeric, p_data_final timestamp DEFAULT NULL)
 RETURNS TABLE(codigo_conta_contabil bigint, id_filial bigint, codigo_filial bigint,
               saldo_anterior numeric, diario_anterior numeric, saldo_debito numeric,
-              diario_debito numeric, saldo_credito numeric, diario_credito numeric)
+              diario_debito numeric, saldo_credito numeric, diario_credito numeric,
+              mes integer)
 LANGUAGE plpgsql STABLE AS $$
 #variable_conflict use_column
 DECLARE
   v_inicio timestamp := date_trunc('day', p_data);
-  v_fim timestamp := date_trunc('month', p_data) + interval '1 month - 1 day';
+  v_mes0 date := date_trunc('month', p_data)::date;
+  v_meses integer := 1;
+  v_fim timestamp;
   v_chaves numeric[];
 BEGIN
   IF p_data IS NULL OR p_empresa IS NULL OR p_chave IS NULL THEN
     RETURN;
   END IF;
+  IF p_data_final IS NOT NULL THEN
+    v_meses := ((extract(year FROM p_data_final) - extract(year FROM v_mes0)) * 12
+                + extract(month FROM p_data_final) - extract(month FROM v_mes0))::integer + 1;
+    IF v_meses < 1 OR v_meses > 120 THEN
+      RAISE EXCEPTION 'ORA-20101: PKG_CONTA_CONTABIL.CONFERE_DIARIO: período inválido (de 1 a 120 meses)';
+    END IF;
+  END IF;
+  v_fim := v_mes0 + make_interval(months => v_meses) - interval '1 day';
   v_chaves := velor.numeros_chave(p_chave);
   RETURN QUERY
   WITH b AS (SELECT fi.id_filial, fi.codigo_filial
@@ -575,41 +587,57 @@ BEGIN
               WHERE fi.id_filial = ANY (v_chaves)
              UNION ALL
              SELECT 0, 0 WHERE 0 = ANY (v_chaves)),
+       -- Each month: its index, its first day (the first one's as given) and last day.
+       m AS (SELECT g AS mes,
+                    CASE WHEN g = 0 THEN v_inicio
+                         ELSE (v_mes0 + make_interval(months => g))::timestamp END AS inicio,
+                    v_mes0 + make_interval(months => g + 1) - interval '1 day' AS fim
+               FROM generate_series(0, v_meses - 1) g),
        p AS (SELECT a.codigo_conta_contabil AS conta, b.id_filial AS filial, b.codigo_filial AS codigo,
+                    m.mes,
                     coalesce((SELECT s.saldo
                                 FROM velor_fis.saldo_acumulado s
                                WHERE s.codigo_conta_contabil = a.codigo_conta_contabil
                                  AND s.filial = b.id_filial + 1
-                                 AND s.dia < v_inicio::date
+                                 AND s.dia < m.inicio::date
                                ORDER BY s.dia DESC
                                LIMIT 1), 0) AS anterior
-               FROM velor_fis.conta_contabil a CROSS JOIN b
+               FROM velor_fis.conta_contabil a CROSS JOIN b CROSS JOIN m
               WHERE a.codigo_empresa = p_empresa),
-       s AS (SELECT sc.codigo_conta_contabil AS conta, coalesce(sc.id_filial, 0) AS filial,
+       s AS (SELECT sc.codigo_conta_contabil AS conta, coalesce(sc.id_filial, 0) AS filial, m.mes,
                     sum(sc.total_debito) AS debito, sum(sc.total_credito) AS credito
                FROM velor_fis.saldo_conta sc
+               JOIN m ON sc.data BETWEEN m.inicio AND m.fim
               WHERE sc.data BETWEEN v_inicio AND v_fim
                 AND coalesce(sc.id_filial, 0) = ANY (v_chaves)
-              GROUP BY 1, 2),
-       h AS (SELECT g.conta, g.filial,
-                    sum(CASE WHEN g.no_mes = 0 THEN CASE WHEN g.tipo = 'D' THEN g.valor ELSE -g.valor END END) AS anterior,
-                    sum(CASE WHEN g.no_mes = 1 AND g.tipo = 'D' THEN g.valor END) AS debito,
-                    sum(CASE WHEN g.no_mes = 1 AND g.tipo = 'C' THEN g.valor END) AS credito
-               FROM (SELECT i.codigo_conta_contabil AS conta, coalesce(i.id_filial, 0) AS filial,
-                            CASE WHEN lc.data >= v_inicio THEN 1 ELSE 0 END AS no_mes,
-                            i.tipo, sum(i.valor) AS valor
-                       FROM velor_fis.lancamento_contabil lc
-                       JOIN velor_fis.item_lancamento_contabil i
-                         ON i.id_lancamento_contabil = lc.id_lancamento_contabil
-                      WHERE lc.data <= v_fim
-                      GROUP BY 1, 2, 3, 4) g
-              GROUP BY g.conta, g.filial)
+              GROUP BY 1, 2, 3),
+       -- The journal by period: 0 before the range, k + 1 the days of month k; and whether
+       -- an item is in its month's movement.
+       g AS (SELECT i.codigo_conta_contabil AS conta, coalesce(i.id_filial, 0) AS filial,
+                    CASE WHEN lc.data < v_inicio THEN 0
+                         ELSE ((extract(year FROM lc.data) - extract(year FROM v_mes0)) * 12
+                               + extract(month FROM lc.data) - extract(month FROM v_mes0))::integer + 1
+                    END AS periodo,
+                    lc.data <= date_trunc('month', lc.data) + interval '1 month - 1 day' AS no_mes,
+                    i.tipo, sum(i.valor) AS valor
+               FROM velor_fis.lancamento_contabil lc
+               JOIN velor_fis.item_lancamento_contabil i
+                 ON i.id_lancamento_contabil = lc.id_lancamento_contabil
+              WHERE lc.data < v_fim + interval '1 day'
+              GROUP BY 1, 2, 3, 4, 5),
+       h AS (SELECT p.conta, p.filial, m.mes,
+                    sum(CASE WHEN p.periodo <= m.mes
+                             THEN CASE WHEN p.tipo = 'D' THEN p.valor ELSE -p.valor END END) AS anterior,
+                    sum(CASE WHEN p.periodo = m.mes + 1 AND p.no_mes AND p.tipo = 'D' THEN p.valor END) AS debito,
+                    sum(CASE WHEN p.periodo = m.mes + 1 AND p.no_mes AND p.tipo = 'C' THEN p.valor END) AS credito
+               FROM g p JOIN m ON p.periodo <= m.mes + 1
+              GROUP BY 1, 2, 3)
   SELECT p.conta, p.filial, p.codigo, p.anterior, coalesce(h.anterior, 0),
          coalesce(s.debito, 0), coalesce(h.debito, 0), coalesce(s.credito, 0),
-         coalesce(h.credito, 0)
+         coalesce(h.credito, 0), p.mes
     FROM p
-    LEFT JOIN s ON s.conta = p.conta AND s.filial = p.filial
-    LEFT JOIN h ON h.conta = p.conta AND h.filial = p.filial
+    LEFT JOIN s ON s.conta = p.conta AND s.filial = p.filial AND s.mes = p.mes
+    LEFT JOIN h ON h.conta = p.conta AND h.filial = p.filial AND h.mes = p.mes
    WHERE p.anterior <> coalesce(h.anterior, 0)
       OR coalesce(s.debito, 0) <> coalesce(h.debito, 0)
       OR coalesce(s.credito, 0) <> coalesce(h.credito, 0);
