@@ -125,6 +125,8 @@ int runComparative(const Options& o, QTextStream& out, QTextStream& err,
     try {
         db.Open();
         if (server::Connection* file = db.Connection()->sqlite()) file->readOnce();
+        // The whole run reads one state of the books, whatever is posted meanwhile.
+        const TReadRun run;
         if (!checkCompany(r.pedido.empresa, error)) {
             err << "balancete trial-balance: " << error << "\n";
             return 1;

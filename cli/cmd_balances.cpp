@@ -68,6 +68,10 @@ int runBalances(const QStringList& args) {
                                    "login da conexão"),
                     2);
 
+    if (opts.has(QStringLiteral("usuario")) &&
+        opts.value(QStringLiteral("usuario")).trimmed().isEmpty())
+        return fail(QStringLiteral("--usuario precisa de um nome de usuário"), 2);
+
     bool ok = true;
     const std::int64_t company =
         opts.value(QStringLiteral("empresa"), QString::number(server::kDemoCompany))
@@ -100,8 +104,11 @@ int runBalances(const QStringList& args) {
     std::int64_t head = company;
     std::vector<std::int64_t> branchArgs;  // branch id + 1; 1 = head office
     QString sql;
+    // The whole run reads one state of the books, whatever is posted meanwhile.
+    std::optional<TReadRun> run;
     try {
         db.Open();
+        run.emplace();
 
         // The company, the head office whose chart is used and the branches whose movement
         // counts.

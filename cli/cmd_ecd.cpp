@@ -94,6 +94,7 @@ int runEcd(const QStringList& args) {
     if (r.de > r.ate) return usage(QStringLiteral("--de deve ser um mês até --ate"));
     if (o.has(QStringLiteral("filiais"))) {
         r.filiais = o.value(QStringLiteral("filiais")).split(QLatin1Char(','));
+        if (!cli::branchCodes(r.filiais, error)) return usage(error);
         if (r.filiais.join(QString()).trimmed().isEmpty()) {
             err << "É necessário informar a filial!\n";
             return 1;
@@ -106,6 +107,8 @@ int runEcd(const QStringList& args) {
     db.Params.Add(QStringLiteral("SERVER NAME=") + o.value(QStringLiteral("db")));
     try {
         db.Open();
+        // The whole run reads one state of the books, whatever is posted meanwhile.
+        const TReadRun run;
         if (!cli::checkCompany(r.empresa, error)) {
             err << "balancete ecd: " << error << "\n";
             return 1;

@@ -11,6 +11,8 @@
 #include <QTextStream>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "cli/Command.h"
 #include "cli/Comparative.h"
@@ -59,8 +61,16 @@ bool isPageFile(const QString& name) {
 // removed once every new page is written (a failure leaves them as they were), and a folder
 // that holds anything else is refused before any page is written.
 void writePages(const TppReport& report, const QString& dir) {
-    if (!QDir().mkpath(dir))
-        throw Exception(QStringLiteral("Não foi possível criar a pasta ") + dir);
+    // The folder, with the system's reason when it cannot be made (a file of that name, a
+    // folder without the right to write, a full disk).
+    std::error_code ec;
+    const std::filesystem::path folderPath(QFile::encodeName(dir).toStdString());
+    std::filesystem::create_directories(folderPath, ec);
+    if (!ec && !std::filesystem::is_directory(folderPath, ec))
+        ec = std::make_error_code(std::errc::not_a_directory);
+    if (ec)
+        throw Exception(QStringLiteral("Não foi possível criar a pasta %1: %2.")
+                            .arg(dir, QString::fromLocal8Bit(std::strerror(ec.value()))));
     const QDir folder(dir);
     const QStringList entries =
         folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -119,6 +129,8 @@ int comparative(const cli::Options& o, QTextStream& out, QTextStream& err,
     db.Params.Add(QStringLiteral("SERVER NAME=") + o.value(QStringLiteral("db")));
     try {
         db.Open();
+        // The whole run reads one state of the books, whatever is posted meanwhile.
+        const TReadRun run;
         if (!cli::checkCompany(r.pedido.empresa, error)) {
             err << "balancete report: " << error << "\n";
             return 1;
@@ -186,6 +198,8 @@ int runReport(const QStringList& args) {
     db.Params.Add(QStringLiteral("SERVER NAME=") + o.value(QStringLiteral("db")));
     try {
         db.Open();
+        // The whole run reads one state of the books, whatever is posted meanwhile.
+        const TReadRun run;
         // The header's logo is the current company's: here, the company reported on.
         {
             TQuery q;

@@ -12,7 +12,9 @@ namespace {
 
 cli::OptionSpecs seedOptions() {
     return {{"scale", "N", "multiplica o volume de dados (benchmarks)"},
-            {"force", nullptr, "substitui um arquivo existente"}};
+            {"force", nullptr, "substitui um arquivo existente"},
+            {"encerrar-sessoes", nullptr,
+             "com --force num servidor: encerra as sessões que usam o banco de dados"}};
 }
 
 int runSeed(const QStringList& args) {
@@ -23,7 +25,8 @@ int runSeed(const QStringList& args) {
         return 2;
     }
     if (opts.positional().size() != 1) {
-        err << "uso: balancete seed ARQUIVO|postgresql://... [--scale N] [--force]\n";
+        err << "uso: balancete seed ARQUIVO|postgresql://... [--scale N] [--force "
+               "[--encerrar-sessoes]]\n";
         return 2;
     }
     bool ok = true;
@@ -39,7 +42,13 @@ int runSeed(const QStringList& args) {
     const std::string target = opts.positional()[0].toStdString();
     try {
         const bool force = opts.has(QStringLiteral("force"));
-        n = server::isServerTarget(target) ? server::pg::seed(target, options, force)
+        const bool end = opts.has(QStringLiteral("encerrar-sessoes"));
+        if (end && (!force || !server::isServerTarget(target))) {
+            err << "balancete seed: --encerrar-sessoes vale só com --force num servidor; um "
+                   "arquivo em uso por outro programa não é substituído\n";
+            return 2;
+        }
+        n = server::isServerTarget(target) ? server::pg::seed(target, options, force, end)
                                            : server::seedFile(target, options, force);
     } catch (const server::DbError& e) {
         err << "balancete seed: " << QString::fromUtf8(e.what()) << "\n";
@@ -65,5 +74,7 @@ int runSeed(const QStringList& args) {
 }  // namespace
 
 REGISTER_CONSOLE_COMMAND(
-    seed, "seed", "ARQUIVO|postgresql://... [--scale N] [--force]   cria o banco de demonstração",
+    seed, "seed",
+    "ARQUIVO|postgresql://... [--scale N] [--force [--encerrar-sessoes]]   cria o banco de "
+    "demonstração",
     seedOptions(), runSeed);

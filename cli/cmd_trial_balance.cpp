@@ -115,6 +115,8 @@ int runTrialBalance(const QStringList& args) {
     try {
         db.Open();
         if (server::Connection* file = db.Connection()->sqlite()) file->readOnce();
+        // The whole run reads one state of the books, whatever is posted meanwhile.
+        const TReadRun run;
         if (!cli::checkCompany(r.empresa, error)) {
             err << "balancete trial-balance: " << error << "\n";
             return 1;

@@ -102,13 +102,27 @@ TBesideFile::TBesideFile(const QString& target) : d(std::make_unique<Impl>()) {
     d->target = ResolveWriteTarget(target);
     const QByteArray real = QFile::encodeName(d->target);
     removeStaleTemporaries(real);
-    d->name = real + kPartMarker + "XXXXXX";
-    d->fd = ::mkostemp(d->name.data(), O_CLOEXEC);
-    if (d->fd < 0) throw EWriteError(target, systemReason(errno));
+    // Held while this writer lives: a later writer leaves it alone until then. Another
+    // writer's sweep may take a temporary between its making and its lock, so a temporary
+    // counts once it is locked and still there; else another one is made.
+    for (int attempt = 0;; ++attempt) {
+        d->name = real + kPartMarker + "XXXXXX";
+        d->fd = ::mkostemp(d->name.data(), O_CLOEXEC);
+        if (d->fd < 0) throw EWriteError(target, systemReason(errno));
+        struct stat held {
+        }, named{};
+        if (::flock(d->fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(d->fd, &held) == 0 &&
+            ::stat(d->name.constData(), &named) == 0 && held.st_ino == named.st_ino &&
+            held.st_dev == named.st_dev)
+            break;
+        ::close(d->fd);
+        d->fd = -1;
+        if (attempt == 100)
+            throw EWriteError(target, QStringLiteral("o arquivo temporário ao lado dele foi "
+                                                     "removido por outro programa"));
+    }
     d->open = true;
     d->onSignal.emplace(d->name.toStdString());
-    // Held while this writer lives: a later writer leaves it alone until then.
-    ::flock(d->fd, LOCK_EX | LOCK_NB);
     // mkstemp makes the file private; it takes the old file's mode, or the usual one.
     struct stat st {};
     mode_t mode = 0;
