@@ -1,15 +1,18 @@
-// The comparative trial balance of the command line: `trial-balance --de MM/AAAA --ate
-// MM/AAAA [--saldos]` prints a range of months side by side (table, --csv or --json) with
-// the check of every month and the continuity of the range; --check exits 1 when either
-// fails.
+// The comparative trial balance of the command line: a range of months side by side
+// (`trial-balance --de MM/AAAA --ate MM/AAAA [--saldos]`), read from the books with the
+// check of every month and the continuity of the range, and printed as a table, CSV or
+// JSON. The command decides what a failed check means for its exit code.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTextStream>
-#include <functional>
+#include <cstdint>
+#include <vector>
 
 #include "cli/Command.h"
-#include "trial_balance/U_RelBalancete_Ano.h"
+#include "cli/Render.h"
+#include "trial_balance/YearStatement.h"
 
 namespace cli {
 
@@ -23,10 +26,6 @@ bool wantsRange(const Options& o);
 // --de and --ate as MM/AAAA. False with a message on the first bad or missing option.
 bool readYearRequest(const Options& o, trial_balance::YearRequest& r, QString& error);
 
-// One amount as the monthly CSV writes it and its letter ("D", "C" or empty).
-QString amountText(std::int64_t cents);
-QString amountLetter(std::int64_t cents);
-
 // The values of a comparative row: the opening, one per month (movement, or with SALDOS
 // the closing), the period's movement and closing, in cents.
 struct ComparativeValues {
@@ -37,8 +36,21 @@ struct ComparativeValues {
 };
 ComparativeValues comparativeValues(const trial_balance::YearRow& row, bool saldos);
 
-// `trial-balance` with a range; USAGE prints a usage error and returns 2.
-int runComparative(const Options& o, QTextStream& out, QTextStream& err,
-                   const std::function<int(const QString&)>& usage);
+// One comparative: the months of the range and their check.
+struct Comparative {
+    trial_balance::YearResult result;
+    trial_balance::YearCheck check;
+    // The lines of the check that do not say a month closes: each month that fails (or to
+    // which the check does not apply), then the continuity of the range.
+    QStringList failures() const;
+};
+
+// Reads the comparative of REQUEST from the open books (alias Data_Base) and checks it.
+// Throws ETrialBalanceInput for a request the books refuse, EDatabaseError for a database
+// error.
+Comparative runComparative(const trial_balance::YearRequest& request);
+
+// Prints C in FORMAT; SALDOS: each month's closing balance instead of its movement.
+void printComparative(QTextStream& out, const Comparative& c, bool saldos, Format format);
 
 }  // namespace cli

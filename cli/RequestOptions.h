@@ -5,7 +5,7 @@
 #include <QString>
 
 #include "cli/Command.h"
-#include "trial_balance/U_RelBalancete_Statements.h"
+#include "trial_balance/TrialBalanceStatements.h"
 
 namespace cli {
 

@@ -9,10 +9,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/Books.h"
 #include "cli/Command.h"
 #include "platform/db/DB.h"
 #include "platform/db/Engine.h"
@@ -95,20 +97,13 @@ int runBalances(const QStringList& args) {
                         2);
     }
 
-    TDatabase db;
-    db.DatabaseName = QStringLiteral("Data_Base");
-    db.Params.Add(QStringLiteral("SERVER NAME=") + file);
-    if (opts.has(QStringLiteral("usuario")))
-        db.Params.Add(QStringLiteral("USER NAME=") + opts.value(QStringLiteral("usuario")));
+    cli::Books books;
     std::string name;
     std::int64_t head = company;
     std::vector<std::int64_t> branchArgs;  // branch id + 1; 1 = head office
     QString sql;
-    // The whole run reads one state of the books, whatever is posted meanwhile.
-    std::optional<TReadRun> run;
     try {
-        db.Open();
-        run.emplace();
+        books = cli::openBooks(file, {opts.value(QStringLiteral("usuario")), false});
 
         // The company, the head office whose chart is used and the branches whose movement
         // counts.
@@ -124,7 +119,7 @@ int runBalances(const QStringList& args) {
         if (q.IsEmpty()) return fail(QStringLiteral("empresa %1 não cadastrada").arg(company));
         if (q.FieldByName(QStringLiteral("PERMITIDA")).AsInteger() == 0)
             return fail(QStringLiteral("o usuário %1 não tem acesso à empresa %2")
-                            .arg(db.Connection()->user())
+                            .arg(books->Connection()->user())
                             .arg(company));
         name = q.FieldByName(QStringLiteral("RAZAO_SOCIAL")).AsString().toStdString();
 

@@ -1,13 +1,16 @@
 // `balancete ecd`: writes the ECD block I of a legal entity's year (the periodic balances
 // and the result before the closing entries), checked before the file is written; with
 // --verificar, checks a block I written by this or any other system.
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QTextStream>
 
+#include "cli/Books.h"
 #include "cli/Command.h"
 #include "cli/RequestOptions.h"
+#include "ecd/YearBlock.h"
 #include "platform/db/DB.h"
-#include "trial_balance/EcdWriter.h"
 
 namespace {
 
@@ -31,13 +34,39 @@ cli::OptionSpecs options() {
 
 QString dateText(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
 
+// The findings listed, at most this many; the rest are counted.
+constexpr int kListedFindings = 100;
+
 void printFindings(QTextStream& to, const ecd::Verification& v) {
-    for (const ecd::Finding& f : v.findings)
-        to << (f.error ? "erro: " : "aviso: ") << f.text << "\n";
+    int listed = 0, errors = 0, warnings = 0;
+    for (const ecd::Finding& f : v.findings) {
+        if (listed < kListedFindings) {
+            to << (f.error ? "erro: " : "aviso: ") << f.text << "\n";
+            ++listed;
+        } else {
+            ++(f.error ? errors : warnings);
+        }
+    }
+    if (errors + warnings > 0)
+        to << QStringLiteral("... e mais %1 erro(s) e %2 aviso(s) não listados.")
+                  .arg(errors)
+                  .arg(warnings)
+           << "\n";
 }
 
 int verify(const QString& path) {
     QTextStream out(stdout), err(stderr);
+    // Only a regular file: a device or a FIFO could be read without end, or wait forever.
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        err << "balancete ecd: o arquivo \"" << path << "\" não é um arquivo comum ("
+            << (S_ISDIR(st.st_mode)                          ? "é uma pasta"
+                : S_ISFIFO(st.st_mode)                       ? "é um FIFO"
+                : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "é um dispositivo"
+                                                             : "não é um arquivo")
+            << "); nada foi verificado.\n";
+        return 1;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         err << "balancete ecd: não foi possível ler o arquivo \"" << path
@@ -102,13 +131,8 @@ int runEcd(const QStringList& args) {
     }
     const QString saida = o.value(QStringLiteral("saida"));
 
-    TDatabase db;
-    db.DatabaseName = QStringLiteral("Data_Base");
-    db.Params.Add(QStringLiteral("SERVER NAME=") + o.value(QStringLiteral("db")));
     try {
-        db.Open();
-        // The whole run reads one state of the books, whatever is posted meanwhile.
-        const TReadRun run;
+        const auto books = cli::openBooks(o.value(QStringLiteral("db")));
         if (!cli::checkCompany(r.empresa, error)) {
             err << "balancete ecd: " << error << "\n";
             return 1;

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cli/Books.h"
 #include "cli/Command.h"
 #include "cli/Comparative.h"
 #include "cli/RequestOptions.h"
@@ -21,11 +22,11 @@
 #include "platform/db/DB.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Dialogs.h"
-#include "trial_balance/U_RelBalancete_Check.h"
-#include "trial_balance_dialog/U_RelBalancete_AnoReport.h"
-#include "trial_balance_dialog/U_RelBalancete_AnoWorkbook.h"
-#include "trial_balance_dialog/U_RelBalancete_Run.h"
-#include "trial_balance_dialog/U_RelBalancete_Workbook.h"
+#include "trial_balance/BooksCheck.h"
+#include "trial_balance_dialog/TrialBalanceRun.h"
+#include "trial_balance_dialog/TrialBalanceWorkbook.h"
+#include "trial_balance_dialog/YearReport.h"
+#include "trial_balance_dialog/YearWorkbook.h"
 
 namespace {
 
@@ -116,6 +117,14 @@ void writePages(const TppReport& report, const QString& dir) {
                             folder.filePath(name));
 }
 
+// The header's logo is the current company's: makes it EMPRESA, the company reported on.
+void reportOn(int empresa) {
+    TQuery q;
+    q.SQL.Add(QStringLiteral("BEGIN VELOR.PKG_VELOR.SET_EMPRESA(:EMPRESA); END;"));
+    q.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(empresa);
+    q.ExecSQL();
+}
+
 // The comparative of a range as a PDF file or a workbook.
 int comparative(const cli::Options& o, QTextStream& out, QTextStream& err,
                 const std::function<int(const QString&)>& usage) {
@@ -124,25 +133,15 @@ int comparative(const cli::Options& o, QTextStream& out, QTextStream& err,
     trial_balance::YearRequest r;
     QString error;
     if (!cli::readYearRequest(o, r, error)) return usage(error);
-    TDatabase db;
-    db.DatabaseName = QStringLiteral("Data_Base");
-    db.Params.Add(QStringLiteral("SERVER NAME=") + o.value(QStringLiteral("db")));
     try {
-        db.Open();
-        // The whole run reads one state of the books, whatever is posted meanwhile.
-        const TReadRun run;
+        const auto books = cli::openBooks(o.value(QStringLiteral("db")));
         if (!cli::checkCompany(r.pedido.empresa, error)) {
             err << "balancete report: " << error << "\n";
             return 1;
         }
         const trial_balance::YearResult result = trial_balance::RunYearStatement(r);
         if (o.has(QStringLiteral("pdf"))) {
-            // The header's logo is the current company's: here, the company reported on.
-            TQuery q;
-            q.SQL.Add(QStringLiteral("BEGIN VELOR.PKG_VELOR.SET_EMPRESA(:EMPRESA); END;"));
-            q.ParamByName(QStringLiteral("EMPRESA"))
-                .SetAsInteger(static_cast<int>(r.pedido.empresa));
-            q.ExecSQL();
+            reportOn(static_cast<int>(r.pedido.empresa));
             TQuery u;
             u.SQL.Add(QStringLiteral("SELECT USER USUARIO FROM DUAL"));
             u.Open();
@@ -193,20 +192,9 @@ int runReport(const QStringList& args) {
     const int empresa = static_cast<int>(r.empresa);
     r.textoApenasPrimeiraFolha = !o.has(QStringLiteral("todas-as-folhas"));
 
-    TDatabase db;
-    db.DatabaseName = QStringLiteral("Data_Base");
-    db.Params.Add(QStringLiteral("SERVER NAME=") + o.value(QStringLiteral("db")));
     try {
-        db.Open();
-        // The whole run reads one state of the books, whatever is posted meanwhile.
-        const TReadRun run;
-        // The header's logo is the current company's: here, the company reported on.
-        {
-            TQuery q;
-            q.SQL.Add(QStringLiteral("BEGIN VELOR.PKG_VELOR.SET_EMPRESA(:EMPRESA); END;"));
-            q.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(empresa);
-            q.ExecSQL();
-        }
+        const auto books = cli::openBooks(o.value(QStringLiteral("db")));
+        reportOn(empresa);
         TrialBalanceOutput output;
         output.Run(r, o.has(QStringLiteral("assinaturas")),
                    o.has(QStringLiteral("numeracao-diario")));

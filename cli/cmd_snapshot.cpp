@@ -6,12 +6,12 @@
 #include <QTest>
 #include <QTextStream>
 
+#include "cli/Books.h"
 #include "cli/Command.h"
 #include "forms/U_Preview.h"
 #include "lookup/C_PesquisaGlobal5.h"
 #include "platform/core/Exception.h"
 #include "platform/db/DB.h"
-#include "platform/db/Engine.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "trial_balance_dialog/U_RelBalancete.h"
@@ -43,10 +43,8 @@ int runSnapshot(const QStringList& args) {
         err << "balancete snapshot: não foi possível criar a pasta " << dir << "\n";
         return 1;
     }
-    auto conn = db::connect(o.value(QStringLiteral("db")));
-    TDatabase db;
-    db.DatabaseName = QStringLiteral("Data_Base");
-    db.SetHandle(reinterpret_cast<std::uintptr_t>(conn.get()));
+    // The dialog's outputs are runs of their own.
+    const auto books = cli::openBooks(o.value(QStringLiteral("db")), {{}, false, false});
     {
         TQuery q;
         q.SQL.Add(QStringLiteral("BEGIN VELOR.PKG_VELOR.SET_EMPRESA(:empresa); END;"));
@@ -100,7 +98,7 @@ int runSnapshot(const QStringList& args) {
     F_PesquisaGlobal5 = nullptr;
     DialogSeam::SetMessageResponder(nullptr);
     Application().SetOnException(nullptr);
-    db.CloseDataSets();
+    books->CloseDataSets();
     if (!failure.isEmpty()) {
         err << "balancete snapshot: " << failure << "\n";
         return 1;

@@ -6,18 +6,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
-#include <algorithm>
-#include <memory>
+#include <functional>
 #include <vector>
 
+#include "cli/Books.h"
 #include "cli/Command.h"
 #include "cli/Comparative.h"
+#include "cli/Render.h"
 #include "cli/RequestOptions.h"
 #include "platform/db/DB.h"
-#include "platform/db/Engine.h"
-#include "server/Connection.h"
-#include "trial_balance/U_RelBalancete_Check.h"
-#include "trial_balance/U_RelBalancete_Statements.h"
+#include "trial_balance/BooksCheck.h"
+#include "trial_balance/TrialBalanceStatements.h"
 
 namespace {
 
@@ -39,55 +38,101 @@ cli::OptionSpecs options() {
     return o;
 }
 
-// One printed row: the previous balance, the movement and the current balance, each as
-// the report prints it, with its letter ("D", "C" or empty).
-struct Line {
-    QString classificacao, conta, descricao;
-    QString amount[3];
-    QString letter[3];
-};
-
 const char* const kAmounts[3][2] = {{"SALDO_ANTERIOR", "SIGLA_SALDO_ANTERIOR"},
                                     {"MOVIMENTO", "SIGLA_MOVIMENTO"},
                                     {"SALDO_ATUAL", "SIGLA_SALDO_ATUAL"}};
-
-QString csvField(const QString& v) {
-    if (!v.contains(QLatin1Char(',')) && !v.contains(QLatin1Char('"')) &&
-        !v.contains(QLatin1Char('\n')))
-        return v;
-    QString q = v;
-    q.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
 
 QJsonValue textOrNull(const TField& f) {
     return f.IsNull() ? QJsonValue() : QJsonValue(f.AsString());
 }
 
-QJsonObject checkJson(const trial_balance::TrialBalanceCheck& c) {
-    QJsonObject o{{"aplica", c.aplica}, {"confere", c.confere()}, {"texto", c.texto()}};
-    if (c.aplica) {
-        auto money = [](std::int64_t cents) { return static_cast<double>(cents) / 100.0; };
-        o.insert("debitos", money(c.debitos));
-        o.insert("creditos", money(c.creditos));
-        o.insert("diferenca", money(c.diferenca()));
-        o.insert("saldo_anterior_nivel_1", money(c.saldoAnteriorNivel1));
-        o.insert("saldo_atual_nivel_1", money(c.saldoAtualNivel1));
-        if (c.diarioConferido) {
-            QJsonArray diferencas;
-            for (const trial_balance::JournalDifference& d : c.divergencias)
-                diferencas.append(QJsonObject{{"classificacao", d.classificacao},
-                                              {"filial", d.filial},
-                                              {"item", d.item},
-                                              {"saldos", money(d.lido)},
-                                              {"diario", money(d.diario)}});
-            o.insert("diario", QJsonObject{{"mes", c.mes},
-                                           {"ano", c.ano},
-                                           {"confere", c.divergencias.empty()},
-                                           {"divergencias", diferencas}});
+// The rows of the open trial balance Q as JSON.
+QJsonArray jsonRows(TQuery& q) {
+    QJsonArray rows;
+    TField& classificacao = q.FieldByName("CLASSIFICACAO");
+    TField& conta = q.FieldByName("CONTA");
+    TField& descricao = q.FieldByName("DESCRICAO");
+    TField& nivel = q.FieldByName("NIVEL");
+    TField& debito = q.FieldByName("VALOR_DEBITO");
+    TField& credito = q.FieldByName("VALOR_CREDITO");
+    static const char* const kKeys[3] = {"saldo_anterior", "movimento", "saldo_atual"};
+    for (q.First(); !q.Eof(); q.Next()) {
+        QJsonObject row{{"classificacao", textOrNull(classificacao)},
+                        {"conta", textOrNull(conta)},
+                        {"descricao", textOrNull(descricao)},
+                        {"nivel", nivel.AsInteger()}};
+        for (int i = 0; i < 3; ++i) {
+            row.insert(QLatin1String(kKeys[i]),
+                       cli::jsonAmount(q.FieldByName(kAmounts[i][0]).AsCents()));
+            row.insert(QLatin1String("sigla_") + QLatin1String(kKeys[i]),
+                       textOrNull(q.FieldByName(kAmounts[i][1])));
+        }
+        row.insert("debito", cli::jsonAmount(debito.AsCents()));
+        row.insert("credito", cli::jsonAmount(credito.AsCents()));
+        rows.append(row);
+    }
+    return rows;
+}
+
+// The rows of the open trial balance Q as the table and the CSV print them.
+std::vector<cli::PrintedRow> printedRows(TQuery& q) {
+    std::vector<cli::PrintedRow> rows;
+    rows.reserve(static_cast<size_t>(q.RecordCount()));
+    TField& classificacao = q.FieldByName("CLASSIFICACAO");
+    TField& conta = q.FieldByName("CONTA");
+    TField& descricao = q.FieldByName("DESCRICAO");
+    TField* amount[3];
+    TField* letter[3];
+    for (int i = 0; i < 3; ++i) {
+        amount[i] = &q.FieldByName(kAmounts[i][0]);
+        letter[i] = &q.FieldByName(kAmounts[i][1]);
+    }
+    for (q.First(); !q.Eof(); q.Next()) {
+        cli::PrintedRow& r = rows.emplace_back();
+        r.classificacao = classificacao.AsString();
+        r.conta = conta.AsString();
+        r.descricao = descricao.AsString();
+        for (int i = 0; i < 3; ++i) {
+            r.valores.push_back(amount[i]->AsCents());
+            r.siglas << letter[i]->AsString();
         }
     }
-    return o;
+    return rows;
+}
+
+// The company line of the header: the first row's.
+QString companyText(TQuery& q) {
+    TField& empresa = q.FieldByName("P_EMPRESA");
+    for (q.First(); !q.Eof(); q.Next())
+        if (!empresa.AsString().isEmpty()) return empresa.AsString();
+    return QString();
+}
+
+// `trial-balance --de --ate`: the comparative of a range.
+int runRange(const cli::Options& o, QTextStream& out, QTextStream& err,
+             const std::function<int(const QString&)>& usage) {
+    trial_balance::YearRequest r;
+    QString error;
+    if (!cli::readYearRequest(o, r, error)) return usage(error);
+    try {
+        const auto books = cli::openBooks(o.value(QStringLiteral("db")), {{}, true});
+        if (!cli::checkCompany(r.pedido.empresa, error)) {
+            err << "balancete trial-balance: " << error << "\n";
+            return 1;
+        }
+        const cli::Comparative c = cli::runComparative(r);
+        cli::printComparative(out, c, o.has(QStringLiteral("saldos")), cli::outputFormat(o));
+        if (!o.has(QStringLiteral("check")) || c.check.confere()) return 0;
+        err << "balancete trial-balance: a conferência não fecha:\n";
+        for (const QString& line : c.failures()) err << line << "\n";
+        return 1;
+    } catch (const trial_balance::ETrialBalanceInput& e) {
+        err << e.Message() << "\n";
+        return 1;
+    } catch (const Exception& e) {
+        err << "balancete trial-balance: " << e.Message() << "\n";
+        return 1;
+    }
 }
 
 int runTrialBalance(const QStringList& args) {
@@ -103,20 +148,14 @@ int runTrialBalance(const QStringList& args) {
         return usage(QStringLiteral("argumento inesperado: ") + o.positional().first());
     if (o.has(QStringLiteral("csv")) && o.has(QStringLiteral("json")))
         return usage(QStringLiteral("escolha --csv ou --json"));
-    if (cli::wantsRange(o)) return cli::runComparative(o, out, err, usage);
+    if (cli::wantsRange(o)) return runRange(o, out, err, usage);
     if (o.has(QStringLiteral("saldos"))) return usage(QStringLiteral("--saldos pede --de e --ate"));
     trial_balance::TrialBalanceRequest r;
     QString error;
     if (!cli::readTrialBalanceRequest(o, r, error)) return usage(error);
 
-    TDatabase db;
-    db.DatabaseName = QStringLiteral("Data_Base");
-    db.Params.Add(QStringLiteral("SERVER NAME=") + o.value(QStringLiteral("db")));
     try {
-        db.Open();
-        if (server::Connection* file = db.Connection()->sqlite()) file->readOnce();
-        // The whole run reads one state of the books, whatever is posted meanwhile.
-        const TReadRun run;
+        const auto books = cli::openBooks(o.value(QStringLiteral("db")), {{}, true});
         if (!cli::checkCompany(r.empresa, error)) {
             err << "balancete trial-balance: " << error << "\n";
             return 1;
@@ -128,128 +167,42 @@ int runTrialBalance(const QStringList& args) {
         // Only --check reads the journal: the plain run's line costs what it did.
         if (o.has(QStringLiteral("check")))
             trial_balance::ConfereComDiario(check, r, result.matriz);
-        const bool failed = o.has(QStringLiteral("check")) && !check.confere();
-        auto finish = [&]() {
-            if (!failed) return 0;
-            err << "balancete trial-balance: a conferência não fecha: " << check.texto() << "\n";
-            return 1;
-        };
 
-        if (o.has(QStringLiteral("json"))) {
-            QJsonArray rows;
-            TField& classificacao = q.FieldByName("CLASSIFICACAO");
-            TField& conta = q.FieldByName("CONTA");
-            TField& descricao = q.FieldByName("DESCRICAO");
-            TField& nivel = q.FieldByName("NIVEL");
-            TField& debito = q.FieldByName("VALOR_DEBITO");
-            TField& credito = q.FieldByName("VALOR_CREDITO");
-            QString empresaText;
-            for (q.First(); !q.Eof(); q.Next()) {
-                if (empresaText.isEmpty()) empresaText = q.FieldByName("P_EMPRESA").AsString();
-                QJsonObject row{{"classificacao", textOrNull(classificacao)},
-                                {"conta", textOrNull(conta)},
-                                {"descricao", textOrNull(descricao)},
-                                {"nivel", nivel.AsInteger()}};
-                static const char* const kKeys[3] = {"saldo_anterior", "movimento", "saldo_atual"};
-                for (int i = 0; i < 3; ++i) {
-                    row.insert(QLatin1String(kKeys[i]), q.FieldByName(kAmounts[i][0]).AsFloat());
-                    row.insert(QLatin1String("sigla_") + QLatin1String(kKeys[i]),
-                               textOrNull(q.FieldByName(kAmounts[i][1])));
-                }
-                row.insert("debito", debito.AsFloat());
-                row.insert("credito", credito.AsFloat());
-                rows.append(row);
+        switch (cli::outputFormat(o)) {
+            case cli::Format::Json: {
+                const QString aviso = result.avisoLiberacao();
+                const QJsonObject doc{
+                    {"titulo", result.titulo},
+                    {"empresa", companyText(q)},
+                    {"filial", result.filial},
+                    {"referencia", result.referencia},
+                    {"aviso_liberacao", aviso.isEmpty() ? QJsonValue() : QJsonValue(aviso)},
+                    {"linhas", jsonRows(q)},
+                    {"conferencia", cli::checkJson(check)},
+                };
+                out << QJsonDocument(doc).toJson(QJsonDocument::Indented);
+                break;
             }
-            const QJsonObject doc{
-                {"titulo", result.titulo},
-                {"empresa", empresaText},
-                {"filial", result.filial},
-                {"referencia", result.referencia},
-                {"aviso_liberacao", result.avisoLiberacao().isEmpty()
-                                        ? QJsonValue()
-                                        : QJsonValue(result.avisoLiberacao())},
-                {"linhas", rows},
-                {"conferencia", checkJson(check)},
-            };
-            out << QJsonDocument(doc).toJson(QJsonDocument::Indented);
-            out.flush();
-            return finish();
-        }
-
-        std::vector<Line> lines;
-        lines.reserve(static_cast<size_t>(q.RecordCount()));
-        QString empresaText;
-        TField& empresa = q.FieldByName("P_EMPRESA");
-        TField& classificacao = q.FieldByName("CLASSIFICACAO");
-        TField& conta = q.FieldByName("CONTA");
-        TField& descricao = q.FieldByName("DESCRICAO");
-        TField* amount[3];
-        TField* letter[3];
-        for (int i = 0; i < 3; ++i) {
-            amount[i] = &q.FieldByName(kAmounts[i][0]);
-            letter[i] = &q.FieldByName(kAmounts[i][1]);
-        }
-        for (q.First(); !q.Eof(); q.Next()) {
-            if (empresaText.isEmpty()) empresaText = empresa.AsString();
-            Line& l = lines.emplace_back();
-            l.classificacao = classificacao.AsString();
-            l.conta = conta.AsString();
-            l.descricao = descricao.AsString();
-            for (int i = 0; i < 3; ++i) {
-                l.amount[i] = trial_balance::FormatTrialBalanceCents(amount[i]->AsCents());
-                l.letter[i] = letter[i]->AsString();
+            case cli::Format::Csv:
+                cli::printCsv(out, {"SALDO_ANTERIOR", "MOVIMENTO", "SALDO_ATUAL"}, printedRows(q));
+                break;
+            case cli::Format::Table: {
+                const QString empresa = companyText(q);
+                out << result.titulo << "\n";
+                if (!empresa.isEmpty()) out << empresa << "\n";
+                out << "Filial: " << result.filial << "\n" << result.referencia << "\n";
+                if (!result.avisoLiberacao().isEmpty()) out << result.avisoLiberacao() << "\n";
+                out << "\n";
+                cli::printTable(out, {"Saldo Anterior", "Movimento", "Saldo Atual"},
+                                printedRows(q));
+                out << "\n" << check.texto() << "\n";
+                break;
             }
         }
-
-        if (o.has(QStringLiteral("csv"))) {
-            out << "CLASSIFICACAO,CONTA,DESCRICAO,SALDO_ANTERIOR,SIGLA_SALDO_ANTERIOR,MOVIMENTO,"
-                   "SIGLA_MOVIMENTO,"
-                   "SALDO_ATUAL,SIGLA_SALDO_ATUAL\n";
-            for (const Line& l : lines) {
-                QStringList f{l.classificacao, l.conta, l.descricao};
-                for (int i = 0; i < 3; ++i) f << l.amount[i] << l.letter[i];
-                for (QString& v : f) v = csvField(v);
-                out << f.join(QLatin1Char(',')) << "\n";
-            }
-            out.flush();
-            return finish();
-        }
-
-        out << result.titulo << "\n";
-        if (!empresaText.isEmpty()) out << empresaText << "\n";
-        out << "Filial: " << result.filial << "\n" << result.referencia << "\n";
-        if (!result.avisoLiberacao().isEmpty()) out << result.avisoLiberacao() << "\n";
-        out << "\n";
-        // Headings, then one row per account; each amount is followed by a column of
-        // one character for its letter.
-        const Line head{QStringLiteral("Classificação"),
-                        QStringLiteral("Red."),
-                        QStringLiteral("Descrição"),
-                        {QStringLiteral("Saldo Anterior"), QStringLiteral("Movimento"),
-                         QStringLiteral("Saldo Atual")},
-                        {}};
-        int w[6] = {0, 0, 0, 0, 0, 0};
-        auto widen = [&](const Line& l) {
-            const QString* cells[6] = {&l.classificacao, &l.conta,     &l.descricao,
-                                       &l.amount[0],     &l.amount[1], &l.amount[2]};
-            for (int i = 0; i < 6; ++i) w[i] = std::max(w[i], static_cast<int>(cells[i]->size()));
-        };
-        widen(head);
-        for (const Line& l : lines) widen(l);
-        auto print = [&](const Line& l) {
-            QString text = l.classificacao.leftJustified(w[0]) + QStringLiteral("  ") +
-                           l.conta.rightJustified(w[1]) + QStringLiteral("  ") +
-                           l.descricao.leftJustified(w[2]);
-            for (int i = 0; i < 3; ++i)
-                text += QStringLiteral("  ") + l.amount[i].rightJustified(w[3 + i]) +
-                        QLatin1Char(' ') + l.letter[i].leftJustified(1);
-            out << text.trimmed() << "\n";
-        };
-        print(head);
-        for (const Line& l : lines) print(l);
-        out << "\n" << check.texto() << "\n";
         out.flush();
-        return finish();
+        if (!o.has(QStringLiteral("check")) || check.confere()) return 0;
+        err << "balancete trial-balance: a conferência não fecha: " << check.texto() << "\n";
+        return 1;
     } catch (const trial_balance::ETrialBalanceInput& e) {
         err << e.Message() << "\n";
         return 1;

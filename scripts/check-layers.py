@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Fails when a C++ file includes a file of a higher layer.
+"""Fails when a C++ file includes a file of a higher layer, or reaches into another folder
+by a relative path ("../").
 
 The layers are the rows of the Layout table in README.md, bottom first; folders sharing a
 row (written "`host/`, `cli/`") are one layer and may not include each other. Every folder
@@ -11,6 +12,8 @@ import re
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+if len(sys.argv) == 3 and sys.argv[1] == "--root":  # another tree, for the script's tests
+    ROOT = os.path.abspath(sys.argv[2])
 SKIP = {".git", "out", "docs", "scripts"}
 
 
@@ -35,6 +38,17 @@ def layer_of(path, rank):
     return best
 
 
+def resolve(written, rel_dir):
+    """The tree path of an include as the compiler finds it: beside the including file
+    first (so "../x/y.h" and "y.h" are read from its folder), then from the tree's root;
+    None when it names no file of the tree (a system or generated header)."""
+    for base in (rel_dir, ""):
+        path = os.path.normpath(os.path.join(base, written))
+        if not path.startswith("..") and os.path.isfile(os.path.join(ROOT, path)):
+            return path
+    return None
+
+
 def main():
     rank = layers()
     problems = []
@@ -57,13 +71,21 @@ def main():
             with open(os.path.join(dirpath, name), encoding="utf-8") as f:
                 for number, line in enumerate(f, 1):
                     m = include.match(line)
-                    if not m or "/" not in m.group(1):
-                        continue  # a file beside this one
-                    target = layer_of(m.group(1), rank)
+                    if not m:
+                        continue
+                    written = m.group(1)
+                    path = resolve(written, rel_dir)
+                    if path is None:
+                        continue  # not a file of the tree
+                    if ".." in written.split("/") and os.path.dirname(path) != rel_dir:
+                        problems.append(f"{rel}:{number}: includes {written} by a path relative "
+                                        f"to its folder, reaching {path}: write it from the "
+                                        f"tree's root")
+                    target = layer_of(path, rank)
                     if target is None or target == own:
                         continue
                     if rank[target][0] >= rank[own][0]:
-                        problems.append(f"{rel}:{number}: `{own}/` includes {m.group(1)} of the "
+                        problems.append(f"{rel}:{number}: `{own}/` includes {written} of the "
                                         f"{'same' if rank[target][0] == rank[own][0] else 'higher'}"
                                         f" layer `{target}/`")
     if problems:

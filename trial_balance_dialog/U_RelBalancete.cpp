@@ -1,6 +1,6 @@
 // The trial balance dialog: controls, their places and tab order, and the handlers that
 // keep the branch list and the fiscal-year configuration of the chosen company current.
-// The run behind the tool bar is in U_RelBalancete_Run.cpp.
+// The run behind the tool bar is in TrialBalanceRun.cpp.
 #include "trial_balance_dialog/U_RelBalancete.h"
 
 #include <QDate>

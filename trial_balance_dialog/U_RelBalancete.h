@@ -19,9 +19,9 @@
 #include "forms/NumEdit.h"
 #include "platform/db/DB.h"
 #include "platform/ui/DBGrid.h"
-#include "trial_balance/U_RelBalancete_Statements.h"
-#include "trial_balance_dialog/U_RelBalancete_Layout.h"
-#include "trial_balance_dialog/U_RelBalancete_Run.h"
+#include "trial_balance/TrialBalanceStatements.h"
+#include "trial_balance_dialog/TrialBalanceReport.h"
+#include "trial_balance_dialog/TrialBalanceRun.h"
 
 class TF_RelBalancete : public TF_Print_Form5 {
     Q_OBJECT

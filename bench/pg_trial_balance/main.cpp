@@ -34,7 +34,7 @@
 #include "server/Connection.h"
 #include "server/PgServer.h"
 #include "server/Seed.h"
-#include "trial_balance/U_RelBalancete_Statements.h"
+#include "trial_balance/TrialBalanceStatements.h"
 
 using bench::seconds;
 

@@ -35,8 +35,8 @@
 #include "server/Connection.h"
 #include "server/Seed.h"
 #include "server/Statement.h"
-#include "trial_balance/U_RelBalancete_Check.h"
-#include "trial_balance/U_RelBalancete_Statements.h"
+#include "trial_balance/BooksCheck.h"
+#include "trial_balance/TrialBalanceStatements.h"
 
 using namespace bench;
 

@@ -18,7 +18,7 @@
 
 #include "bench/common/Bench.h"
 #include "platform/db/DB.h"
-#include "trial_balance_dialog/U_RelBalancete_Run.h"
+#include "trial_balance_dialog/TrialBalanceRun.h"
 
 using namespace bench;
 

@@ -1,37 +1,26 @@
 // The documentation pictures come from the real windows: `balancete snapshot` on the demo
 // database writes a picture of the dialog and one of its preview, and refuses bad input.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QImage>
-#include <QProcess>
-#include <filesystem>
 
-#include "server/Seed.h"
+#include "tests/support/Cli.h"
+#include "tests/support/Demo.h"
+#include "tests/support/Fixture.h"
 
 namespace {
 
-struct Result {
-    int exitCode;
-    QString err;
-};
+using Result = testcli::Run;
 
 Result snapshot(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(BALANCETE_CLI), QStringList{QStringLiteral("snapshot")} + args);
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardError())};
+    return testcli::balancete(QStringList{QStringLiteral("snapshot")} + args);
 }
 
 TEST(Snapshot, PicturesOfTheDialogAndItsPreview) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("velor-snapshot-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    const auto db = (dir / "demo.db").string();
-    server::seedFile(db);
-    const QString out = QString::fromStdString((dir / "pics").string());
+    const testsupport::TempDir dir("velor-snapshot");
+    const std::string db = dir.file("demo.db");
+    testsupport::copyDemo(db);
+    const QString out = QString::fromStdString(dir.file("pics"));
 
     const Result ok = snapshot(
         {QStringLiteral("--db"), QString::fromStdString(db), QStringLiteral("--out"), out});
@@ -60,10 +49,11 @@ TEST(Snapshot, PicturesOfTheDialogAndItsPreview) {
 
     const Result missing = snapshot(
         {QStringLiteral("--db"), out + QStringLiteral("/nada.db"), QStringLiteral("--out"), out});
-    EXPECT_NE(missing.exitCode, 0);
+    EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.err.contains(QStringLiteral("nada.db"))) << missing.err.toStdString();
-    EXPECT_EQ(snapshot({QStringLiteral("--db"), QString::fromStdString(db)}).exitCode, 2);
-    std::filesystem::remove_all(dir);
+    const Result noOut = snapshot({QStringLiteral("--db"), QString::fromStdString(db)});
+    EXPECT_EQ(noOut.exitCode, 2);
+    EXPECT_TRUE(noOut.err.contains(QStringLiteral("--out"))) << noOut.err.toStdString();
 }
 
 }  // namespace

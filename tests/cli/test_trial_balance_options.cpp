@@ -8,9 +8,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 
 #include "tests/support/Cli.h"
+#include "tests/support/TrialBalanceColumns.h"
+#include "tests/support/Workbook.h"
 #include "tests/trial_balance/Ledger.h"
 
 namespace {
@@ -212,6 +215,8 @@ TEST_F(LedgerCli, EveryCommandHasItsHelpAndRefusesUnknownOptions) {
         {{"balances", "--db", db()}, {"--usuario U", "--empresa N"}},
         {{"seed", x + ".db"}, {"--scale N", "--force"}},
         {{"snapshot", "--db", db(), "--out", x}, {"--out PASTA"}},
+        {{"ecd", "--db", db(), "--empresa", "1", "--ano", "2024", "--saida", x},
+         {"--saida ARQUIVO", "--verificar ARQUIVO", "--de MM", "--filiais 0,1,2"}},
     };
     for (const Case& c : cases) {
         const QString name = c.command.first();
@@ -235,7 +240,7 @@ TEST_F(LedgerCli, EveryCommandHasItsHelpAndRefusesUnknownOptions) {
     }
     const Result all = runCli({"--help"});
     EXPECT_EQ(all.exitCode, 0);
-    for (const char* name : {"trial-balance", "report", "balances", "seed", "snapshot"})
+    for (const char* name : {"trial-balance", "report", "balances", "seed", "snapshot", "ecd"})
         EXPECT_TRUE(all.out.contains(QStringLiteral("balancete %1 ").arg(name))) << name;
 }
 
@@ -311,125 +316,81 @@ TEST_F(LedgerCli, PngFolderHoldsOnlyThisRunsPages) {
     EXPECT_EQ(QDir(mixed).entryList(QDir::Files), QStringList{"notas.txt"});
 }
 
-// Every sheet of a workbook as openpyxl reads it: names, frozen pane, filter, outline
-// settings, each row's outline level, and the cells with their number formats.
-QJsonObject readWorkbook(const QString& file) {
-    QProcess p;
-    p.start("/usr/bin/python3",
-            {"-c",
-             "import json,sys,openpyxl,datetime\n"
-             "wb=openpyxl.load_workbook(sys.argv[1])\n"
-             "def cell(c):\n"
-             "  v=c.value\n"
-             "  if isinstance(v,datetime.datetime): v=v.isoformat()\n"
-             "  return [v,c.number_format]\n"
-             "out={'sheets':[]}\n"
-             "for ws in wb.worksheets:\n"
-             "  out['sheets'].append({'name':ws.title,'freeze':ws.freeze_panes,\n"
-             "   'filter':ws.auto_filter.ref,\n"
-             "   'summaryBelow':ws.sheet_properties.outlinePr.summaryBelow if "
-             "ws.sheet_properties.outlinePr else None,\n"
-             "   'levels':[ws.row_dimensions[r].outline_level for r in range(1,ws.max_row+1)],\n"
-             "   'widths':{k:v.width for k,v in ws.column_dimensions.items()},\n"
-             "   'rows':[[cell(c) for c in row] for row in ws.iter_rows()]})\n"
-             "print(json.dumps(out))\n",
-             file});
-    EXPECT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-}
-
 TEST_F(LedgerCli, WorkbookFoldsByLevelAndCarriesTheCheck) {
     const QString xlsx = dir() + "/balancete.xlsx";
     const Result r = runCli({"report", "--db", db(), "--empresa", "1", "--filiais", "0,1,2",
                              "--mes", "3", "--ano", "2024", "--xlsx", xlsx});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const QJsonArray sheets = readWorkbook(xlsx)["sheets"].toArray();
+    const auto sheets = testsupport::readWorkbook(xlsx);
     // The rows and the check, and no other sheet.
-    ASSERT_EQ(sheets.size(), 2);
-    const QJsonObject data = sheets[0].toObject();
-    EXPECT_EQ(data["name"].toString(), QString::fromUtf8("Relatório"));
-    EXPECT_EQ(data["freeze"].toString(), "A2");
-    const QJsonArray rows = data["rows"].toArray();
-    EXPECT_EQ(data["filter"].toString(), QStringLiteral("A1:U%1").arg(rows.size()));
-    EXPECT_FALSE(data["summaryBelow"].toBool(true));
+    ASSERT_EQ(sheets.size(), 2u);
+    const testsupport::WorkbookSheet& data = sheets[0];
+    EXPECT_EQ(data.name, QString::fromUtf8("Relatório"));
+    EXPECT_EQ(data.freeze, "A2");
+    const auto& rows = data.rows;
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(data.filter, QStringLiteral("A1:U%1").arg(rows.size()));
+    EXPECT_EQ(data.summaryBelow, std::optional<bool>(false));
 
     // The header and the values as the plain export writes them.
     QStringList header;
-    for (const QJsonValue& c : rows[0].toArray()) header << c.toArray()[0].toString();
-    EXPECT_EQ(header, QStringList({"CLASSIFICACAO",
-                                   "CONTA",
-                                   "DESCRICAO",
-                                   "SALDO_ANTERIOR",
-                                   "SIGLA_SALDO_ANTERIOR",
-                                   "MOVIMENTO",
-                                   "SIGLA_MOVIMENTO",
-                                   "SALDO_ATUAL",
-                                   "SIGLA_SALDO_ATUAL",
-                                   "ORDEM",
-                                   "VALOR_DEBITO",
-                                   "VALOR_CREDITO",
-                                   "NIVEL",
-                                   "P_ENCERRAMENTO",
-                                   "P_TITULO",
-                                   "P_IMPRIMIR_TEXTO",
-                                   "P_EMPRESA",
-                                   "P_CNPJ",
-                                   "P_INSCRICAO_ESTADUAL",
-                                   "P_REFERENCIA",
-                                   "USUARIO"}));
-    const QJsonArray levels = data["levels"].toArray();
-    ASSERT_EQ(levels.size(), rows.size());
-    EXPECT_EQ(levels[0].toInt(), 0);
+    for (size_t c = 0; c < rows[0].size(); ++c) header << data.at(0, c);
+    EXPECT_EQ(header, testsupport::kTrialBalanceColumns);
+    ASSERT_EQ(data.levels.size(), rows.size());
+    EXPECT_EQ(data.levels[0], 0);
     bool caixa = false;
-    for (int i = 1; i < rows.size(); ++i) {
-        const QJsonArray row = rows[i].toArray();
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const auto& row = rows[i];
         // Level-1 rows outermost: the outline level is NIVEL - 1.
-        EXPECT_EQ(levels[i].toInt(), row[12].toArray()[0].toInt() - 1) << i;
-        for (int amount : {3, 5, 7, 10, 11})
-            EXPECT_EQ(row[amount].toArray()[1].toString(), "#,##0.00") << i;
-        if (row[0].toArray()[0].toString() != "1.1.01.001.0001") continue;
+        EXPECT_EQ(data.levels[i], static_cast<int>(row[12].number) - 1) << i;
+        for (int amount : {3, 5, 7, 10, 11}) EXPECT_EQ(row[amount].format, "#,##0.00") << i;
+        if (row[0].text != "1.1.01.001.0001") continue;
         caixa = true;
-        EXPECT_EQ(row[1].toArray()[0].toString(), "101");
-        EXPECT_DOUBLE_EQ(row[3].toArray()[0].toDouble(), 800.0);
-        EXPECT_EQ(row[4].toArray()[0].toString(), "D");
-        EXPECT_DOUBLE_EQ(row[5].toArray()[0].toDouble(), -700.0);
-        EXPECT_EQ(row[6].toArray()[0].toString(), "C");
-        EXPECT_DOUBLE_EQ(row[7].toArray()[0].toDouble(), 100.0);
-        EXPECT_DOUBLE_EQ(row[10].toArray()[0].toDouble(), 0.30);
-        EXPECT_DOUBLE_EQ(row[11].toArray()[0].toDouble(), 700.30);
-        EXPECT_EQ(row[12].toArray()[0].toInt(), 5);
+        EXPECT_EQ(row[1].text, "101");
+        EXPECT_DOUBLE_EQ(row[3].number, 800.0);
+        EXPECT_EQ(row[4].text, "D");
+        EXPECT_DOUBLE_EQ(row[5].number, -700.0);
+        EXPECT_EQ(row[6].text, "C");
+        EXPECT_DOUBLE_EQ(row[7].number, 100.0);
+        EXPECT_DOUBLE_EQ(row[10].number, 0.30);
+        EXPECT_DOUBLE_EQ(row[11].number, 700.30);
+        EXPECT_EQ(row[12].number, 5);
     }
     EXPECT_TRUE(caixa);
     // Columns wide enough: the description column holds the 80-character bank name.
-    EXPECT_GE(data["widths"].toObject()["C"].toDouble(), 90.0);
-    EXPECT_GE(data["widths"].toObject()["A"].toDouble(), 15.0);
+    EXPECT_GE(data.widths.at("C"), 90.0);
+    EXPECT_GE(data.widths.at("A"), 15.0);
 
-    // The second sheet: the check and the run's parameters.
-    const QJsonObject conf = sheets[1].toObject();
-    EXPECT_EQ(conf["name"].toString(), QString::fromUtf8("Conferência"));
-    QMap<QString, QJsonValue> values;
-    for (const QJsonValue& row : conf["rows"].toArray()) {
-        const QJsonArray cells = row.toArray();
-        if (cells.size() > 1) values[cells[0].toArray()[0].toString()] = cells[1].toArray()[0];
-    }
-    EXPECT_DOUBLE_EQ(values[QString::fromUtf8("Total de débitos")].toDouble(), 2155.10);
-    EXPECT_DOUBLE_EQ(values[QString::fromUtf8("Total de créditos")].toDouble(), 2155.10);
-    EXPECT_DOUBLE_EQ(values[QString::fromUtf8("Diferença (débitos - créditos)")].toDouble(), 0);
-    EXPECT_DOUBLE_EQ(values[QString::fromUtf8("Saldos atuais de nível 1")].toDouble(), 0);
-    EXPECT_EQ(values["Resultado"].toString(), "confere");
-    EXPECT_EQ(values[QString::fromUtf8("Saldos conferidos com o diário")].toString(), "conferem");
-    EXPECT_TRUE(
-        values["Texto"].toString().endsWith(QString::fromUtf8("; saldos conferem com o diário")));
-    EXPECT_EQ(values["Empresa"].toString(), QString::fromUtf8("Empresa: ( 01) Alfa Comércio Ltda"));
-    EXPECT_EQ(values["Filiais"].toString(), "0, 1, 2 (<Todas>)");
-    EXPECT_EQ(values[QString::fromUtf8("Mês")].toString(), "03/2024");
-    EXPECT_EQ(values[QString::fromUtf8("Desconsiderar movimento de encerramento do exercício")]
-                  .toString(),
-              QString::fromUtf8("Não"));
-    const QDateTime made = QDateTime::fromString(values["Gerado em"].toString(), Qt::ISODate);
-    ASSERT_TRUE(made.isValid()) << values["Gerado em"].toString().toStdString();
-    EXPECT_LT(std::abs(made.secsTo(QDateTime::currentDateTime())), 600);
+    // The second sheet: the check and the run's parameters, label and value by row.
+    const auto valuesOf = [](const testsupport::WorkbookSheet& sheet) {
+        QMap<QString, testsupport::WorkbookCell> values;
+        for (const auto& row : sheet.rows)
+            if (row.size() > 1) values[row[0].text] = row[1];
+        return values;
+    };
+    EXPECT_EQ(sheets[1].name, QString::fromUtf8("Conferência"));
+    QMap<QString, testsupport::WorkbookCell> values = valuesOf(sheets[1]);
+    EXPECT_DOUBLE_EQ(values[QString::fromUtf8("Total de débitos")].number, 2155.10);
+    EXPECT_DOUBLE_EQ(values[QString::fromUtf8("Total de créditos")].number, 2155.10);
+    EXPECT_EQ(values[QString::fromUtf8("Diferença (débitos - créditos)")].kind, "number");
+    EXPECT_DOUBLE_EQ(values[QString::fromUtf8("Diferença (débitos - créditos)")].number, 0);
+    EXPECT_EQ(values[QString::fromUtf8("Saldos atuais de nível 1")].kind, "number");
+    EXPECT_DOUBLE_EQ(values[QString::fromUtf8("Saldos atuais de nível 1")].number, 0);
+    EXPECT_EQ(values["Resultado"].text, "confere");
+    EXPECT_EQ(values[QString::fromUtf8("Saldos conferidos com o diário")].text, "conferem");
+    EXPECT_TRUE(values["Texto"].text.endsWith(QString::fromUtf8("; saldos conferem com o diário")));
+    EXPECT_EQ(values["Empresa"].text, QString::fromUtf8("Empresa: ( 01) Alfa Comércio Ltda"));
+    EXPECT_EQ(values["Filiais"].text, "0, 1, 2 (<Todas>)");
+    EXPECT_EQ(values[QString::fromUtf8("Mês")].text, "03/2024");
+    EXPECT_EQ(
+        values[QString::fromUtf8("Desconsiderar movimento de encerramento do exercício")].text,
+        QString::fromUtf8("Não"));
+    const testsupport::WorkbookCell made = values["Gerado em"];
+    const QDateTime at = made.kind == "date"
+                             ? QDateTime::fromString(made.text, "dd/MM/yyyy HH:mm:ss")
+                             : QDateTime::fromString(made.text, Qt::ISODate);
+    ASSERT_TRUE(at.isValid()) << made.kind.toStdString() << " " << made.text.toStdString();
+    EXPECT_LT(std::abs(at.secsTo(QDateTime::currentDateTime())), 600);
 
     // E9 (12/03, branch 1, Banco D 1.234,50) raised in the journal only: the sheet names it.
     conn->exec(
@@ -439,19 +400,17 @@ TEST_F(LedgerCli, WorkbookFoldsByLevelAndCarriesTheCheck) {
     const Result altered = runCli({"report", "--db", db(), "--empresa", "1", "--filiais", "0,1,2",
                                    "--mes", "3", "--ano", "2024", "--xlsx", xlsx});
     ASSERT_EQ(altered.exitCode, 0) << altered.err.toStdString();
+    const auto check = testsupport::readWorkbook(xlsx);
+    ASSERT_EQ(check.size(), 2u);
+    values = valuesOf(check[1]);
     QStringList labels;
     QList<double> amounts;
-    values.clear();
-    const QJsonObject check = readWorkbook(xlsx)["sheets"].toArray()[1].toObject();
-    for (const QJsonValue& row : check["rows"].toArray()) {
-        const QJsonArray cells = row.toArray();
-        const QString label = cells[0].toArray()[0].toString();
-        labels << label;
-        if (cells.size() > 1) values[label] = cells[1].toArray()[0];
-        if (label.startsWith("    ")) amounts << cells[1].toArray()[0].toDouble();
+    for (const auto& row : check[1].rows) {
+        labels << row[0].text;
+        if (row[0].text.startsWith("    ") && row.size() > 1) amounts << row[1].number;
     }
-    EXPECT_EQ(values["Resultado"].toString(), QString::fromUtf8("não confere"));
-    EXPECT_EQ(values[QString::fromUtf8("Saldos conferidos com o diário")].toString(),
+    EXPECT_EQ(values["Resultado"].text, QString::fromUtf8("não confere"));
+    EXPECT_EQ(values[QString::fromUtf8("Saldos conferidos com o diário")].text,
               QString::fromUtf8("1 divergência(s)"));
     EXPECT_TRUE(labels.contains(
         QString::fromUtf8("Divergência: conta 1.1.01.001.0002, filial 1, débitos em 03/2024")))

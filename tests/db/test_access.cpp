@@ -9,31 +9,20 @@
 #include "platform/db/SqliteEngine.h"
 #include "server/Builder.h"
 #include "server/Connection.h"
+#include "tests/support/Books.h"
 
 namespace {
 
-class Access : public ::testing::Test {
+class Access : public ::testing::Test, protected testsupport::MemoryBooks {
   protected:
+    Access() : MemoryBooks(QDateTime(QDate(2024, 3, 5), QTime(15, 25, 7), Qt::UTC)) {}
     void SetUp() override {
-        server::OpenOptions o;
-        o.create = true;
-        conn = server::Connection::open(":memory:", o);
-        conn->setClock([] {
-            return std::int64_t(1709640000) + 3 * 3600 + 25 * 60 + 7;
-        });  // 2024-03-05 15:25:07
         server::Builder b(*conn);
         b.addCompany(1, "Matriz Ltda", "12345678000199", "ISENTO");
         b.addCompany(2, "Filial Ação", "", "");
         b.addCompany(3, "Outra S/A", "", "");
-        db.DatabaseName = QStringLiteral("Data_Base");
-        engine = std::make_unique<db::SqliteConnection>(*conn);
-        db.SetHandle(reinterpret_cast<std::uintptr_t>(engine.get()));
     }
     void TearDown() override { db.Close(); }
-
-    std::unique_ptr<server::Connection> conn;
-    std::unique_ptr<db::SqliteConnection> engine;  // the handle the module adopts
-    TDatabase db;
 };
 
 TEST_F(Access, OpensASelectWithParametersAndIteratesIt) {

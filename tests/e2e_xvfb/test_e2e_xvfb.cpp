@@ -30,7 +30,8 @@
 #include "platform/report/Viewer.h"
 #include "platform/ui/Application.h"
 #include "server/Connection.h"
-#include "server/Seed.h"
+#include "tests/support/Demo.h"
+#include "tests/support/Pdf.h"
 #include "trial_balance_dialog/U_RelBalancete.h"
 
 namespace {
@@ -66,13 +67,6 @@ bool is(QWidget* w) {
     return qobject_cast<T*>(w) != nullptr;
 }
 
-QString run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 void typeNumber(QWidget* box, int value) {
     box->setFocus();
     QApplication::processEvents();
@@ -90,7 +84,7 @@ TEST(EndToEndOnX, DialogPreviewPrintToFileAndExport) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string file = dir.filePath(QStringLiteral("demo.db")).toStdString();
-    server::seedFile(file);
+    testsupport::copyDemo(file);
     auto conn = server::Connection::open(file);
     db::SqliteConnection engine(*conn);  // the handle the module adopts
     TDatabase db;
@@ -162,14 +156,13 @@ TEST(EndToEndOnX, DialogPreviewPrintToFileAndExport) {
     for (const QString& pdf : {printed, exported + QStringLiteral(".pdf")}) {
         SCOPED_TRACE(pdf.toStdString());
         ASSERT_TRUE(QFileInfo::exists(pdf));
-        const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+        const QString info = testsupport::pdfInfo(pdf).text;
         EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\b"))))
             << info.toStdString();
         EXPECT_TRUE(info.contains(QRegularExpression(
             QStringLiteral("Page size:\\s+59[56](\\.\\d+)? x 842(\\.\\d+)? pts"))))
             << info.toStdString();
-        const QString text =
-            run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        const QString text = testsupport::pdfText(pdf);
         EXPECT_TRUE(text.contains(QStringLiteral("Referência: Março de 2024")));
         EXPECT_EQ(text.count(QStringLiteral("Página:")), 3);
     }

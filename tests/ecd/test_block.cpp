@@ -3,7 +3,12 @@
 // broken block per rule of the checker, each caught with its message.
 #include <gtest/gtest.h>
 
-#include "trial_balance/EcdBlock.h"
+#include <QStringList>
+#include <vector>
+
+#include "ecd/BlockWriter.h"
+#include "ecd/Records.h"
+#include "ecd/Verifier.h"
 
 using namespace ecd;
 
@@ -184,116 +189,241 @@ TEST(EcdWriter, RefusesAValueThatBreaksItsField) {
     EXPECT_EQ(w.count(), 0);
 }
 
-// One broken block per rule: the golden block with one change, and the message the checker
-// must give for it (other findings the change causes may come too).
-struct Broken {
-    const char* rule;
+// One broken block per rule: the golden block with a few changes, made so that this rule,
+// and no other, fails (where another must fail with it, it is named: the line rule ties the
+// period's sums together, so one of them never fails alone), and every finding the checker
+// must give for it, no more.
+struct Edit {
     const char* from;  // text of the golden block replaced (its first occurrence)...
     const char* to;    // ...by this
-    const char* message;
 };
 
-const Broken kBroken[] = {
-    {"closing differs from opening + debits - credits", "|1.2||200,00|D|0,00|0,00|200,00|D|",
-     "|1.2||200,00|D|0,00|0,00|210,00|D|",
-     "I155, linha 12, conta 1.2, período 11/2024: saldo final 210,00 D difere de saldo inicial + "
-     "débitos - créditos = 200,00 D."},
-    {"openings do not sum to zero", "|2.1||1200,00|C|0,00|0,00|1200,00|C|",
-     "|2.1||1100,00|C|0,00|100,00|1200,00|C|",
-     "I150, linha 10, período 11/2024: os saldos iniciais somam 100,00 D; devem somar zero."},
-    {"closings do not sum to zero", "|3.1||0,00|D|0,00|500,00|500,00|C|",
-     "|3.1||0,00|D|0,00|600,00|600,00|C|",
-     "I150, linha 10, período 11/2024: os saldos finais somam 100,00 C; devem somar zero."},
-    {"debits differ from credits", "|3.1||0,00|D|0,00|500,00|500,00|C|",
-     "|3.1||0,00|D|0,00|600,00|600,00|C|",
-     "I150, linha 10, período 11/2024: débitos 500,00 diferem dos créditos 600,00."},
-    {"a missing month", "|I150|01112024|30112024|", "|I150|01102024|31102024|",
-     "I150, linha 15, período 12/2024: falta o período de 01/11/2024 a 30/11/2024."},
-    {"a month twice", "|I150|01122024|31122024|", "|I150|01112024|30112024|",
-     "I150, linha 15, período 11/2024: mês repetido ou fora de ordem (o período anterior, da "
-     "linha 10, termina em 30/11/2024)."},
-    {"a period that is not a whole month", "|I150|01112024|30112024|", "|I150|02112024|30112024|",
-     "I150, linha 10, período 11/2024: o período 02/11/2024 a 30/11/2024 não é um mês inteiro."},
-    {"periods in two calendar years", "|I150|01122024|31122024|", "|I150|01012025|31012025|",
-     "I150, linha 15, período 01/2025: os períodos devem estar num mesmo ano civil; o primeiro é "
-     "de 2024."},
+struct Broken {
+    const char* rule;
+    std::vector<Edit> edits;
+    std::vector<const char*> errors;  // every finding, each an error
+};
+
+// The block's line count once a line is added or removed.
+const Edit kOneLineMore{"|I990|23|", "|I990|24|"};
+const Edit kOneLineLess{"|I990|23|", "|I990|22|"};
+
+const std::vector<Broken> kBroken = {
+    // Two lines of December break the line rule by +10,00 and -10,00: the sums still close.
+    {"closing differs from opening + debits - credits",
+     {{"|1750,50|D|\r\n|I155|1.2||200,00|D|0,00|0,00|200,00|D|",
+       "|1760,50|D|\r\n|I155|1.2||200,00|D|0,00|0,00|190,00|D|"}},
+     {"I155, linha 16, conta 1.1, período 12/2024: saldo final 1760,50 D difere de saldo inicial "
+      "+ débitos - créditos = 1750,50 D.",
+      "I155, linha 17, conta 1.2, período 12/2024: saldo final 190,00 D difere de saldo inicial "
+      "+ débitos - créditos = 200,00 D."}},
+    // November's capital opens 100,00 lower and is credited 100,00: its closing, and so
+    // December, is untouched; the month's credits are 600,00.
+    {"openings do not sum to zero",
+     {{"|2.1||1200,00|C|0,00|0,00|1200,00|C|", "|2.1||1100,00|C|0,00|100,00|1200,00|C|"}},
+     {"I150, linha 10, período 11/2024: os saldos iniciais somam 100,00 D; devem somar zero.",
+      "I150, linha 10, período 11/2024: débitos 500,00 diferem dos créditos 600,00."}},
+    // December, the last month: retained earnings credited 10,00 more, and closing so.
+    {"closings do not sum to zero",
+     {{"|I155|2.2||0,00|D|0,00|750,50|750,50|C|", "|I155|2.2||0,00|D|0,00|760,50|760,50|C|"}},
+     {"I150, linha 15, período 12/2024: os saldos finais somam 10,00 C; devem somar zero.",
+      "I150, linha 15, período 12/2024: débitos 1001,00 diferem dos créditos 1011,00."}},
+    // The same credit with the closing left as it was.
+    {"debits differ from credits",
+     {{"|I155|2.2||0,00|D|0,00|750,50|750,50|C|", "|I155|2.2||0,00|D|0,00|760,50|750,50|C|"}},
+     {"I155, linha 19, conta 2.2, período 12/2024: saldo final 750,50 C difere de saldo inicial "
+      "+ débitos - créditos = 760,50 C.",
+      "I150, linha 15, período 12/2024: débitos 1001,00 diferem dos créditos 1011,00."}},
+    {"a missing month",
+     {{"|I150|01112024|30112024|", "|I150|01102024|31102024|"}},
+     {"I150, linha 15, período 12/2024: falta o período de 01/11/2024 a 30/11/2024."}},
+    // November twice, the result at its end.
+    {"a month twice",
+     {{"|I150|01122024|31122024|", "|I150|01112024|30112024|"},
+      {"|I350|31122024|", "|I350|30112024|"}},
+     {"I150, linha 15, período 11/2024: mês repetido ou fora de ordem (o período anterior, da "
+      "linha 10, termina em 30/11/2024)."}},
+    {"a period that is not a whole month",
+     {{"|I150|01112024|30112024|", "|I150|02112024|30112024|"}},
+     {"I150, linha 10, período 11/2024: o período 02/11/2024 a 30/11/2024 não é um mês "
+      "inteiro."}},
+    // December 2023 and January 2024, contiguous, the result at January's end.
+    {"periods in two calendar years",
+     {{"|I150|01112024|30112024|", "|I150|01122023|31122023|"},
+      {"|I150|01122024|31122024|", "|I150|01012024|31012024|"},
+      {"|I350|31122024|", "|I350|31012024|"}},
+     {"I150, linha 15, período 01/2024: os períodos devem estar num mesmo ano civil; o primeiro "
+      "é de 2023."}},
+    // A period that cannot be read before November: only its field is named, and the
+    // year of the periods is the first readable one's.
+    {"an unreadable first period",
+     {{"|I150|01112024|30112024|", "|I150|00102024|31102024|\r\n|I150|01112024|30112024|"},
+      kOneLineMore},
+     {"I150, linha 10: campo DT_INI: \"00102024\" não é uma data DDMMAAAA."}},
+    // 100,00 moved from the bank to the cash at December's opening: December's sums close.
     {"a break in continuity",
-     "|I155|1.1||1500,00|D|250,50|0,00|1750,50|D|\r\n|I155|1.2||200,00|D|0,00|0,00|200,00|D|",
-     "|I155|1.1||1600,00|D|250,50|0,00|1850,50|D|\r\n|I155|1.2||100,00|D|0,00|0,00|100,00|D|",
-     "I155, linha 16, conta 1.1, período 12/2024: saldo inicial 1600,00 D difere do saldo final de "
-     "11/2024, 1500,00 D."},
+     {{"|I155|1.1||1500,00|D|250,50|0,00|1750,50|D|\r\n|I155|1.2||200,00|D|0,00|0,00|200,00|D|",
+       "|I155|1.1||1600,00|D|250,50|0,00|1850,50|D|\r\n|I155|1.2||100,00|D|0,00|0,00|100,00|D|"}},
+     {"I155, linha 16, conta 1.1, período 12/2024: saldo inicial 1600,00 D difere do saldo final "
+      "de 11/2024, 1500,00 D.",
+      "I155, linha 17, conta 1.2, período 12/2024: saldo inicial 100,00 D difere do saldo final "
+      "de 11/2024, 200,00 D."}},
+    // The bank's December line dropped and its 200,00 put in the cash: December's sums close,
+    // and the cash's opening breaks from November's closing.
     {"an account with a balance left out of the next month",
-     "|I155|1.2||200,00|D|0,00|0,00|200,00|D|\r\n|I155|2.1||1200,00|C|0,00|0,00|1200,00|C|\r\n|"
-     "I155|2.2",
-     "|I155|2.1||1200,00|C|0,00|0,00|1200,00|C|\r\n|I155|2.2",
-     "I150, linha 15, conta 1.2, período 12/2024: falta o I155 da conta, que termina 11/2024 com "
-     "saldo 200,00 D."},
-    {"a synthetic account in I155", "|I155|1.2||200,00|D|0,00|0,00|200,00|D|",
-     "|I155|1||0,00|D|1,00|1,00|0,00|D|\r\n|I155|1.2||200,00|D|0,00|0,00|200,00|D|",
-     "I155, linha 12, conta 1, período 11/2024: conta sintética; o I155 aceita só contas "
-     "analíticas."},
-    {"an account that I050 does not declare", "|I155|1.2||200,00|D|0,00|0,00|200,00|D|",
-     "|I155|1.3||200,00|D|0,00|0,00|200,00|D|",
-     "I155, linha 12, conta 1.3, período 11/2024: conta não declarada no I050."},
-    {"an account twice in a period", "|I155|1.2||200,00|D|0,00|0,00|200,00|D|",
-     "|I155|1.2||200,00|D|0,00|0,00|200,00|D|\r\n|I155|1.2||0,00|D|0,00|0,00|0,00|D|",
-     "I155, linha 13, conta 1.2, período 11/2024: conta (e centro de custos) já informada no "
-     "período, na linha 12."},
-    {"a bad date", "|I150|01112024|30112024|", "|I150|01112024|31112024|",
-     "I150, linha 10: campo DT_FIN: \"31112024\" não é uma data DDMMAAAA."},
-    {"a field with |", "|Caixa|", "|Caixa|Geral|", "I050, linha 3: 9 campos, o registro tem 8."},
-    {"a control character in a field", "|Caixa|", "|Caixa\tGeral|",
-     "I050, linha 3, conta 1.1: campo CTA: contém um caractere de controle (código 9)."},
-    {"an amount with a thousands separator", "|1.1||1000,00|", "|1.1||1.000,00|",
-     "I155, linha 11, conta 1.1: campo VL_SLD_INI: \"1.000,00\" não é um valor com vírgula "
-     "decimal, até duas casas, sem sinal nem separador de milhar."},
-    {"a zero without its side", "|3.1||0,00|D|", "|3.1||0,00||",
-     "I155, linha 14, conta 3.1: campo IND_DC_INI: campo obrigatório vazio."},
-    {"a nature outside the table", "|I050|01012024|04|A|2|3.1|", "|I050|01012024|06|A|2|3.1|",
-     "I050, linha 9, conta 3.1: campo COD_NAT: \"06\" não é um dos valores 01, 02, 03, 04, 05, "
-     "09."},
-    {"a superior account not declared", "|A|2|1.1|1|", "|A|2|1.1|9|",
-     "I050, linha 3, conta 1.1: a conta superior 9 não está declarada no I050."},
-    {"a level that does not follow the superior's", "|A|2|1.1|1|", "|A|3|1.1|1|",
-     "I050, linha 3, conta 1.1: nível 3 sob a conta superior 1, de nível 1."},
-    {"a line without CR", "|I001|0|\r\n", "|I001|0|\n", "Linha 1: não termina com CR LF."},
-    {"text in UTF-8", "Lucros Acumulados", "Lucros Acumulados \xC3\xA0 distribuir",
-     "I050, linha 7: texto em UTF-8; o arquivo deve estar em ISO-8859-1."},
-    {"a wrong line count", "|I990|23|", "|I990|22|",
-     "I990, linha 23: QTD_LIN 22, mas o bloco I tem 23 linhas."},
-    {"no I001 first", "|I001|0|\r\n", "",
-     "I050, linha 1: o bloco I deve começar pelo registro I001."},
-    {"I001 saying there is no data", "|I001|0|", "|I001|1|",
-     "I001, linha 1: IND_DAD 1 (sem dados), mas o bloco tem registros."},
-    {"I355 for an account that is not a result account", "|I355|3.1||750,50|C|",
-     "|I355|1.1||750,50|C|",
-     "I355, linha 22, conta 1.1, período 12/2024: conta de natureza 01; o I355 aceita só contas "
-     "de resultado (04)."},
+     {{"|I155|1.1||1500,00|D|250,50|0,00|1750,50|D|\r\n|I155|1.2||200,00|D|0,00|0,00|200,00|D|"
+       "\r\n",
+       "|I155|1.1||1700,00|D|250,50|0,00|1950,50|D|\r\n"},
+      kOneLineLess},
+     {"I155, linha 16, conta 1.1, período 12/2024: saldo inicial 1700,00 D difere do saldo final "
+      "de 11/2024, 1500,00 D.",
+      "I150, linha 15, conta 1.2, período 12/2024: falta o I155 da conta, que termina 11/2024 com "
+      "saldo 200,00 D."}},
+    {"a synthetic account in I155",
+     {{"|I155|1.2||200,00|D|0,00|0,00|200,00|D|",
+       "|I155|1||0,00|D|1,00|1,00|0,00|D|\r\n|I155|1.2||200,00|D|0,00|0,00|200,00|D|"},
+      kOneLineMore},
+     {"I155, linha 12, conta 1, período 11/2024: conta sintética; o I155 aceita só contas "
+      "analíticas."}},
+    {"an account that I050 does not declare",
+     {{"|I155|1.2||200,00|D|0,00|0,00|200,00|D|",
+       "|I155|1.3||0,00|D|5,00|5,00|0,00|D|\r\n|I155|1.2||200,00|D|0,00|0,00|200,00|D|"},
+      kOneLineMore},
+     {"I155, linha 12, conta 1.3, período 11/2024: conta não declarada no I050."}},
+    {"an account twice in a period",
+     {{"|I155|1.2||200,00|D|0,00|0,00|200,00|D|",
+       "|I155|1.2||200,00|D|0,00|0,00|200,00|D|\r\n|I155|1.2||0,00|D|0,00|0,00|0,00|D|"},
+      kOneLineMore},
+     {"I155, linha 13, conta 1.2, período 11/2024: conta (e centro de custos) já informada no "
+      "período, na linha 12."}},
+    {"an I155 before any I150",
+     {{"|I150|01112024|30112024|",
+       "|I155|1.1||0,00|D|0,00|0,00|0,00|D|\r\n|I150|01112024|30112024|"},
+      kOneLineMore},
+     {"I155, linha 10, conta 1.1: I155 sem um I150 antes dele."}},
+    {"a bad date",
+     {{"|I150|01112024|30112024|", "|I150|01112024|31112024|"}},
+     {"I150, linha 10: campo DT_FIN: \"31112024\" não é uma data DDMMAAAA."}},
+    {"a record with a field missing",
+     {{"|I350|31122024|", "|I350|"}},
+     {"I350, linha 21: 1 campos, o registro tem 2."}},
+    {"a control character in a field",
+     {{"|I355|3.1||", "|I355|3.1|\t|"}},
+     {"I355, linha 22, conta 3.1: campo COD_CCUS: contém um caractere de controle (código 9)."}},
+    {"an amount with a thousands separator",
+     {{"|I155|3.1||0,00|D|0,00|500,00|",
+       "|I155|2.2||0,00|D|0,00|0,00|1.000,00|D|\r\n|I155|3.1||0,00|D|0,00|500,00|"},
+      kOneLineMore},
+     {"I155, linha 14, conta 2.2: campo VL_SLD_FIN: \"1.000,00\" não é um valor com vírgula "
+      "decimal, até duas casas, sem sinal nem separador de milhar."}},
+    {"a zero without its side",
+     {{"|I155|3.1||0,00|D|0,00|500,00|",
+       "|I155|2.2||0,00||0,00|0,00|0,00|D|\r\n|I155|3.1||0,00|D|0,00|500,00|"},
+      kOneLineMore},
+     {"I155, linha 14, conta 2.2: campo IND_DC_INI: campo obrigatório vazio."}},
+    {"a nature outside the table",
+     {{"|I050|01012024|04|S|1|3||",
+       "|I050|01012024|06|A|2|2.9|2|Outras|\r\n|I050|01012024|04|S|1|3||"},
+      kOneLineMore},
+     {"I050, linha 8, conta 2.9: campo COD_NAT: \"06\" não é um dos valores 01, 02, 03, 04, 05, "
+      "09."}},
+    {"an account declared twice",
+     {{"|I050|01012024|02|S|1|2||",
+       "|I050|01012024|01|A|2|1.2|1|Banco|\r\n|I050|01012024|02|S|1|2||"},
+      kOneLineMore},
+     {"I050, linha 5, conta 1.2: conta já declarada na linha 4."}},
+    {"a level below 1",
+     {{"|I050|01012024|04|S|1|3||",
+       "|I050|01012024|02|A|0|2.9|2|Outras|\r\n|I050|01012024|04|S|1|3||"},
+      kOneLineMore},
+     {"I050, linha 8, conta 2.9: NIVEL deve ser 1 ou mais."}},
+    {"a level-1 account with a superior",
+     {{"|S|1|2||PASSIVO|", "|S|1|2|1|PASSIVO|"}},
+     {"I050, linha 5, conta 2: conta de nível 1 com conta superior 1."}},
+    {"a deeper account without a superior",
+     {{"|A|2|2.2|2|", "|A|2|2.2||"}},
+     {"I050, linha 7, conta 2.2: conta de nível 2 sem conta superior."}},
+    {"a superior account not declared",
+     {{"|A|2|1.1|1|", "|A|2|1.1|9|"}},
+     {"I050, linha 3, conta 1.1: a conta superior 9 não está declarada no I050."}},
+    {"an analytic superior",
+     {{"|I050|01012024|01|A|2|1.2|",
+       "|I050|01012024|01|A|3|1.1.01|1.1|Caixa Filial|\r\n|I050|01012024|01|A|2|1.2|"},
+      kOneLineMore},
+     {"I050, linha 4, conta 1.1.01: a conta superior 1.1 é analítica."}},
+    {"a level that does not follow the superior's",
+     {{"|A|2|1.1|1|", "|A|3|1.1|1|"}},
+     {"I050, linha 3, conta 1.1: nível 3 sob a conta superior 1, de nível 1."}},
+    {"a line without CR", {{"|I001|0|\r\n", "|I001|0|\n"}}, {"Linha 1: não termina com CR LF."}},
+    {"text in UTF-8",
+     {{"Lucros Acumulados", "Lucros Acumulados \xC3\xA0 distribuir"}},
+     {"I050, linha 7: texto em UTF-8; o arquivo deve estar em ISO-8859-1."}},
+    {"a wrong line count",
+     {{"|I990|23|", "|I990|22|"}},
+     {"I990, linha 23: QTD_LIN 22, mas o bloco I tem 23 linhas."}},
+    {"no I001 first",
+     {{"|I001|0|\r\n", ""}, kOneLineLess},
+     {"I050, linha 1: o bloco I deve começar pelo registro I001."}},
+    {"I001 twice",
+     {{"|I001|0|\r\n", "|I001|0|\r\n|I001|0|\r\n"}, kOneLineMore},
+     {"I001, linha 2: I001 repetido."}},
+    {"I001 saying there is no data",
+     {{"|I001|0|", "|I001|1|"}},
+     {"I001, linha 1: IND_DAD 1 (sem dados), mas o bloco tem registros."}},
+    {"I990 not last",
+     {{"|I355|3.1||750,50|C|\r\n|I990|23|\r\n", "|I990|23|\r\n|I355|3.1||750,50|C|\r\n"}},
+     {"I355, linha 23: o bloco I deve terminar com o registro I990."}},
+    {"I990 twice",
+     {{"|I990|23|\r\n", "|I990|24|\r\n|I990|24|\r\n"}},
+     {"I990, linha 24: I990 repetido."}},
+    {"I355 for an account that is not a result account",
+     {{"|I355|3.1||750,50|C|", "|I355|1.1||750,50|C|"}},
+     {"I355, linha 22, conta 1.1, período 12/2024: conta de natureza 01; o I355 aceita só "
+      "contas de resultado (04)."}},
+    {"I355 twice for an account",
+     {{"|I355|3.1||750,50|C|\r\n", "|I355|3.1||750,50|C|\r\n|I355|3.1||750,50|C|\r\n"},
+      kOneLineMore},
+     {"I355, linha 23, conta 3.1, período 12/2024: conta já informada neste I350."}},
+    {"an I355 before any I350",
+     {{"|I350|31122024|", "|I355|3.1||0,00|D|\r\n|I350|31122024|"}, kOneLineMore},
+     {"I355, linha 21, conta 3.1: I355 sem um I350 antes dele."}},
+    {"a closing date twice",
+     {{"|I990|23|", "|I350|31122024|\r\n|I990|24|"}},
+     {"I350, linha 23: data 31/12/2024 já informada na linha 21."}},
+    // Sales left open at the closing: retained earnings' December line dropped, December's
+    // sums still close.
     {"result accounts not closed at the closing date",
-     "|I155|2.2||0,00|D|0,00|750,50|750,50|C|\r\n|I155|3.1||500,00|C|750,50|250,50|0,00|D|",
-     "|I155|2.2||0,00|D|0,00|0,00|0,00|D|\r\n|I155|3.1||500,00|C|0,00|250,50|750,50|C|",
-     "I350, linha 21, período 12/2024: os saldos finais das contas de resultado (natureza 04) "
-     "somam 750,50 C; após o encerramento devem somar zero."},
-    {"a closing date outside the periods", "|I350|31122024|", "|I350|31012024|",
-     "I350, linha 21, período 01/2024: a data 31/01/2024 está fora dos períodos do bloco."},
+     {{"|I155|2.2||0,00|D|0,00|750,50|750,50|C|\r\n|I155|3.1||500,00|C|750,50|250,50|0,00|D|",
+       "|I155|3.1||500,00|C|0,00|250,50|750,50|C|"},
+      kOneLineLess},
+     {"I350, linha 20, período 12/2024: os saldos finais das contas de resultado (natureza 04) "
+      "somam 750,50 C; após o encerramento devem somar zero."}},
+    {"a closing date outside the periods",
+     {{"|I350|31122024|", "|I350|31012024|"}},
+     {"I350, linha 21, período 01/2024: a data 31/01/2024 está fora dos períodos do bloco."}},
 };
 
 void PrintTo(const Broken& b, std::ostream* os) { *os << b.rule; }
 
 class EcdBrokenBlock : public ::testing::TestWithParam<Broken> {};
 
-TEST_P(EcdBrokenBlock, IsCaughtWithItsMessage) {
+TEST_P(EcdBrokenBlock, IsCaughtWithItsMessagesAndNothingElse) {
     const Broken& b = GetParam();
     QByteArray block = golden();
-    const qsizetype at = block.indexOf(b.from);
-    ASSERT_GE(at, 0) << b.from;
-    block.replace(at, static_cast<qsizetype>(qstrlen(b.from)), b.to);
+    for (const Edit& e : b.edits) {
+        const qsizetype at = block.indexOf(e.from);
+        ASSERT_GE(at, 0) << e.from;
+        block.replace(at, static_cast<qsizetype>(qstrlen(e.from)), e.to);
+    }
     const Verification v = verifyBlock(block);
     EXPECT_FALSE(v.ok());
-    bool found = false;
-    for (const Finding& f : v.findings)
-        found = found || (f.error && f.text == QString::fromUtf8(b.message));
-    EXPECT_TRUE(found) << "expected: " << b.message << "\nfound:\n" << texts(v).toStdString();
+    QStringList expected, found;
+    for (const char* m : b.errors) expected << QStringLiteral("erro: ") + QString::fromUtf8(m);
+    found = texts(v).split('\n', Qt::SkipEmptyParts);
+    expected.sort();
+    found.sort();
+    EXPECT_EQ(found, expected) << "found:\n" << texts(v).toStdString();
+    EXPECT_EQ(v.errors(), static_cast<int>(b.errors.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, EcdBrokenBlock, ::testing::ValuesIn(kBroken),

@@ -4,6 +4,7 @@
 // affiliated company), the refusals that leave no file, and `--verificar` on the result.
 // On the demo, each month's balances against the monthly trial balance.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -16,12 +17,12 @@
 #include <cmath>
 #include <map>
 
+#include "ecd/Records.h"
 #include "server/Builder.h"
 #include "server/Connection.h"
-#include "server/Seed.h"
 #include "tests/server_pg/Engines.h"
 #include "tests/support/Cli.h"
-#include "trial_balance/EcdBlock.h"
+#include "tests/support/Demo.h"
 
 namespace {
 
@@ -243,6 +244,24 @@ TEST_P(EcdBooks, BranchesListedAsTheTrialBalanceTakesThem) {
         << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("nenhum arquivo foi gravado")) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(saida));
+    // An older file of that name stays as it was, and nothing is left beside it.
+    {
+        QFile old(saida);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("antigo");
+    }
+    const Output again = ecd(books(saida) << "--de"
+                                          << "11"
+                                          << "--ate"
+                                          << "12"
+                                          << "--filiais"
+                                          << "0,1,3");
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(again.err, r.err);
+    EXPECT_EQ(read(saida), QByteArray("antigo"));
+    EXPECT_EQ(QDir(dir.path()).entryList({"bloco-i*"}, QDir::Files | QDir::Hidden),
+              QStringList{"bloco-i.txt"});
+    QFile::remove(saida);
     // A closed branch is not among the codes the trial balance takes.
     r = ecd(books(saida) << "--filiais"
                          << "0,2");
@@ -380,7 +399,8 @@ INSTANTIATE_TEST_SUITE_P(Engines, EcdBooks,
 
 TEST(EcdCommand, VerifiesAFileAndRefusesBadRequests) {
     QTemporaryDir dir;
-    const QString good = dir.filePath("bom.txt"), bad = dir.filePath("ruim.txt");
+    const QString good = dir.filePath("bom.txt"), bad = dir.filePath("ruim.txt"),
+                  warned = dir.filePath("aviso.txt");
     {
         QFile f(good), g(bad);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly) && g.open(QIODevice::WriteOnly));
@@ -399,6 +419,23 @@ TEST(EcdCommand, VerifiesAFileAndRefusesBadRequests) {
                          "linhas.\n"))
         << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("; erros: 1, avisos: 0.")) << r.out.toStdString();
+    // A line of zeros is a warning: the block passes.
+    {
+        QFile f(warned);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(kBlock)
+                    .replace("|I155|2.1||0,00|D|0,00|45,50|45,50|C|\r\n",
+                             "|I155|2.1||0,00|D|0,00|45,50|45,50|C|\r\n|I155|2.3.02||0,00|D|0,00|"
+                             "0,00|0,00|D|\r\n")
+                    .replace("|I990|35|", "|I990|36|"));
+    }
+    r = run({"--verificar", warned});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QString::fromUtf8(
+        "aviso: I155, linha 20, conta 2.3.02, período 11/2024: linha com todos os valores "
+        "zerados.\n")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("; erros: 0, avisos: 1.")) << r.out.toStdString();
     r = run({"--verificar", dir.filePath("nao-existe.txt")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("não foi possível ler o arquivo")) << r.err.toStdString();
@@ -422,6 +459,35 @@ TEST(EcdCommand, VerifiesAFileAndRefusesBadRequests) {
     }
 }
 
+// --verificar reads only a regular file: a device that never ends and a FIFO nobody
+// writes are refused at once; a file with thousands of errors lists the first 100 and
+// counts the rest.
+TEST(EcdCommand, VerifiesOnlyRegularFilesAndListsAtMostAHundredFindings) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {QStringLiteral("/dev/zero"), fifo, dir.path()}) {
+        const Output r = testcli::balancete({"ecd", "--verificar", path}, {}, 20000);
+        EXPECT_EQ(r.exitCode, 1) << path.toStdString();
+        EXPECT_TRUE(r.err.contains("não é um arquivo comum")) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+    const QString many = dir.filePath("muitos.txt");
+    {
+        QFile f(many);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 3000; ++i) f.write("sem barras\r\n");
+    }
+    const Output r = testcli::balancete({"ecd", "--verificar", many});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out.count(QStringLiteral("\nerro: ")) + (r.out.startsWith("erro: ") ? 1 : 0), 100)
+        << r.out.left(300).toStdString();
+    EXPECT_TRUE(
+        r.out.contains(QString::fromUtf8("... e mais 2901 erro(s) e 0 aviso(s) não listados.")))
+        << r.out.right(400).toStdString();
+    EXPECT_TRUE(r.out.contains("erros: 3001, avisos: 0.")) << r.out.right(300).toStdString();
+}
+
 }  // namespace
 
 namespace {
@@ -431,17 +497,7 @@ namespace {
 // and the file passes --verificar.
 class EcdDemo : public ::testing::TestWithParam<pgtest::Engine> {
   protected:
-    static void SetUpTestSuite() {
-        dir = new QTemporaryDir;
-        file = dir->filePath(QStringLiteral("demo.db"));
-        server::seedFile(file.toStdString());
-    }
-    static void TearDownTestSuite() {
-        delete dir;
-        dir = nullptr;
-    }
-    static inline QTemporaryDir* dir = nullptr;
-    static inline QString file;
+    QTemporaryDir dir;
 };
 
 Output run(const QStringList& args) { return testcli::balancete(args, {}, 300000); }
@@ -450,12 +506,12 @@ std::int64_t cents(const QJsonValue& v) { return std::llround(v.toDouble() * 100
 
 TEST_P(EcdDemo, EachMonthsBalancesAreTheMonthlyTrialBalancesAnalyticRows) {
     std::unique_ptr<pgtest::TempPgDatabase> server;
-    QString db = file;
+    QString db = QString::fromStdString(testsupport::demoFile());
     if (GetParam() == pgtest::Engine::PostgreSQL) {
         server = std::make_unique<pgtest::TempPgDatabase>("velor_demo");
         db = QString::fromStdString(server->url());
     }
-    const QString saida = dir->filePath(QStringLiteral("ecd-2023.txt"));
+    const QString saida = dir.filePath(QStringLiteral("ecd-2023.txt"));
     const Output r = run({"ecd", "--db", db, "--empresa", "1", "--ano", "2023", "--saida", saida});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     // The affiliate (code 3, a root of its own) is out; the closed branch 4 is in.

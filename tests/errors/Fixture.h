@@ -26,8 +26,12 @@
 #include "platform/ui/Dialogs.h"
 #include "server/Builder.h"
 #include "server/Connection.h"
+#include "tests/support/Books.h"
 
 namespace errtest {
+
+using testsupport::count;
+using testsupport::exec;
 
 // One window the modal seam was handed.
 struct Shown {
@@ -124,18 +128,6 @@ class ErrorFixture : public ::testing::Test {
         for (size_t i = 0; i < list.size(); ++i)
             if (list[i].find(text) != std::string::npos) return static_cast<int>(i);
         return -1;
-    }
-
-    void exec(const QString& sql) {
-        TQuery q;
-        q.SQL.SetText(sql);
-        q.ExecSQL();
-    }
-    int count(const QString& sql) {
-        TQuery q;
-        q.SQL.SetText(sql);
-        q.Open();
-        return q.Fields(0).AsInteger();
     }
 
     std::unique_ptr<server::Connection> conn;

@@ -2,14 +2,13 @@
 // inconsistencies in the session, and the error reaching the application lists them and
 // clears them; a server error reaches the error window in the words of the messages table.
 #include <QLabel>
-#include <QTemporaryDir>
 
 #include "platform/db/PgEngine.h"
 #include "platform/ui/DBGrid.h"
 #include "server/Posting.h"
-#include "server/Seed.h"
 #include "tests/errors/Fixture.h"
 #include "tests/server_pg/Engines.h"
+#include "tests/support/Demo.h"
 
 using namespace errtest;
 
@@ -17,22 +16,13 @@ namespace {
 
 class ErrorsOnEngine : public ErrorFixture, public ::testing::WithParamInterface<pgtest::Engine> {
   protected:
-    static void SetUpTestSuite() {
-        dir = new QTemporaryDir;
-        demoFile = (dir->path() + QStringLiteral("/demo.db")).toStdString();
-        server::seedFile(demoFile);
-    }
-    static void TearDownTestSuite() {
-        delete dir;
-        dir = nullptr;
-    }
     void SetUp() override {
         ErrorFixture::SetUp();
         if (onServer()) {
             serverDb = std::make_unique<pgtest::TempPgDatabase>("velor_demo");
             adopt(db::PgConnection::open(QString::fromStdString(serverDb->url())));
         } else {
-            open(server::Connection::open(demoFile));
+            open(server::Connection::open(testsupport::demoFile()));
         }
         exec(QStringLiteral("BEGIN VELOR.PKG_VELOR.SET_EMPRESA(1); END;"));
     }
@@ -85,8 +75,6 @@ class ErrorsOnEngine : public ErrorFixture, public ::testing::WithParamInterface
             QStringLiteral("select count(*) from velor_fis.inconsistencia_contabilizacao"));
     }
 
-    static inline QTemporaryDir* dir = nullptr;
-    static inline std::string demoFile;
     std::unique_ptr<pgtest::TempPgDatabase> serverDb;
 };
 

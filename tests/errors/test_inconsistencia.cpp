@@ -10,8 +10,8 @@
 #include "platform/report/Report.h"
 #include "platform/ui/DBGrid.h"
 #include "server/Posting.h"
-#include "server/Seed.h"
 #include "tests/errors/Fixture.h"
+#include "tests/support/Demo.h"
 
 using namespace errtest;
 
@@ -21,18 +21,9 @@ const std::string kLongDate = "31/02/2024 " + std::string(280, 'x');
 
 class Inconsistencia : public ErrorFixture {
   protected:
-    static void SetUpTestSuite() {
-        dir = new QTemporaryDir;
-        demoFile = (dir->path() + QStringLiteral("/demo.db")).toStdString();
-        server::seedFile(demoFile);
-    }
-    static void TearDownTestSuite() {
-        delete dir;
-        dir = nullptr;
-    }
     void SetUp() override {
         ErrorFixture::SetUp();
-        open(server::Connection::open(demoFile));
+        open(server::Connection::open(testsupport::demoFile()));
         conn->setClock(
             [] { return QDateTime(QDate(2024, 5, 17), QTime(9, 30), Qt::UTC).toSecsSinceEpoch(); });
         exec(QStringLiteral("BEGIN VELOR.PKG_VELOR.SET_EMPRESA(1); END;"));
@@ -71,13 +62,7 @@ class Inconsistencia : public ErrorFixture {
         return count(
             QStringLiteral("select count(*) from velor_fis.inconsistencia_contabilizacao"));
     }
-
-    static QTemporaryDir* dir;
-    static std::string demoFile;
 };
-
-QTemporaryDir* Inconsistencia::dir = nullptr;
-std::string Inconsistencia::demoFile;
 
 QString cell(TDBGrid* grid, int row, int column) {
     return grid->model()->data(grid->model()->index(row, column), Qt::DisplayRole).toString();
@@ -210,7 +195,7 @@ TEST_F(Inconsistencia, FailuresOfTheRecordingAndOfTheList) {
     } cases[] = {{"recording fails", true, false, false}, {"list fails", false, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        open(server::Connection::open(demoFile));
+        open(server::Connection::open(testsupport::demoFile()));
         DialogSeam::ClearMessages();
         shown.clear();
         postUnbalancedEntry();

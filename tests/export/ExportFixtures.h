@@ -1,13 +1,12 @@
 // Helpers of the export tests: a dataset made of fixed rows, a message responder that
-// answers questions and records what was shown, workbooks read back through openpyxl,
-// and opener commands that record what they were given instead of opening anything.
+// answers questions and records what was shown, and opener commands that record what they were
+// given instead of opening anything.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
-#include <map>
 #include <ostream>
 #include <vector>
 
@@ -46,21 +45,6 @@ class ScriptedMessages {
     std::vector<ShownMessage> Shown() const { return DialogSeam::Messages(); }
     QStringList Texts() const;
 };
-
-// A cell read back from an xlsx file.
-struct ReadCell {
-    QString kind;       // "none", "text", "number", "date"
-    QString text;       // text cells; dates as "dd/mm/yyyy hh:mm:ss" (empty for serial 0)
-    double number = 0;  // numbers; dates as their serial number
-};
-struct ReadSheet {
-    QString name;
-    std::vector<std::vector<ReadCell>> rows;  // empty for a sheet without cells
-    std::map<QString, double> widths;         // column letter -> width, custom widths only
-};
-// Reads every sheet of FILE with /usr/bin/python3 and openpyxl; fails the test (and
-// returns nothing) when the file is no workbook.
-std::vector<ReadSheet> ReadWorkbook(const QString& file);
 
 // An opener command that writes the count of its arguments and its last argument to
 // OUTPUT, so a test can see what the engine handed over.

@@ -17,6 +17,7 @@
 #include "platform/report/Report.h"
 #include "platform/ui/Application.h"
 #include "tests/export/ExportFixtures.h"
+#include "tests/support/Workbook.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ TEST_F(ExportDialogTest, OpensWithExcelAndAnEmptyPathAndExportsTheDatasetRows) {
     EXPECT_EQ(F_RelatorioExportar, nullptr);
     EXPECT_EQ(messages.Texts(), QStringList{kQuestion});
 
-    const auto book = ReadWorkbook(path("balancete.xlsx"));
+    const auto book = testsupport::readWorkbook(path("balancete.xlsx"));
     ASSERT_EQ(book.size(), 1u);
     const auto& rows = book[0].rows;
     ASSERT_EQ(rows.size(), 3u);
@@ -217,11 +218,11 @@ TEST_F(ExportDialogTest, SavingTwiceWritesTheSameOneSheetWorkbook) {
     run([&](TF_RelatorioExportar* d) {
         typePath(d, path("duas.xlsx"));
         salvar(d);
-        ASSERT_EQ(ReadWorkbook(path("duas.xlsx")).size(), 1u);
+        ASSERT_EQ(testsupport::readWorkbook(path("duas.xlsx")).size(), 1u);
         salvar(d);
     });
     EXPECT_EQ(messages.Texts(), (QStringList{kQuestion, kQuestion}));
-    const auto book = ReadWorkbook(path("duas.xlsx"));
+    const auto book = testsupport::readWorkbook(path("duas.xlsx"));
     ASSERT_EQ(book.size(), 1u);
     EXPECT_EQ(book[0].name, "Relatório");
     EXPECT_EQ(book[0].rows.size(), 3u);

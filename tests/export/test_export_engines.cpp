@@ -28,6 +28,8 @@
 #include "platform/core/BesideFile.h"
 #include "platform/report/Report.h"
 #include "tests/export/ExportFixtures.h"
+#include "tests/support/Pdf.h"
+#include "tests/support/Workbook.h"
 
 namespace {
 
@@ -85,15 +87,15 @@ class ExportTest : public ::testing::Test {
     TPrintExportEngines engine;
 };
 
-void expectText(const ReadCell& c, const QString& text) {
+void expectText(const testsupport::WorkbookCell& c, const QString& text) {
     EXPECT_EQ(c.kind, "text");
     EXPECT_EQ(c.text, text);
 }
-void expectNumber(const ReadCell& c, double value) {
+void expectNumber(const testsupport::WorkbookCell& c, double value) {
     EXPECT_EQ(c.kind, "number");
     EXPECT_DOUBLE_EQ(c.number, value);
 }
-void expectDate(const ReadCell& c, const QString& text) {
+void expectDate(const testsupport::WorkbookCell& c, const QString& text) {
     EXPECT_EQ(c.kind, "date");
     EXPECT_EQ(c.text, text);
 }
@@ -113,7 +115,7 @@ TEST_F(ExportTest, Excel2WritesHeaderAndEveryRowByFieldType) {
     EXPECT_EQ(messages.Shown()[0].type, mtConfirmation);
     EXPECT_EQ(messages.Shown()[0].buttons, mbYes | mbNo);
 
-    const auto book = ReadWorkbook(file);
+    const auto book = testsupport::readWorkbook(file);
     ASSERT_EQ(book.size(), 1u) << "the data sheet only, no empty sheet beside it";
     EXPECT_EQ(book[0].name, "Relatório");
     const auto& rows = book[0].rows;
@@ -153,7 +155,7 @@ TEST_F(ExportTest, Excel2EmptyDatasetGivesTheHeaderOnly) {
     q->Open();
     ScriptedMessages messages(mrNo);
     engine.exportar_excel2(q.get(), path("vazio.xlsx"));
-    const auto book = ReadWorkbook(path("vazio.xlsx"));
+    const auto book = testsupport::readWorkbook(path("vazio.xlsx"));
     ASSERT_EQ(book.size(), 1u);
     ASSERT_EQ(book[0].rows.size(), 1u);
     expectText(book[0].rows[0][0], "CONTA");
@@ -168,9 +170,9 @@ TEST_F(ExportTest, Excel2SecondExportReplacesTheDataAndAddsNoSheet) {
     engine.exportar_excel2(second.get(), path("b.xlsx"));
 
     // The first file keeps what it was written with.
-    EXPECT_EQ(ReadWorkbook(path("a.xlsx"))[0].rows.size(), 4u);
+    EXPECT_EQ(testsupport::readWorkbook(path("a.xlsx"))[0].rows.size(), 4u);
 
-    const auto book = ReadWorkbook(path("b.xlsx"));
+    const auto book = testsupport::readWorkbook(path("b.xlsx"));
     ASSERT_EQ(book.size(), 1u);
     EXPECT_EQ(book[0].name, "Relatório");
     // No cell of the wider, longer first export survives.
@@ -187,7 +189,7 @@ TEST_F(ExportTest, Excel2OverwritesAnExistingFileWithoutAsking) {
     ScriptedMessages messages(mrNo);
     engine.exportar_excel2(q.get(), file);
     EXPECT_EQ(messages.Texts(), QStringList{kQuestion});
-    const auto book = ReadWorkbook(file);
+    const auto book = testsupport::readWorkbook(file);
     ASSERT_EQ(book.size(), 1u);
     expectText(book[0].rows[1][0], "Passivo");
 }
@@ -276,13 +278,15 @@ TEST_F(ExportTest, WithoutAnyOpenerOnlyTheWarningShowsAndTheFileStays) {
         ASSERT_EQ(messages.Texts(), (QStringList{kQuestion, kOpenWarning}));
         EXPECT_EQ(messages.Shown()[1].type, mtWarning);
         EXPECT_EQ(messages.Shown()[1].buttons, mbOK);
-        EXPECT_EQ(ReadWorkbook(path("c.xlsx")).at(0).rows.size(), 2u);
+        EXPECT_EQ(testsupport::readWorkbook(path("c.xlsx")).at(0).rows.size(), 2u);
     }
 }
 
 // The opener's result is awaited: one that exits with an error (xdg-open's 3 when no
 // desktop can open the file) counts as failed, so the fallback runs or the warning shows;
-// one still running when the wait ends has started.
+// one still running when the wait ends has started. The openers that end are given a wait
+// far longer than they take (the wait ends when they do), the one that keeps running one
+// far shorter than its run, so that neither depends on the machine's speed.
 TEST_F(ExportTest, YesWaitsForTheOpenersResult) {
     const QStringList exits3{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
                              QStringLiteral("exit 3")};
@@ -294,17 +298,18 @@ TEST_F(ExportTest, YesWaitsForTheOpenersResult) {
         QStringList excel, openOffice;
         QStringList messages;
         bool fallbackRan;
+        int waitMs;
     } cases[] = {
-        {"first fails, fallback opens", exits3, RecordingOpener(record), {kQuestion}, true},
-        {"both fail", exits3, exits3, {kQuestion, kOpenWarning}, false},
-        {"first still running", keepsRunning, RecordingOpener(record), {kQuestion}, false},
+        {"first fails, fallback opens", exits3, RecordingOpener(record), {kQuestion}, true, 60000},
+        {"both fail", exits3, exits3, {kQuestion, kOpenWarning}, false, 60000},
+        {"first still running", keepsRunning, RecordingOpener(record), {kQuestion}, false, 200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(record);
         engine.Openers.Excel = c.excel;
         engine.Openers.OpenOffice = c.openOffice;
-        engine.Openers.WaitMs = 1500;
+        engine.Openers.WaitMs = c.waitMs;
         auto q = oneColumn({{"Caixa"}});
         ScriptedMessages messages(mrYes);
         engine.exportar_excel2(q.get(), path("e.xlsx"));
@@ -399,13 +404,6 @@ std::unique_ptr<TppReport> titleReport(const QString& title) {
     return report;
 }
 
-QString pdfText(const QString& file) {
-    QProcess p;
-    p.start("pdftotext", {"-layout", file, "-"});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 }  // namespace
 
 TEST_F(ExportTest, PdfPrintsTheReportToTheFileAndLeavesTheDeviceSet) {
@@ -420,7 +418,7 @@ TEST_F(ExportTest, PdfPrintsTheReportToTheFileAndLeavesTheDeviceSet) {
     EXPECT_EQ(report->TextFileName(), file);
     EXPECT_FALSE(report->ShowPrintDialog());
     EXPECT_TRUE(ReadAll(file).startsWith("%PDF"));
-    EXPECT_TRUE(pdfText(file).contains("Balancete de Verificação"));
+    EXPECT_TRUE(testsupport::pdfText(file).contains("Balancete de Verificação"));
 }
 
 TEST_F(ExportTest, PdfErrorsPropagateWithoutTheSuccessMessage) {
@@ -493,7 +491,7 @@ TEST_F(ExportTest, ExcelCellTypesFollowTheFieldTypes) {
         engine.exportar_excel(q.get(), file, columns);
         EXPECT_EQ(messages.Texts(), QStringList{kExported});
 
-        const auto book = ReadWorkbook(file);
+        const auto book = testsupport::readWorkbook(file);
         ASSERT_EQ(book.size(), 1u);
         const auto& rows = book[0].rows;
         ASSERT_EQ(rows.size(), 5u);
@@ -535,7 +533,7 @@ TEST_F(ExportTest, ExcelColumnWidthsOnlyGrowToHeaderAndValues) {
     q->Open();
     ScriptedMessages messages;
     engine.exportar_excel(q.get(), path("larguras.xlsx"), 0);
-    const auto book = ReadWorkbook(path("larguras.xlsx"));
+    const auto book = testsupport::readWorkbook(path("larguras.xlsx"));
     ASSERT_EQ(book.size(), 1u);
     const auto& widths = book[0].widths;
     // A: default until a 30-character value (40), kept for 35, then 45 + 10.
@@ -713,7 +711,7 @@ TEST_F(ExportTest, TextsLongerThanACellAreCutWithAMark) {
     ScriptedMessages messages(mrNo);
     engine.exportar_excel2(q.get(), file);
     EXPECT_EQ(messages.Texts(), QStringList{kQuestion});
-    const auto book = ReadWorkbook(file);
+    const auto book = testsupport::readWorkbook(file);
     ASSERT_GE(book.size(), 1u);
     ASSERT_EQ(book[0].rows.size(), 4u);
     const QString cut = book[0].rows[1][0].text;

@@ -21,6 +21,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "server/Connection.h"
+#include "tests/support/Windows.h"
 
 struct LookupTest : ::testing::Test {
     std::unique_ptr<server::Connection> connection;
@@ -59,8 +60,8 @@ struct LookupTest : ::testing::Test {
         DialogSeam::SetModalResponder([script](QWidget* window) {
             QApplication::setActiveWindow(window);
             EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-            // Lets the grid lay out and read the rows it shows.
-            QTest::qWait(30);
+            // The grid laid out, with the rows it shows read.
+            EXPECT_TRUE(testsupport::waitForItemViews(window));
             script(window);
         });
     }

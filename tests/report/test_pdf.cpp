@@ -2,28 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "platform/core/Exception.h"
 #include "platform/report/Report.h"
 #include "tests/report/Rows.h"
+#include "tests/support/Pdf.h"
 
-namespace {
-
-QString run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString()
-                      << " failed: " << p.readAllStandardError().toStdString();
-        return QString();
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-}  // namespace
+using testsupport::pdfInfo;
+using testsupport::pdfText;
+using testsupport::popplerOutput;
 
 TEST(ReportPdf, FileOpensWithEmbeddedFontsAndTextsInPageOrder) {
     std::vector<std::vector<QVariant>> rows;
@@ -70,7 +59,7 @@ TEST(ReportPdf, FileOpensWithEmbeddedFontsAndTextsInPageOrder) {
     const int pages = report.Document().PageCount();
     ASSERT_GE(pages, 3);
 
-    const QString info = run("pdfinfo", {file});
+    const QString info = pdfInfo(file).text;
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))))
         << info.toStdString();
     EXPECT_TRUE(
@@ -78,7 +67,8 @@ TEST(ReportPdf, FileOpensWithEmbeddedFontsAndTextsInPageOrder) {
         << info.toStdString();
 
     // Every font is embedded (as a subset), and the three styles used are there.
-    const QStringList fontLines = run("pdffonts", {file}).split('\n', Qt::SkipEmptyParts).mid(2);
+    const QStringList fontLines =
+        popplerOutput("pdffonts", {file}).split('\n', Qt::SkipEmptyParts).mid(2);
     ASSERT_GE(fontLines.size(), 3);
     for (const QString& line : fontLines) {
         EXPECT_TRUE(line.contains("LiberationSans")) << line.toStdString();
@@ -87,7 +77,7 @@ TEST(ReportPdf, FileOpensWithEmbeddedFontsAndTextsInPageOrder) {
         EXPECT_EQ(cols.at(cols.size() - 5), "yes") << line.toStdString();
     }
 
-    const QString text = run("pdftotext", {"-layout", file, "-"});
+    const QString text = pdfText(file);
     const QStringList pageTexts = text.split('\f');
     ASSERT_GE(pageTexts.size(), pages);
     int lastRow = 0;
@@ -144,15 +134,14 @@ TEST(ReportPdf, PdfDeviceLeavesThePrintDialogOffForALaterPrint) {
     report.SetDevicePDFFile(pdf);
     report.Print();
     EXPECT_EQ(report.DeviceType(), dtDevice::PDFFile);
-    EXPECT_TRUE(run("pdftotext", {pdf, "-"}).contains("Balancete de Verificação"));
+    EXPECT_TRUE(pdfText(pdf, {}).contains("Balancete de Verificação"));
 
     report.SetDevicePrinter();
     report.Print();
     TppReport::SetPrintDialogResponder(nullptr);
     EXPECT_EQ(asked, 1) << "no print dialog after the PDF device";
     EXPECT_EQ(report.LastPageOutput, 1);
-    EXPECT_TRUE(
-        run("pdftotext", {dir.filePath("impresso.pdf"), "-"}).contains("Balancete de Verificação"));
+    EXPECT_TRUE(pdfText(dir.filePath("impresso.pdf"), {}).contains("Balancete de Verificação"));
     EXPECT_EQ(report.DeviceType(), dtDevice::Printer);
     EXPECT_EQ(report.TextFileName(), pdf);
     EXPECT_FALSE(report.ShowPrintDialog());

@@ -44,7 +44,10 @@ TEST(Connection, MissingFileNamesTheFileAndCreatesNothing) {
 TEST(Connection, ForeignFileIsRefused) {
     TempDb tmp;
     { std::ofstream(tmp.path()) << "not a database at all, just some text that is long enough\n"; }
-    EXPECT_NE(errorOf([&] { Connection::open(tmp.path()); }), "(no error)");
+    EXPECT_EQ(errorOf([&] { Connection::open(tmp.path()); }),
+              "O arquivo \"" + tmp.path() +
+                  "\" não é um banco de dados deste sistema\nDetalhe técnico: file is not a "
+                  "database");
 }
 
 TEST(Connection, CreateRegistersTheUserAndOthersAreRefused) {
@@ -104,7 +107,8 @@ TEST_F(RolePassword, FromEnvironmentRightWrongAndUnset) {
     setenv("VELOR_ROLE_PASSWORD", "s3nha-do-teste", 1);
     EXPECT_EQ(errorOf([&] { c->setRole("VELOR_USER", "errada"); }).rfind("ORA-01979", 0), 0u);
     EXPECT_EQ(errorOf([&] { c->setRole("velor_user", "s3nha-do-teste"); }), "(no error)");
-    EXPECT_NE(errorOf([&] { c->setRole("OUTRA_ROLE", "s3nha-do-teste"); }), "(no error)");
+    EXPECT_EQ(errorOf([&] { c->setRole("OUTRA_ROLE", "s3nha-do-teste"); }),
+              "ORA-01924: a função 'OUTRA_ROLE' não foi concedida ou não existe");
 }
 
 TEST_F(RolePassword, FromFile) {

@@ -2,7 +2,9 @@
 // module's message names the file and keeps the engine's text as the technical detail; a
 // held database is waited for a bounded time.
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "tests/server/Fixture.h"
@@ -20,6 +22,54 @@ std::string openError(const std::string& path) {
     }
     return "(opened)";
 }
+
+// While alive, the engine's default file system is the real one but for its sleep, which
+// also tells a waiting thread that a connection is waiting for a lock: the engine sleeps
+// between two attempts to take one.
+class SleepWatch {
+  public:
+    SleepWatch() {
+        m_real = sqlite3_vfs_find(nullptr);
+        m_vfs = *m_real;
+        m_vfs.zName = "velor-test-sleep-watch";
+        s_current = this;  // the real file system keeps its own data in pAppData
+        m_vfs.xSleep = [](sqlite3_vfs*, int micros) {
+            SleepWatch* self = s_current;
+            {
+                std::lock_guard<std::mutex> lock(self->m_mutex);
+                self->m_slept = true;
+            }
+            self->m_cv.notify_all();
+            return self->m_real->xSleep(self->m_real, micros);
+        };
+        sqlite3_vfs_register(&m_vfs, 1);
+    }
+    ~SleepWatch() {
+        sqlite3_vfs_unregister(&m_vfs);
+        sqlite3_vfs_register(m_real, 1);
+        s_current = nullptr;
+    }
+    SleepWatch(const SleepWatch&) = delete;
+    SleepWatch& operator=(const SleepWatch&) = delete;
+
+    // Waits until a connection has slept (at most a minute).
+    void awaitSleep() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cv.wait_for(lock, std::chrono::minutes(1), [this] { return m_slept; });
+    }
+    bool slept() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_slept;
+    }
+
+  private:
+    static inline SleepWatch* s_current = nullptr;
+    sqlite3_vfs* m_real = nullptr;
+    sqlite3_vfs m_vfs{};
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_slept = false;
+};
 
 }  // namespace
 
@@ -64,13 +114,18 @@ TEST(OpenErrors, LockedDatabaseWaitsThenSaysItIsInUse) {
                   "Detalhe técnico: database is locked");
     sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
 
-    // Released while the opening waits: the opening goes through.
+    // Released once the opening waits for it (it has slept between two attempts): the
+    // opening goes through.
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    std::thread release([holder] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
-    });
-    EXPECT_EQ(openError(t.path()), "(opened)");
-    release.join();
+    {
+        SleepWatch watch;
+        std::thread release([holder, &watch] {
+            watch.awaitSleep();
+            sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+        });
+        EXPECT_EQ(openError(t.path()), "(opened)");
+        release.join();
+        EXPECT_TRUE(watch.slept());
+    }
     sqlite3_close(holder);
 }

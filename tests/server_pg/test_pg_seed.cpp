@@ -7,31 +7,20 @@
 #include "server/Seed.h"
 #include "tests/server/Fixture.h"
 #include "tests/server_pg/PgFixture.h"
+#include "tests/support/Demo.h"
+#include "tests/support/Fixture.h"
 
 using pgtest::TempPgDatabase;
 
 namespace {
 
-// A fresh embedded demo, shared by the tests of this file.
+// The embedded demo, shared by the tests of this program.
 class PgSeed : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        tmp = new std::filesystem::path(std::filesystem::temp_directory_path() /
-                                        ("velor-pg-seed-" + std::to_string(::getpid())));
-        std::filesystem::create_directories(*tmp);
-        server::seedFile((*tmp / "demo.db").string());
-    }
-    static void TearDownTestSuite() {
-        std::filesystem::remove_all(*tmp);
-        delete tmp;
-    }
     std::unique_ptr<server::Connection> lite() {
-        return server::Connection::open((*tmp / "demo.db").string());
+        return server::Connection::open(testsupport::demoFile());
     }
-    static std::filesystem::path* tmp;
 };
-
-std::filesystem::path* PgSeed::tmp = nullptr;
 
 }  // namespace
 
@@ -114,7 +103,8 @@ TEST_F(PgSeed, DemoOnTheServerIsTheEmbeddedDemo) {
 
 TEST_F(PgSeed, RefusesADatabaseWithTheSchemaUnlessForcedAndKeepsOnlyThePasswordHash) {
     TempPgDatabase db("template0");
-    const auto file = *tmp / "senha";
+    const testsupport::TempDir tmp("velor-pg-seed");
+    const std::string file = tmp.file("senha");
     {
         std::ofstream out(file);
         out << "segr3do\n";

@@ -60,6 +60,7 @@
 #include "server/Builder.h"
 #include "server/Connection.h"
 #include "tests/server_pg/Engines.h"
+#include "tests/support/Fixture.h"
 
 namespace tbtest {
 
@@ -165,13 +166,8 @@ inline Ledger buildLedger(server::Connection& c) {
 class LedgerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = std::filesystem::temp_directory_path() /
-                ("velor-tb-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
-                 std::to_string(::getpid()));
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
-        m_path = (m_dir / "ledger.db").string();
+        m_dir = std::make_unique<testsupport::TempDir>("velor-tb");
+        m_path = m_dir->file("ledger.db");
         server::OpenOptions o;
         o.create = true;
         o.user = "CONTADOR";
@@ -196,12 +192,14 @@ class LedgerTest : public ::testing::Test {
         engine.reset();
         pgCopy.reset();
         conn.reset();
-        std::filesystem::remove_all(m_dir);
+        m_dir.reset();
     }
     virtual pgtest::Engine onEngine() const { return pgtest::Engine::SQLite; }
     // Extra rows for one test, added before the database component attaches.
     virtual void customize(server::Connection&) {}
     const std::string& path() const { return m_path; }
+    // A file of this test's own folder.
+    std::string file(const std::string& name) const { return m_dir->file(name); }
 
     std::unique_ptr<server::Connection> conn;
     std::unique_ptr<pgtest::ServerCopy> pgCopy;  // the server's copy, on PostgreSQL
@@ -210,7 +208,7 @@ class LedgerTest : public ::testing::Test {
     Ledger ledger;
 
   private:
-    std::filesystem::path m_dir;
+    std::unique_ptr<testsupport::TempDir> m_dir;
     std::string m_path;
 };
 

@@ -13,9 +13,9 @@
 #include "platform/db/DB.h"
 #include "platform/db/SqliteEngine.h"
 #include "server/Connection.h"
-#include "server/Seed.h"
 #include "tests/server_pg/Engines.h"
-#include "trial_balance/U_RelBalancete_Statements.h"
+#include "tests/support/Demo.h"
+#include "trial_balance/TrialBalanceStatements.h"
 
 using namespace trial_balance;
 
@@ -23,16 +23,6 @@ namespace {
 
 class DemoDatabase : public ::testing::TestWithParam<pgtest::Engine> {
   protected:
-    static void SetUpTestSuite() {
-        dir = std::filesystem::temp_directory_path() /
-              ("velor-tb-demo-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        path = (dir / "demo.db").string();
-        server::seedFile(path);
-    }
-    static void TearDownTestSuite() { std::filesystem::remove_all(dir); }
-
     void SetUp() override {
         db = std::make_unique<TDatabase>();
         db->DatabaseName = QStringLiteral("Data_Base");
@@ -80,8 +70,7 @@ class DemoDatabase : public ::testing::TestWithParam<pgtest::Engine> {
         return out;
     }
 
-    static inline std::filesystem::path dir;
-    static inline std::string path;
+    const std::string& path = testsupport::demoFile();
     std::unique_ptr<server::Connection> conn;
     std::unique_ptr<pgtest::TempPgDatabase> serverDb;  // on PostgreSQL
     std::unique_ptr<db::Connection> engine;            // the handle the module adopts

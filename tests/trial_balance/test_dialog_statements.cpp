@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/trial_balance/Ledger.h"
-#include "trial_balance/U_RelBalancete_Statements.h"
+#include "trial_balance/TrialBalanceStatements.h"
 
 using namespace trial_balance;
 

@@ -15,9 +15,10 @@
 #include <QTemporaryDir>
 #include <filesystem>
 
-#include "server/Seed.h"
 #include "tests/server_pg/Engines.h"
 #include "tests/support/Cli.h"
+#include "tests/support/Demo.h"
+#include "tests/support/Pdf.h"
 #include "tests/trial_balance/Ledger.h"
 
 namespace {
@@ -28,10 +29,7 @@ Output balancete(const QStringList& args) { return testcli::balancete(args); }
 
 // The text of PDF with the time of issue masked, in the same width.
 QString pdfText(const QString& pdf) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    EXPECT_TRUE(p.waitForFinished(60000));
-    QString text = QString::fromUtf8(p.readAllStandardOutput());
+    QString text = testsupport::pdfText(pdf);
     static const QRegularExpression issued(
         QStringLiteral("Emissão: \\d{2}/\\d{2}/\\d{4} \\d{2}:\\d{2}"));
     EXPECT_TRUE(text.contains(issued)) << text.left(2000).toStdString();
@@ -40,17 +38,7 @@ QString pdfText(const QString& pdf) {
 
 class BothEnginesCommand : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        dir = new QTemporaryDir;
-        file = dir->filePath(QStringLiteral("demo.db"));
-        server::seedFile(file.toStdString());
-    }
-    static void TearDownTestSuite() {
-        delete dir;
-        dir = nullptr;
-    }
-    static inline QTemporaryDir* dir = nullptr;
-    static inline QString file;
+    const QString file = QString::fromStdString(testsupport::demoFile());
 };
 
 QStringList request(const QString& db, int month, int year, bool closing) {

@@ -8,7 +8,7 @@
 #include <map>
 
 #include "tests/trial_balance/Ledger.h"
-#include "trial_balance/U_RelBalancete_Check.h"
+#include "trial_balance/BooksCheck.h"
 
 using namespace trial_balance;
 

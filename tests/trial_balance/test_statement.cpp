@@ -7,8 +7,9 @@
 
 #include "platform/core/FormatSettings.h"
 #include "routines/U_VELOR.h"
+#include "tests/support/TrialBalanceColumns.h"
 #include "tests/trial_balance/Ledger.h"
-#include "trial_balance/U_RelBalancete_Statements.h"
+#include "trial_balance/TrialBalanceStatements.h"
 
 using namespace trial_balance;
 
@@ -438,27 +439,7 @@ TEST_P(Statement, ResultColumnsCarryTheParametersCompanyAndUser) {
     TQuery& q = st.Q_Relatorio;
     QStringList names;
     for (int i = 0; i < q.FieldCount(); ++i) names << q.Fields(i).FieldName();
-    EXPECT_EQ(names, QStringList({"CLASSIFICACAO",
-                                  "CONTA",
-                                  "DESCRICAO",
-                                  "SALDO_ANTERIOR",
-                                  "SIGLA_SALDO_ANTERIOR",
-                                  "MOVIMENTO",
-                                  "SIGLA_MOVIMENTO",
-                                  "SALDO_ATUAL",
-                                  "SIGLA_SALDO_ATUAL",
-                                  "ORDEM",
-                                  "VALOR_DEBITO",
-                                  "VALOR_CREDITO",
-                                  "NIVEL",
-                                  "P_ENCERRAMENTO",
-                                  "P_TITULO",
-                                  "P_IMPRIMIR_TEXTO",
-                                  "P_EMPRESA",
-                                  "P_CNPJ",
-                                  "P_INSCRICAO_ESTADUAL",
-                                  "P_REFERENCIA",
-                                  "USUARIO"}));
+    EXPECT_EQ(names, testsupport::kTrialBalanceColumns);
     q.First();
     EXPECT_EQ(q.FieldByName("P_ENCERRAMENTO").AsString(), "N");
     EXPECT_EQ(q.FieldByName("P_TITULO").AsString(), "Balancete");
@@ -532,19 +513,40 @@ INSTANTIATE_TEST_SUITE_P(Engines, StatementWithRelease,
                          ::testing::Values(pgtest::Engine::SQLite, pgtest::Engine::PostgreSQL),
                          pgtest::engineName);
 
+// Amounts print grouped by thousands with two decimals and no sign, rounded to the nearest
+// cent of the value as stored: a half cent typed in decimal is stored a little above or
+// below the half (2,675 as 2,67499999999999982..., -0,005 as -0,00500000000000000010...,
+// 12.345.678.901,235 as 12.345.678.901,2350006...), and rounds to the side it lies on.
 TEST(TrialBalanceAmount, PrintsLikeTheReport) {
-    EXPECT_EQ(FormatTrialBalanceAmount(1234.5), "1.234,50");
-    EXPECT_EQ(FormatTrialBalanceAmount(-1234.5), "1.234,50");
-    EXPECT_EQ(FormatTrialBalanceAmount(0), "0,00");
-    // Whole cents and other values print alike: grouped thousands, rounded to the cent.
-    const double values[] = {0.05,   -0.3,       999.99,          1000,           123456.78,
-                             -1e6,   1234567.89, 99999999999.99,  0.004,          2.675,
-                             -0.005, 1e15 + 0.5, 12345678901.235, 0.1 + 0.2 - 0.3};
-    for (double v : values)
-        EXPECT_EQ(FormatTrialBalanceAmount(v), FormatFloat(QStringLiteral(",0.00;,0.00;,0.00"), v))
-            << v;
-    EXPECT_EQ(FormatTrialBalanceAmount(1234567.89), "1.234.567,89");
-    EXPECT_EQ(FormatTrialBalanceAmount(-99999999999.99), "99.999.999.999,99");
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1234.5, "1.234,50"},
+        {-1234.5, "1.234,50"},
+        {0, "0,00"},
+        {0.05, "0,05"},
+        {-0.3, "0,30"},
+        {999.99, "999,99"},
+        {1000, "1.000,00"},
+        {123456.78, "123.456,78"},
+        {-1e6, "1.000.000,00"},
+        {1234567.89, "1.234.567,89"},
+        {-99999999999.99, "99.999.999.999,99"},
+        {0.004, "0,00"},
+        {2.675, "2,67"},
+        {-0.005, "0,01"},
+        {12345678901.235, "12.345.678.901,24"},
+        {1e15 + 0.5, "1.000.000.000.000.000,50"},
+        {0.1 + 0.2 - 0.3, "0,00"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormatTrialBalanceAmount(c.value), c.text) << c.value;
+    // Whole cents, up to the bound of the books and beyond what a double holds exactly.
+    EXPECT_EQ(FormatTrialBalanceCents(0), "0,00");
+    EXPECT_EQ(FormatTrialBalanceCents(-5), "0,05");
+    EXPECT_EQ(FormatTrialBalanceCents(1'000'000'000'000'000), "10.000.000.000.000,00");
+    EXPECT_EQ(FormatTrialBalanceCents(INT64_MIN), "92.233.720.368.547.758,08");
 }
 
 }  // namespace

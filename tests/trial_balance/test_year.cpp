@@ -19,11 +19,13 @@
 #include "platform/db/OracleDialect.h"
 #include "platform/db/OracleFunctions.h"
 #include "platform/db/SqliteEngine.h"
-#include "server/Seed.h"
 #include "server/Statement.h"
 #include "tests/support/Cli.h"
+#include "tests/support/Demo.h"
+#include "tests/support/Pdf.h"
+#include "tests/support/Workbook.h"
 #include "tests/trial_balance/Ledger.h"
-#include "trial_balance/U_RelBalancete_Ano.h"
+#include "trial_balance/YearStatement.h"
 
 using namespace trial_balance;
 
@@ -351,17 +353,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, YearBroken,
 // own trial balance, row by row and to the cent.
 class YearDemo : public ::testing::TestWithParam<pgtest::Engine> {
   protected:
-    static void SetUpTestSuite() {
-        dir = std::filesystem::temp_directory_path() /
-              ("velor-year-demo-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        path = (dir / "demo.db").string();
-        server::seedFile(path);
-    }
-    static void TearDownTestSuite() { std::filesystem::remove_all(dir); }
-    static inline std::filesystem::path dir;
-    static inline std::string path;
+    const std::string& path = testsupport::demoFile();
 };
 
 std::int64_t centsOf(TField& f) { return f.AsCents(); }
@@ -599,72 +591,54 @@ namespace {
 TEST_F(ComparativeCommand, WorkbookOutlinedFrozenAndFiltered) {
     QTemporaryDir dir;
     const QString file = dir.filePath("comparativo.xlsx");
-    QProcess p;
-    p.start(QStringLiteral(BALANCETE_CLI),
-            {"report", "--db", QString::fromStdString(path()), "--empresa", "1", "--filiais",
-             "0,1,2", "--de", "02/2024", "--ate", "03/2024", "--xlsx", file});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    static const char* const kScript = R"PY(
-import sys, openpyxl
-wb = openpyxl.load_workbook(sys.argv[1])
-ws = wb.worksheets[0]
-print("|".join(wb.sheetnames))
-print("|".join(str(c.value) for c in ws[1]))
-print("|".join("" if c.value is None else str(c.value) for c in ws[8]))
-print(ws.freeze_panes, ws.auto_filter.ref, ws.sheet_properties.outlinePr.summaryBelow)
-print(",".join(str(ws.row_dimensions[r].outline_level) for r in range(2, ws.max_row + 1)))
-print(wb.worksheets[1]["B1"].value)
-)PY";
-    QProcess py;
-    py.start("/usr/bin/python3", {"-c", QString::fromUtf8(kScript), file});
-    ASSERT_TRUE(py.waitForFinished(30000));
-    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
-    const QStringList lines = QString::fromUtf8(py.readAllStandardOutput()).split('\n');
-    EXPECT_EQ(lines[0], QString::fromUtf8("Comparativo|Conferência"));
-    EXPECT_EQ(lines[1],
+    const testcli::Run r = testcli::balancete({"report", "--db", QString::fromStdString(path()),
+                                               "--empresa", "1", "--filiais", "0,1,2", "--de",
+                                               "02/2024", "--ate", "03/2024", "--xlsx", file});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const auto book = testsupport::readWorkbook(file);
+    ASSERT_EQ(book.size(), 2u);
+    EXPECT_EQ(book[0].name, "Comparativo");
+    EXPECT_EQ(book[1].name, QString::fromUtf8("Conferência"));
+    const testsupport::WorkbookSheet& ws = book[0];
+    auto row = [&](size_t r) {
+        QStringList cells;
+        for (size_t c = 0; c < ws.rows.at(r).size(); ++c) cells << ws.at(r, c);
+        return cells.join('|');
+    };
+    EXPECT_EQ(row(0),
               "CLASSIFICACAO|CONTA|DESCRICAO|SALDO_ANTERIOR|SIGLA_SALDO_ANTERIOR|"
               "MOVIMENTO_2024_02|SIGLA_MOVIMENTO_2024_02|MOVIMENTO_2024_03|"
               "SIGLA_MOVIMENTO_2024_03|MOVIMENTO|SIGLA_MOVIMENTO|SALDO_ATUAL|"
               "SIGLA_SALDO_ATUAL|NIVEL");
-    EXPECT_EQ(lines[2],
+    EXPECT_EQ(row(7),
               "1.1.01.001.0001|101|                Caixa Geral|1000|D|-200|C|-700|C|"
               "-900|C|100|D|5");
-    EXPECT_EQ(lines[3], "A2 A1:N22 False");
-    EXPECT_EQ(lines[4], "0,0,1,1,2,3,4,4,4,2,2,3,3,0,1,2,2,0,1,2,2");
-    EXPECT_EQ(lines[5], "confere");
+    EXPECT_EQ(ws.freeze, "A2");
+    EXPECT_EQ(ws.filter, "A1:N22");
+    EXPECT_EQ(ws.summaryBelow, std::optional<bool>(false));
+    EXPECT_EQ(std::vector<int>(ws.levels.begin() + 1, ws.levels.end()),
+              std::vector<int>({0, 0, 1, 1, 2, 3, 4, 4, 4, 2, 2, 3, 3, 0, 1, 2, 2, 0, 1, 2, 2}));
+    EXPECT_EQ(book[1].at(0, 1), "confere");
 }
 
 }  // namespace
 
 namespace {
 
-QString pdfText(const QString& pdf, const QStringList& extra = {}) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), extra + QStringList{"-layout", pdf, "-"});
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // `balancete report --pdf` of a range: landscape A4 with the monthly report's header and
 // footer; twelve months and the period's columns on one page's width.
 TEST_F(ComparativeCommand, PdfIsLandscapeWithTheHeaderFooterAndTwelveMonths) {
     QTemporaryDir dir;
     const QString file = dir.filePath("comparativo.pdf");
-    QProcess p;
-    p.start(QStringLiteral(BALANCETE_CLI),
-            {"report", "--db", QString::fromStdString(path()), "--empresa", "1", "--filiais",
-             "0,1,2", "--de", "01/2024", "--ate", "12/2024", "--pdf", file});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    QProcess info;
-    info.start("pdfinfo", {file});
-    ASSERT_TRUE(info.waitForFinished(30000));
-    const QString meta = QString::fromUtf8(info.readAllStandardOutput());
+    const testcli::Run r = testcli::balancete({"report", "--db", QString::fromStdString(path()),
+                                               "--empresa", "1", "--filiais", "0,1,2", "--de",
+                                               "01/2024", "--ate", "12/2024", "--pdf", file});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString meta = testsupport::pdfInfo(file).text;
     EXPECT_TRUE(meta.contains(QRegularExpression("Page size: +842 x 59[56] pts \\(A4\\)")))
         << meta.toStdString();
     EXPECT_TRUE(meta.contains(QRegularExpression("Pages: +1\\n"))) << meta.toStdString();
-    const QString text = pdfText(file);
+    const QString text = testsupport::pdfText(file);
     for (const char* expected :
          {"Balancete Comparativo", "Empresa: ( 01) Alfa Comércio Ltda", "Filial: <Todas>",
           "Referência: Janeiro a Dezembro de 2024", "Usuário:", "VELOR", "Emissão:", "Página:"})

@@ -9,14 +9,12 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QProcess>
 #include <QTest>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "../trial_balance/Ledger.h"
 #include "forms/U_Preview.h"
 #include "forms/U_RelatorioExportar.h"
 #include "lookup/C_PesquisaGlobal5.h"
@@ -27,37 +25,25 @@
 #include "platform/ui/Dialogs.h"
 #include "server/Builder.h"
 #include "server/Connection.h"
-#include "server/Seed.h"
 #include "tests/server_pg/Engines.h"
+#include "tests/support/Books.h"
+#include "tests/support/Demo.h"
+#include "tests/support/Fixture.h"
+#include "tests/support/Pdf.h"
+#include "tests/support/Windows.h"
+#include "tests/trial_balance/Ledger.h"
 #include "trial_balance_dialog/U_RelBalancete.h"
 
 namespace dlgtest {
 
-// The demo database, made once per test program and copied for every test.
-inline const std::filesystem::path& demoTemplate() {
-    static const std::filesystem::path path = [] {
-        auto p = std::filesystem::temp_directory_path() /
-                 ("velor-dialog-demo-" + std::to_string(::getpid()) + ".db");
-        std::filesystem::remove(p);
-        server::seedFile(p.string());
-        return p;
-    }();
-    // Declared after the path, so it is destroyed (and removes the file) before the path is.
-    static const struct Remover {
-        ~Remover() {
-            std::error_code ignored;
-            std::filesystem::remove(path, ignored);
-        }
-    } remover;
-    return path;
-}
-
-inline QString pdfText(const QString& file) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using testsupport::exec;
+using testsupport::kPointsPerMM;
+using testsupport::pdfInfo;
+using testsupport::PdfInfo;
+using testsupport::pdfText;
+using testsupport::PdfWord;
+using testsupport::pdfWords;
+using testsupport::scalar;
 
 class DialogTest : public ::testing::Test {
   protected:
@@ -67,18 +53,12 @@ class DialogTest : public ::testing::Test {
     // embedded engine or on the server (the demo made there by balancete seed; the ledger
     // file copied there).
     void openDatabase(Data data, pgtest::Engine on = pgtest::Engine::SQLite) {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        for (char& ch : name)
-            if (ch == '/') ch = '_';
-        dir = std::filesystem::temp_directory_path() /
-              ("velor-dialog-" + name + "-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        tempDir = std::make_unique<testsupport::TempDir>("velor-dialog");
+        dir = tempDir->dir();
         const std::string file = (dir / "db.sqlite").string();
         server::OpenOptions o;
         if (data == Data::Demo) {
-            std::filesystem::copy_file(demoTemplate(), file);
+            testsupport::copyDemo(file);
         } else {
             o.create = true;
             o.user = "CONTADOR";
@@ -137,20 +117,10 @@ class DialogTest : public ::testing::Test {
         serverCopy.reset();
         serverDb.reset();
         conn.reset();
-        std::filesystem::remove_all(dir);
+        tempDir.reset();
+        if (!dir.empty()) std::filesystem::remove_all(dir);
     }
 
-    void exec(const QString& sql) {
-        TQuery q;
-        q.SQL.Add(sql);
-        q.ExecSQL();
-    }
-    QVariant scalar(const QString& sql) {
-        TQuery q;
-        q.SQL.Add(sql);
-        q.Open();
-        return q.IsEmpty() || q.Fields(0).IsNull() ? QVariant() : q.Fields(0).Value();
-    }
     void setCurrentCompany(int company) {
         exec(QStringLiteral("BEGIN VELOR.PKG_VELOR.SET_EMPRESA(%1); END;").arg(company));
     }
@@ -263,7 +233,8 @@ class DialogTest : public ::testing::Test {
         return out;
     }
 
-    std::filesystem::path dir;
+    std::unique_ptr<testsupport::TempDir> tempDir;
+    std::filesystem::path dir;  // the test's folder
     std::unique_ptr<server::Connection> conn;
     std::unique_ptr<pgtest::TempPgDatabase> serverDb;  // the demo on the server
     std::unique_ptr<pgtest::ServerCopy> serverCopy;    // the ledger on the server
@@ -291,7 +262,7 @@ class DialogTest : public ::testing::Test {
             if (onExport) onExport(*e);
             QTest::keyClick(e->caminho, Qt::Key_Escape);
         } else if (auto* l = qobject_cast<TF_PesquisaGlobal5*>(window)) {
-            QTest::qWait(30);
+            EXPECT_TRUE(testsupport::waitForItemViews(l));
             if (onLookup) onLookup(*l);
             if (l->isVisible()) QTest::keyClick(l, Qt::Key_Escape);
         } else {

@@ -11,7 +11,8 @@
 #include <cstring>
 
 #include "DialogFixture.h"
-#include "PdfWords.h"
+#include "tests/support/Cli.h"
+#include "tests/support/Workbook.h"
 
 using namespace dlgtest;
 
@@ -29,11 +30,9 @@ class CliReport : public DialogTest {
         args = QStringList{"report", "--db", path("db.sqlite"), "--empresa", "1",
                            "--mes",  "3",    "--ano",           "2024"} +
                args;
-        QProcess p;
-        p.start(QStringLiteral(BALANCETE_CLI), args);
-        EXPECT_TRUE(p.waitForFinished(120000));
-        if (err) *err = QString::fromUtf8(p.readAllStandardError());
-        return p.exitCode();
+        const testcli::Run r = testcli::balancete(args);
+        if (err) *err = r.err;
+        return r.exitCode;
     }
     QString path(const char* name) { return QString::fromStdString((dir / name).string()); }
 };
@@ -54,17 +53,18 @@ TEST_F(CliReport, PdfPngAndWorkbookOfTheSameReport) {
     const QStringList pngs = QDir(path("pages")).entryList({"page-*.png"}, QDir::Files, QDir::Name);
     ASSERT_FALSE(pngs.isEmpty());
     EXPECT_EQ(pngs.first(), QStringLiteral("page-001.png"));
-    QProcess info;
-    info.start("pdfinfo", {path("b.pdf")});
-    info.waitForFinished();
-    EXPECT_TRUE(
-        QString::fromUtf8(info.readAllStandardOutput())
-            .contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(pngs.size()))));
+    EXPECT_EQ(pdfInfo(path("b.pdf")).pages, pngs.size());
     EXPECT_EQ(QImage(QDir(path("pages")).filePath(pngs.first())).width(),
               qRound(210.08 / 25.4 * 150));
 
     ASSERT_EQ(run({"--filiais", "0,1", "--xlsx", path("b.xlsx")}, &err), 0) << err.toStdString();
-    EXPECT_GT(QFileInfo(path("b.xlsx")).size(), 0);
+    const auto book = testsupport::readWorkbook(path("b.xlsx"));
+    ASSERT_EQ(book.size(), 2u);
+    EXPECT_EQ(book[0].name, QString::fromUtf8("Relatório"));
+    EXPECT_EQ(book[1].name, QString::fromUtf8("Conferência"));
+    ASSERT_FALSE(book[0].rows.empty());
+    EXPECT_EQ(book[0].at(0, 0), "CLASSIFICACAO");
+    EXPECT_EQ(book[0].at(1, 0), "1");  // the first account, ATIVO
 }
 
 TEST_F(CliReport, InputErrorsWriteNothing) {

@@ -12,7 +12,6 @@
 #include <QTimer>
 
 #include "DialogFixture.h"
-#include "PdfWords.h"
 
 using namespace dlgtest;
 

@@ -8,12 +8,12 @@
 //                           700.00 C; now 100.00 D
 //   Vendas 3.1.1:           -1000 - 500 + 200 = 1300.00 C; -1234.50 + 700 - 80 = 614.50 C;
 //                           now 1914.50 C
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include "DialogFixture.h"
 #include "routines/U_VELOR.h"
+#include "tests/support/TrialBalanceColumns.h"
+#include "tests/support/Workbook.h"
 
 using namespace dlgtest;
 
@@ -34,21 +34,6 @@ std::map<QString, QString> detailLine(const ReportDocument& doc, const QString& 
         }
     }
     return line;
-}
-
-// Every sheet of an xlsx file read back with openpyxl: sheet name and rows of cells as
-// JSON values (a date-time as its ISO text).
-QJsonArray readWorkbook(const QString& file) {
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-c"),
-             QStringLiteral("import json,sys,openpyxl\n"
-                            "wb=openpyxl.load_workbook(sys.argv[1])\n"
-                            "print(json.dumps([[ws.title,[list(r) for r in "
-                            "ws.iter_rows(values_only=True)]] for ws in wb], default=str))"),
-             file});
-    p.waitForFinished(30000);
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
 }
 
 class LedgerRun : public DialogTest {
@@ -170,39 +155,37 @@ TEST_F(LedgerRun, ExportWritesWorkbookRowsAndPdf) {
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 
     // Workbook: a header of the statement's 21 column names, then its rows.
-    const QJsonArray sheets = readWorkbook(xlsx);
-    ASSERT_GE(sheets.size(), 1);
-    EXPECT_EQ(sheets[0].toArray()[0].toString(), QStringLiteral("Relatório"));
-    const QJsonArray rows = sheets[0].toArray()[1].toArray();
-    const QJsonArray header = rows[0].toArray();
-    ASSERT_EQ(header.size(), 21);
-    EXPECT_EQ(header[0].toString(), QStringLiteral("CLASSIFICACAO"));
-    EXPECT_EQ(header[20].toString(), QStringLiteral("USUARIO"));
+    const auto sheets = testsupport::readWorkbook(xlsx);
+    ASSERT_GE(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0].name, QStringLiteral("Relatório"));
+    const auto& rows = sheets[0].rows;
+    ASSERT_FALSE(rows.empty());
+    QStringList header;
+    for (size_t c = 0; c < rows[0].size(); ++c) header << sheets[0].at(0, c);
+    EXPECT_EQ(header, testsupport::kTrialBalanceColumns);
     TQuery& q = dialog->Q_Relatorio;
-    int r = 1;
+    size_t r = 1;
     for (q.First(); !q.Eof(); q.Next(), ++r) {
         ASSERT_LT(r, rows.size());
-        EXPECT_EQ(rows[r].toArray()[0].toString(), q.FieldByName("CLASSIFICACAO").AsString());
+        EXPECT_EQ(sheets[0].at(r, 0), q.FieldByName("CLASSIFICACAO").AsString());
     }
     EXPECT_EQ(r, rows.size());
     bool banco = false;
-    for (const QJsonValue& row : rows) {
-        const QJsonArray cells = row.toArray();
-        if (cells[0].toString() != QLatin1String("1.1.01.001.0002")) continue;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        if (sheets[0].at(i, 0) != QLatin1String("1.1.01.001.0002")) continue;
         banco = true;
-        EXPECT_DOUBLE_EQ(cells[3].toDouble(), 250.5);
-        EXPECT_EQ(cells[4].toString(), QStringLiteral("D"));
-        EXPECT_DOUBLE_EQ(cells[5].toDouble(), 1234.5);
-        EXPECT_DOUBLE_EQ(cells[7].toDouble(), 1485.0);
+        EXPECT_DOUBLE_EQ(rows[i][3].number, 250.5);
+        EXPECT_EQ(rows[i][4].text, QStringLiteral("D"));
+        EXPECT_DOUBLE_EQ(rows[i][5].number, 1234.5);
+        EXPECT_DOUBLE_EQ(rows[i][7].number, 1485.0);
     }
     EXPECT_TRUE(banco);
     // The dialog's workbook is the trial balance workbook: the check follows the rows, and
     // no other sheet.
-    ASSERT_EQ(sheets.size(), 2);
-    EXPECT_EQ(sheets[1].toArray()[0].toString(), QString::fromUtf8("Conferência"));
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets[1].name, QString::fromUtf8("Conferência"));
     QStringList labels;
-    for (const QJsonValue& row : sheets[1].toArray()[1].toArray())
-        labels << row.toArray()[0].toString();
+    for (size_t i = 0; i < sheets[1].rows.size(); ++i) labels << sheets[1].at(i, 0);
     EXPECT_TRUE(labels.contains(QString::fromUtf8("Total de débitos")));
     EXPECT_TRUE(labels.contains(QStringLiteral("Gerado em")));
 

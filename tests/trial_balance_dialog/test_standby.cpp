@@ -2,10 +2,13 @@
 // with pg_basebackup -R by the CTest fixture pg_standby): the command line's trial balance
 // and reports, and the dialog's preview, printer and both exports read from it; the page
 // write-back, the one thing the run writes, says why the page number was not recorded.
-#include <QProcess>
+#include <QMap>
 
 #include "DialogFixture.h"
 #include "platform/db/PgEngine.h"
+#include "tests/support/Cli.h"
+#include "tests/support/TrialBalanceColumns.h"
+#include "tests/support/Workbook.h"
 
 using namespace dlgtest;
 
@@ -21,11 +24,28 @@ std::string standbyUrl(const char* file) {
 }
 
 QString run(const QStringList& args, int* code) {
-    QProcess p;
-    p.start(QStringLiteral(BALANCETE_CLI), args);
-    EXPECT_TRUE(p.waitForFinished(120000));
-    *code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    const testcli::Run r = testcli::balancete(args);
+    *code = r.exitCode;
+    return r.out + r.err;
+}
+
+// The trial balance workbook of the demo's March 2024 (branches 0, 1 and 2): the statement's
+// columns and rows, then the check of the books, which closes at 1.126.160,68.
+void expectDemoWorkbook(const QString& file) {
+    const auto book = testsupport::readWorkbook(file);
+    ASSERT_EQ(book.size(), 2u);
+    EXPECT_EQ(book[0].name, QString::fromUtf8("Relatório"));
+    ASSERT_GT(book[0].rows.size(), 50u);
+    QStringList header;
+    for (size_t c = 0; c < book[0].rows[0].size(); ++c) header << book[0].at(0, c);
+    EXPECT_EQ(header, testsupport::kTrialBalanceColumns);
+    EXPECT_EQ(book[1].name, QString::fromUtf8("Conferência"));
+    QMap<QString, testsupport::WorkbookCell> check;
+    for (const auto& row : book[1].rows)
+        if (row.size() > 1) check[row[0].text] = row[1];
+    EXPECT_DOUBLE_EQ(check[QString::fromUtf8("Total de débitos")].number, 1126160.68);
+    EXPECT_DOUBLE_EQ(check[QString::fromUtf8("Total de créditos")].number, 1126160.68);
+    EXPECT_EQ(check["Resultado"].text, "confere");
 }
 
 class Standby : public DialogTest {
@@ -70,7 +90,7 @@ TEST_F(Standby, CommandLineTrialBalanceAndReports) {
     EXPECT_TRUE(pdfText(path("b.pdf")).contains(QStringLiteral("Referência: Março de 2024")));
     out = run(QStringList{"report", "--db", url, "--xlsx", path("b.xlsx")} + request, &code);
     ASSERT_EQ(code, 0) << out.toStdString();
-    EXPECT_GT(QFile(path("b.xlsx")).size(), 0);
+    expectDemoWorkbook(path("b.xlsx"));
 }
 
 // The dialog on the standby, numbering from the book's last page (37 in the demo's 2024)
@@ -117,7 +137,7 @@ TEST_F(Standby, DialogOutputsAndThePageWriteBackSaysWhyNot) {
     const QString xlsx = path("balancete.xlsx");
     const QString pdf = path("balancete");
     exportWorkbookAndPdf(xlsx, pdf);
-    EXPECT_GT(QFile(xlsx).size(), 0);
+    expectDemoWorkbook(xlsx);
     EXPECT_TRUE(pdfText(pdf + QStringLiteral(".pdf"))
                     .contains(QStringLiteral("Referência: Março de 2024")));
     expectPageNotRecorded();

@@ -15,6 +15,7 @@
 #include "routines/U_VELOR.h"
 #include "server/Builder.h"
 #include "server/Connection.h"
+#include "tests/support/Books.h"
 #include "tests/support/Fixture.h"
 
 namespace {
@@ -29,23 +30,15 @@ std::string pngBytes(int w, int h) {
     return bytes.toStdString();
 }
 
-class Routines : public ::testing::Test {
+class Routines : public ::testing::Test, protected testsupport::MemoryBooks {
   protected:
+    Routines() : MemoryBooks(QDateTime(QDate(2024, 3, 5), QTime(14, 30, 15), Qt::UTC)) {}
     void SetUp() override {
-        server::OpenOptions o;
-        o.create = true;
-        conn = server::Connection::open(":memory:", o);
-        conn->setClock([] {
-            return QDateTime(QDate(2024, 3, 5), QTime(14, 30, 15), Qt::UTC).toSecsSinceEpoch();
-        });
         server::Builder b(*conn);
         b.addCompany(1, "Matriz Comércio Ltda", "", "", pngBytes(3, 2));
         b.addCompany(2, "filial ação útil", "", "");
         b.addCompany(3, "Sem Logo", "", "", "isto não é imagem");
         b.addBranch({1, 2, 7, true, true, false, std::nullopt});
-        db.DatabaseName = QStringLiteral("Data_Base");
-        engine = std::make_unique<db::SqliteConnection>(*conn);
-        db.SetHandle(reinterpret_cast<std::uintptr_t>(engine.get()));
     }
 
     void setCompany(double code) {
@@ -88,10 +81,6 @@ class Routines : public ::testing::Test {
         for (; !q.Eof(); q.Next()) names << q.FieldByName(QStringLiteral("NAME")).AsString();
         return names;
     }
-
-    std::unique_ptr<server::Connection> conn;
-    std::unique_ptr<db::SqliteConnection> engine;  // the handle the module adopts
-    TDatabase db;
 };
 
 TEST(RoutinesWithoutDatabase, AllCompaniesNeedNoStatement) {

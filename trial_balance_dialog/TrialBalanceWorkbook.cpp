@@ -1,14 +1,14 @@
 // The trial balance workbook: the exported rows outlined by level, frozen and filtered,
 // and the sheet "Conferência". Apart from the check so that the command line's table and
 // its check need nothing of the export layer.
-#include "trial_balance_dialog/U_RelBalancete_Workbook.h"
+#include "trial_balance_dialog/TrialBalanceWorkbook.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "forms/C_Print_Form5_Export.h"
 #include "platform/db/DB.h"
-#include "trial_balance/U_RelBalancete_Check.h"
+#include "trial_balance/BooksCheck.h"
 
 namespace trial_balance {
 

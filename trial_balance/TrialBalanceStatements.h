@@ -53,9 +53,9 @@ QStringList RelatorioSql();
 // (P_DATA_INICIAL) that SALDO_ANTERIOR gives against the journal's, and the month's daily
 // totals against the journal's debits and credits. Only the rows that disagree, by
 // classification and branch code.
-// NO_SERVIDOR: the engine's own table function CONFERE_DIARIO compares them (one reading
-// of each table, no grouping, no sort) rather than grouped joins.
-QStringList ConferenciaDiarioSql(bool noServidor = false);
+// ARQUIVO (on a database file): the engine's own table function CONFERE_DIARIO compares
+// them (one reading of each table, no grouping, no sort) rather than grouped joins.
+QStringList ConferenciaDiarioSql(bool arquivo = false);
 // Q_Liberacao: DATAS, the days with closing releases not yet reprocessed, or NULL.
 QStringList LiberacaoSql();
 

@@ -11,8 +11,8 @@
 #include <functional>
 
 #include "platform/db/DB.h"
-#include "trial_balance/U_RelBalancete_Statements.h"
-#include "trial_balance_dialog/U_RelBalancete_Layout.h"
+#include "trial_balance/TrialBalanceStatements.h"
+#include "trial_balance_dialog/TrialBalanceReport.h"
 
 // Where a run sends its prepared report (with the result of the request).
 using TrialBalanceOutputFn =

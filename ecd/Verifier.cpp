@@ -1,5 +1,5 @@
-// The ECD block I records, their formats, the block writer and the block checker.
-#include "trial_balance/EcdBlock.h"
+// The checker of a block I.
+#include "ecd/Verifier.h"
 
 #include <algorithm>
 #include <map>
@@ -7,76 +7,16 @@
 
 namespace ecd {
 
+int Verification::errors() const {
+    return static_cast<int>(
+        std::count_if(findings.begin(), findings.end(), [](const Finding& f) { return f.error; }));
+}
+
+int Verification::warnings() const { return static_cast<int>(findings.size()) - errors(); }
+
 namespace {
 
 using Sum = __int128;  // sums of many 64-bit amounts never overflow
-
-FieldSpec amountField(const char* name) { return {name, FieldType::Amount, 19, true, nullptr}; }
-
-}  // namespace
-
-const std::vector<RecordSpec>& records() {
-    using T = FieldType;
-    static const std::vector<RecordSpec> all = {
-        {"I001", {{"IND_DAD", T::Number, 1, true, "0 1"}}},
-        {"I050",
-         {{"DT_ALT", T::Date, 8, true, nullptr},
-          {"COD_NAT", T::Code, 2, true, "01 02 03 04 05 09"},
-          {"IND_CTA", T::Text, 1, true, "S A"},
-          {"NIVEL", T::Number, 5, true, nullptr},
-          {"COD_CTA", T::Code, 255, true, nullptr},
-          {"COD_CTA_SUP", T::Code, 255, false, nullptr},
-          {"CTA", T::Text, 255, true, nullptr}}},
-        {"I150", {{"DT_INI", T::Date, 8, true, nullptr}, {"DT_FIN", T::Date, 8, true, nullptr}}},
-        {"I155",
-         {{"COD_CTA", T::Code, 255, true, nullptr},
-          {"COD_CCUS", T::Code, 255, false, nullptr},
-          amountField("VL_SLD_INI"),
-          {"IND_DC_INI", T::Side, 1, true, nullptr},
-          amountField("VL_DEB"),
-          amountField("VL_CRED"),
-          amountField("VL_SLD_FIN"),
-          {"IND_DC_FIN", T::Side, 1, true, nullptr}}},
-        {"I350", {{"DT_RES", T::Date, 8, true, nullptr}}},
-        {"I355",
-         {{"COD_CTA", T::Code, 255, true, nullptr},
-          {"COD_CCUS", T::Code, 255, false, nullptr},
-          amountField("VL_CTA"),
-          {"IND_DC", T::Side, 1, true, nullptr}}},
-        {"I990", {{"QTD_LIN", T::Number, 9, true, nullptr}}},
-    };
-    return all;
-}
-
-const RecordSpec* findRecord(const QString& reg) {
-    for (const RecordSpec& r : records())
-        if (reg == QLatin1String(r.reg)) return &r;
-    return nullptr;
-}
-
-QString formatDate(const QDate& date) {
-    return QStringLiteral("%1%2%3")
-        .arg(date.day(), 2, 10, QLatin1Char('0'))
-        .arg(date.month(), 2, 10, QLatin1Char('0'))
-        .arg(date.year(), 4, 10, QLatin1Char('0'));
-}
-
-QString formatAmount(std::int64_t cents) {
-    const std::uint64_t a =
-        cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
-    return QString::number(a / 100) + QLatin1Char(',') +
-           QStringLiteral("%1").arg(static_cast<unsigned>(a % 100), 2, 10, QLatin1Char('0'));
-}
-
-QString formatSide(std::int64_t cents) {
-    return cents < 0 ? QStringLiteral("C") : QStringLiteral("D");
-}
-
-QString formatSigned(std::int64_t cents) {
-    return formatAmount(cents) + QLatin1Char(' ') + formatSide(cents);
-}
-
-namespace {
 
 // A sum for messages; one that does not fit in 64 bits is written from its parts.
 QString formatSum(Sum s) {
@@ -94,132 +34,6 @@ QString formatSum(Sum s) {
     return digits + QLatin1Char(',') + QStringLiteral("%1").arg(cents, 2, 10, QLatin1Char('0')) +
            (negative ? QStringLiteral(" C") : QStringLiteral(" D"));
 }
-
-bool allDigits(const QString& s) {
-    return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) {
-        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    });
-}
-
-}  // namespace
-
-std::optional<QDate> parseDate(const QString& text) {
-    if (text.size() != 8 || !allDigits(text)) return std::nullopt;
-    const QDate d(text.mid(4, 4).toInt(), text.mid(2, 2).toInt(), text.left(2).toInt());
-    if (!d.isValid()) return std::nullopt;
-    return d;
-}
-
-std::optional<std::int64_t> parseAmount(const QString& text) {
-    const qsizetype comma = text.indexOf(QLatin1Char(','));
-    const QString whole = comma < 0 ? text : text.left(comma);
-    const QString decimals = comma < 0 ? QString() : text.mid(comma + 1);
-    if (!allDigits(whole)) return std::nullopt;
-    if (comma >= 0 && (decimals.isEmpty() || decimals.size() > 2 || !allDigits(decimals)))
-        return std::nullopt;
-    if (whole.size() + decimals.size() > 19) return std::nullopt;
-    Sum v = 0;
-    for (QChar c : whole) v = v * 10 + (c.unicode() - '0');
-    v *= 100;
-    if (decimals.size() >= 1) v += (decimals[0].unicode() - '0') * 10;
-    if (decimals.size() == 2) v += decimals[1].unicode() - '0';
-    if (v > INT64_MAX) return std::nullopt;
-    return static_cast<std::int64_t>(v);
-}
-
-QString checkField(const FieldSpec& field, const QString& value) {
-    if (value.isEmpty())
-        return field.required ? QStringLiteral("campo obrigatório vazio") : QString();
-    for (QChar c : value) {
-        const char16_t u = c.unicode();
-        if (u > 0xFF)
-            return QStringLiteral("o caractere \"%1\" (U+%2) não existe em ISO-8859-1")
-                .arg(QString(c),
-                     QString::number(u, 16).toUpper().rightJustified(4, QLatin1Char('0')));
-        if (u == '|') return QStringLiteral("contém o separador \"|\"");
-        if (u < 32 || u == 127 || (u >= 0x80 && u < 0xA0))
-            return QStringLiteral("contém um caractere de controle (código %1)").arg(u);
-    }
-    switch (field.type) {
-        case FieldType::Date:
-            if (!parseDate(value))
-                return QStringLiteral("\"%1\" não é uma data DDMMAAAA").arg(value);
-            break;
-        case FieldType::Amount:
-            if (!parseAmount(value))
-                return QStringLiteral(
-                           "\"%1\" não é um valor com vírgula decimal, até duas casas, sem sinal "
-                           "nem separador de milhar")
-                    .arg(value);
-            break;
-        case FieldType::Side:
-            if (value != QLatin1String("D") && value != QLatin1String("C"))
-                return QStringLiteral("\"%1\" não é D nem C").arg(value);
-            break;
-        case FieldType::Number:
-            if (!allDigits(value))
-                return QStringLiteral("\"%1\" não é um número inteiro").arg(value);
-            break;
-        case FieldType::Text:
-        case FieldType::Code:
-            break;
-    }
-    if (value.size() > field.size)
-        return QStringLiteral("\"%1\" tem %2 caracteres, mais que os %3 do campo")
-            .arg(value)
-            .arg(value.size())
-            .arg(field.size);
-    if (field.allowed &&
-        !QString::fromLatin1(field.allowed).split(QLatin1Char(' ')).contains(value))
-        return QStringLiteral("\"%1\" não é um dos valores %2")
-            .arg(
-                value,
-                QString::fromLatin1(field.allowed).replace(QLatin1Char(' '), QStringLiteral(", ")));
-    return QString();
-}
-
-// ---- Writer ----
-
-void BlockWriter::add(const QString& reg, const QStringList& values, const QString& account) {
-    const RecordSpec* spec = findRecord(reg);
-    if (!spec || static_cast<size_t>(values.size()) != spec->fields.size())
-        throw EEcdInput(QStringLiteral("Registro %1 desconhecido ou com %2 campos.")
-                            .arg(reg)
-                            .arg(values.size()));
-    for (size_t i = 0; i < spec->fields.size(); ++i) {
-        const QString why = checkField(spec->fields[i], values[static_cast<qsizetype>(i)]);
-        if (why.isEmpty()) continue;
-        throw EEcdInput(
-            QStringLiteral("Registro %1, campo %2%3: %4.")
-                .arg(reg, QLatin1String(spec->fields[i].name),
-                     account.isEmpty() ? QString() : QStringLiteral(", conta ") + account, why));
-    }
-    m_lines.push_back(QLatin1Char('|') + reg + QLatin1Char('|') + values.join(QLatin1Char('|')) +
-                      QLatin1Char('|'));
-}
-
-QByteArray BlockWriter::finish() const {
-    QByteArray out;
-    auto line = [&](const QString& text) {
-        out += text.toLatin1();  // every field passed checkField: all of it is ISO-8859-1
-        out += "\r\n";
-    };
-    line(m_lines.empty() ? QStringLiteral("|I001|1|") : QStringLiteral("|I001|0|"));
-    for (const QString& l : m_lines) line(l);
-    line(QStringLiteral("|I990|%1|").arg(m_lines.size() + 2));
-    return out;
-}
-
-// ---- Checker ----
-
-int Verification::errors() const {
-    return static_cast<int>(
-        std::count_if(findings.begin(), findings.end(), [](const Finding& f) { return f.error; }));
-}
-
-int Verification::warnings() const { return static_cast<int>(findings.size()) - errors(); }
-
-namespace {
 
 // One line of the file, split into its fields (REG first).
 struct Line {
@@ -492,11 +306,15 @@ class Checker {
                 for (auto it = periods.rbegin(); it != periods.rend() && !before; ++it)
                     if (it->start.isValid()) before = &*it;
                 if (before) {
-                    if (p.start.year() != periods.front().start.year() && !yearFailed) {
+                    // The year of the first readable period (an unreadable one has none).
+                    const Period* first =
+                        &*std::find_if(periods.begin(), periods.end(),
+                                       [](const Period& q) { return q.start.isValid(); });
+                    if (p.start.year() != first->start.year() && !yearFailed) {
                         yearFailed = true;
                         fail(l.number, w + QStringLiteral(": os períodos devem estar num mesmo ano "
                                                           "civil; o primeiro é de %1.")
-                                               .arg(periods.front().start.year()));
+                                               .arg(first->start.year()));
                     }
                     const QDate next = before->end.addDays(1);
                     if (p.start < next)

@@ -11,7 +11,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include "trial_balance/U_RelBalancete_Ano.h"
+#include "trial_balance/YearStatement.h"
 
 class TSpreadsheetWriter;
 

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "platform/report/Report.h"
-#include "trial_balance/U_RelBalancete_Ano.h"
+#include "trial_balance/YearStatement.h"
 
 namespace trial_balance {
 

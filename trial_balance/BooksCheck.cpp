@@ -1,5 +1,5 @@
 // The self-check of a trial balance.
-#include "trial_balance/U_RelBalancete_Check.h"
+#include "trial_balance/BooksCheck.h"
 
 #include <algorithm>
 #include <cmath>

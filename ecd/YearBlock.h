@@ -1,7 +1,7 @@
 // The ECD block I of a legal entity's year: the periodic balances (I150/I155) of every
 // month of a range, the result accounts before the closing entries (I350/I355) at the
 // fiscal year's closing date, and the chart records they name (I050), read from the books
-// by the year statement and written with the records of EcdBlock.h. The block is checked
+// by the year statement and written with the records of Records.h. The block is checked
 // by verifyBlock before it is handed back or saved; a file that fails is never left.
 //
 // Exported: EcdRequest, EcdResult, EEcdRejected, EcdBranches, EcdNatures, BuildEcdBlock,
@@ -16,7 +16,7 @@
 #include <map>
 #include <optional>
 
-#include "trial_balance/EcdBlock.h"
+#include "ecd/Verifier.h"
 
 namespace ecd {
 

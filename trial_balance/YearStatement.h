@@ -35,8 +35,8 @@
 #include <optional>
 #include <vector>
 
-#include "trial_balance/U_RelBalancete_Check.h"
-#include "trial_balance/U_RelBalancete_Statements.h"
+#include "trial_balance/BooksCheck.h"
+#include "trial_balance/TrialBalanceStatements.h"
 
 namespace trial_balance {
 

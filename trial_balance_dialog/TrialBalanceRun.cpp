@@ -2,7 +2,7 @@
 // function runs the request, prepares the report and sends it to the output; the dialog
 // adds the choice of output and, afterwards, the write-back of the last page number to
 // the book's configuration.
-#include "trial_balance_dialog/U_RelBalancete_Run.h"
+#include "trial_balance_dialog/TrialBalanceRun.h"
 
 #include <QPlainTextEdit>
 
@@ -10,9 +10,9 @@
 #include "platform/db/Types.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Dialogs.h"
-#include "trial_balance/U_RelBalancete_Check.h"
+#include "trial_balance/BooksCheck.h"
+#include "trial_balance_dialog/TrialBalanceWorkbook.h"
 #include "trial_balance_dialog/U_RelBalancete.h"
-#include "trial_balance_dialog/U_RelBalancete_Workbook.h"
 
 trial_balance::TrialBalanceResult RunTrialBalanceReport(
     trial_balance::TrialBalanceStatements& statements, TrialBalanceReport& report,

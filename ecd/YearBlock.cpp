@@ -1,14 +1,15 @@
 // The ECD block I of a legal entity's year, from the year statement.
-#include "trial_balance/EcdWriter.h"
+#include "ecd/YearBlock.h"
 
 #include <QSaveFile>
 #include <algorithm>
 #include <set>
 
+#include "ecd/BlockWriter.h"
 #include "platform/db/DB.h"
 #include "routines/U_VELOR.h"
-#include "trial_balance/U_RelBalancete_Ano.h"
-#include "trial_balance/U_RelBalancete_Statements.h"
+#include "trial_balance/TrialBalanceStatements.h"
+#include "trial_balance/YearStatement.h"
 
 namespace ecd {
 

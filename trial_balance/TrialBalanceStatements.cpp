@@ -1,5 +1,5 @@
 // Statement texts of the trial balance dialog and the run of a trial balance request.
-#include "trial_balance/U_RelBalancete_Statements.h"
+#include "trial_balance/TrialBalanceStatements.h"
 
 #include <algorithm>
 #include <cmath>
@@ -277,8 +277,8 @@ QStringList RelatorioSql() {
     });
 }
 
-QStringList ConferenciaDiarioSql(bool noServidor) {
-    if (noServidor) {
+QStringList ConferenciaDiarioSql(bool arquivo) {
+    if (arquivo) {
         // The engine compares every account and branch itself and returns those that
         // disagree; only they are named and ordered here.
         return lines({

@@ -1,5 +1,5 @@
 // The comparative trial balance as a workbook.
-#include "trial_balance_dialog/U_RelBalancete_AnoWorkbook.h"
+#include "trial_balance_dialog/YearWorkbook.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The statement of a range of months, its run and the checks of the range.
-#include "trial_balance/U_RelBalancete_Ano.h"
+#include "trial_balance/YearStatement.h"
 
 #include <QDate>
 #include <QHash>
@@ -50,7 +50,7 @@ bool exercicio(double empresa, TDateTime dia, QDate& inicio, QDate& fim) {
 }
 
 // True when the queries run on a PostgreSQL server.
-bool noServidor() {
+bool noPostgreSQL() {
     TDatabase* d = TDatabase::FindDatabase(QStringLiteral("Data_Base"));
     return d && d->Connected() && d->Connection() &&
            d->Connection()->kind() == db::EngineKind::PostgreSQL;
@@ -432,9 +432,9 @@ YearResult RunYearStatement(const YearRequest& request) {
                 v[static_cast<size_t>(m)].*campos[i].second += valores[i];
         }
     };
-    somaMeses(noServidor() ? YearStatementServerSql() : YearStatementSql(),
+    somaMeses(noPostgreSQL() ? YearStatementServerSql() : YearStatementSql(),
               {{"SALDO_ANTERIOR", &YearAmounts::saldoAnterior}});
-    somaMeses(noServidor() ? YearMovementServerSql() : YearMovementSql(),
+    somaMeses(noPostgreSQL() ? YearMovementServerSql() : YearMovementSql(),
               {{"DEBITO_TOTAL", &YearAmounts::debitoTotal},
                {"CREDITO_TOTAL", &YearAmounts::creditoTotal}});
     if (p.desconsiderarEncerramento)

@@ -1,6 +1,6 @@
 // The printed trial balance: bands, elements, the two header layouts and the print-time
 // handlers. Places are millimetres inside the 6.35 mm margins of an A4 portrait page.
-#include "trial_balance_dialog/U_RelBalancete_Layout.h"
+#include "trial_balance_dialog/TrialBalanceReport.h"
 
 #include <QImage>
 #include <algorithm>

@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "platform/report/Report.h"
-#include "trial_balance/U_RelBalancete_Statements.h"
+#include "trial_balance/TrialBalanceStatements.h"
 
 class TDataSet;
 

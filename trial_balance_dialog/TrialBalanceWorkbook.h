@@ -9,7 +9,7 @@
 
 #include <QDateTime>
 
-#include "trial_balance/U_RelBalancete_Statements.h"
+#include "trial_balance/TrialBalanceStatements.h"
 
 class TDataSet;
 class TSpreadsheetWriter;

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "trial_balance/U_RelBalancete_Statements.h"
+#include "trial_balance/TrialBalanceStatements.h"
 
 class TDataSet;
 

@@ -1,6 +1,6 @@
 // The printed comparative trial balance. Places are millimetres inside the 6.35 mm margins
 // of an A4 landscape page.
-#include "trial_balance_dialog/U_RelBalancete_AnoReport.h"
+#include "trial_balance_dialog/YearReport.h"
 
 #include <QImage>
 #include <memory>

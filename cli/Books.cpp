@@ -1,0 +1,33 @@
+// The books a command reads, opened from its --db option.
+#include "cli/Books.h"
+
+#include "platform/db/DB.h"
+#include "platform/db/Engine.h"
+#include "server/Connection.h"
+
+namespace cli {
+
+Books::Books() = default;
+Books::Books(Books&&) noexcept = default;
+Books& Books::operator=(Books&& other) noexcept {
+    run = std::move(other.run);  // the old run ends before its database closes
+    db = std::move(other.db);
+    return *this;
+}
+Books::~Books() { run.reset(); }
+
+Books openBooks(const QString& target, const BooksOptions& options) {
+    Books books;
+    auto& db = books.db;
+    db = std::make_unique<TDatabase>();
+    db->DatabaseName = QStringLiteral("Data_Base");
+    db->Params.Add(QStringLiteral("SERVER NAME=") + target);
+    if (!options.usuario.isEmpty()) db->Params.Add(QStringLiteral("USER NAME=") + options.usuario);
+    db->Open();
+    if (options.readOnce)
+        if (server::Connection* file = db->Connection()->sqlite()) file->readOnce();
+    if (options.run) books.run = std::make_unique<TReadRun>();
+    return books;
+}
+
+}  // namespace cli

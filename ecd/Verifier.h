@@ -1,0 +1,55 @@
+// The checker of any system's block I, by the form of its lines and fields (the tables of
+// Records.h) and by the validator's rules for the periodic balances.
+//
+// Exported: Finding, Verification, verifyBlock.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+#include "ecd/Records.h"
+
+namespace ecd {
+
+// One failure (or warning) of a checked block. TEXT names the record, the line, the
+// account and the period where they apply: "I155, linha 12, conta 1.1.01, período
+// 01/2024: ...".
+struct Finding {
+    bool error = true;  // false: a warning, which does not fail the block
+    int line = 0;       // 1-based line of the file; 0 for the block as a whole
+    QString text;
+};
+
+struct Verification {
+    std::vector<Finding> findings;  // in the order found
+    int lines = 0;                  // lines of block I read (records beginning with I)
+    int periods = 0;                // I150 records
+    int balances = 0;               // I155 records
+    int accounts = 0;               // I050 records
+    int errors() const;
+    int warnings() const;
+    bool ok() const { return errors() == 0; }
+};
+
+// Checks a block I (or a whole file holding one; records of other blocks and records of
+// block I that this module does not know are counted and otherwise skipped) by the form
+// of its lines and fields and by the validator's rules for the periodic balances:
+// - I001 first and I990 last, I990 counting the block's lines, I001 saying whether it
+//   has data;
+// - I050: each account once; a level-1 account without a superior, any other under a
+//   declared synthetic account one level up;
+// - I150: one per month, whole months, contiguous, within one calendar year, each with
+//   its I155 lines;
+// - I155: only analytic accounts that I050 declares, once per account and cost centre in
+//   a period; closing = opening + debits - credits with the sides applied; a line of zeros
+//   is a warning;
+// - per period: the signed openings sum to zero, the signed closings sum to zero, debits
+//   equal credits; from the second period on each account opens with its closing of the
+//   period before (an account absent from a period counts as zero);
+// - I350 within the block's periods, I355 after an I350, only for analytic result accounts
+//   (nature 04), once per account; the result accounts' closings of the period holding
+//   DT_RES sum to zero.
+Verification verifyBlock(const QByteArray& bytes);
+
+}  // namespace ecd
