@@ -4,6 +4,7 @@
 #include "platform/db/DB.h"
 #include "platform/db/Engine.h"
 #include "server/Connection.h"
+#include "trial_balance/TrialBalanceStatements.h"
 
 namespace cli {
 
@@ -28,6 +29,17 @@ Books openBooks(const QString& target, const BooksOptions& options) {
         if (server::Connection* file = db->Connection()->sqlite()) file->readOnce();
     if (options.run) books.run = std::make_unique<TReadRun>();
     return books;
+}
+
+int onBooks(const QString& command, QTextStream& err, const std::function<int()>& body) {
+    try {
+        return body();
+    } catch (const trial_balance::ETrialBalanceInput& e) {
+        err << e.Message() << "\n";
+    } catch (const Exception& e) {
+        err << "balancete " << command << ": " << e.Message() << "\n";
+    }
+    return 1;
 }
 
 }  // namespace cli

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QString>
+#include <QTextStream>
+#include <functional>
 #include <memory>
 
 class TDatabase;
@@ -32,5 +34,10 @@ struct Books {
 // Exception with the reason in words when it cannot be opened; nothing is created or
 // changed.
 Books openBooks(const QString& target, const BooksOptions& options = {});
+
+// Runs BODY, a command's work on the books, and gives its exit code. An error is printed in
+// words on ERR and gives 1: a request the books refuse with its own message, any other
+// after "balancete COMMAND: ".
+int onBooks(const QString& command, QTextStream& err, const std::function<int()>& body);
 
 }  // namespace cli

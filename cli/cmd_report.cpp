@@ -133,7 +133,7 @@ int comparative(const cli::Options& o, QTextStream& out, QTextStream& err,
     trial_balance::YearRequest r;
     QString error;
     if (!cli::readYearRequest(o, r, error)) return usage(error);
-    try {
+    return cli::onBooks(QStringLiteral("report"), err, [&] {
         const auto books = cli::openBooks(o.value(QStringLiteral("db")));
         if (!cli::checkCompany(r.pedido.empresa, error)) {
             err << "balancete report: " << error << "\n";
@@ -161,13 +161,7 @@ int comparative(const cli::Options& o, QTextStream& out, QTextStream& err,
         xls.Save();
         out << "planilha em " << xls.Filename << "\n";
         return 0;
-    } catch (const trial_balance::ETrialBalanceInput& e) {
-        err << e.Message() << "\n";
-        return 1;
-    } catch (const Exception& e) {
-        err << "balancete report: " << e.Message() << "\n";
-        return 1;
-    }
+    });
 }
 
 int runReport(const QStringList& args) {
@@ -192,7 +186,7 @@ int runReport(const QStringList& args) {
     const int empresa = static_cast<int>(r.empresa);
     r.textoApenasPrimeiraFolha = !o.has(QStringLiteral("todas-as-folhas"));
 
-    try {
+    return cli::onBooks(QStringLiteral("report"), err, [&] {
         const auto books = cli::openBooks(o.value(QStringLiteral("db")));
         reportOn(empresa);
         TrialBalanceOutput output;
@@ -232,13 +226,7 @@ int runReport(const QStringList& args) {
             out << "planilha em " << o.value(QStringLiteral("xlsx")) << "\n";
         }
         return 0;
-    } catch (const trial_balance::ETrialBalanceInput& e) {
-        err << e.Message() << "\n";
-        return 1;
-    } catch (const Exception& e) {
-        err << "balancete report: " << e.Message() << "\n";
-        return 1;
-    }
+    });
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ int runRange(const cli::Options& o, QTextStream& out, QTextStream& err,
     trial_balance::YearRequest r;
     QString error;
     if (!cli::readYearRequest(o, r, error)) return usage(error);
-    try {
+    return cli::onBooks(QStringLiteral("trial-balance"), err, [&] {
         const auto books = cli::openBooks(o.value(QStringLiteral("db")), {{}, true});
         if (!cli::checkCompany(r.pedido.empresa, error)) {
             err << "balancete trial-balance: " << error << "\n";
@@ -126,13 +126,7 @@ int runRange(const cli::Options& o, QTextStream& out, QTextStream& err,
         err << "balancete trial-balance: a conferência não fecha:\n";
         for (const QString& line : c.failures()) err << line << "\n";
         return 1;
-    } catch (const trial_balance::ETrialBalanceInput& e) {
-        err << e.Message() << "\n";
-        return 1;
-    } catch (const Exception& e) {
-        err << "balancete trial-balance: " << e.Message() << "\n";
-        return 1;
-    }
+    });
 }
 
 int runTrialBalance(const QStringList& args) {
@@ -154,7 +148,7 @@ int runTrialBalance(const QStringList& args) {
     QString error;
     if (!cli::readTrialBalanceRequest(o, r, error)) return usage(error);
 
-    try {
+    return cli::onBooks(QStringLiteral("trial-balance"), err, [&] {
         const auto books = cli::openBooks(o.value(QStringLiteral("db")), {{}, true});
         if (!cli::checkCompany(r.empresa, error)) {
             err << "balancete trial-balance: " << error << "\n";
@@ -203,13 +197,7 @@ int runTrialBalance(const QStringList& args) {
         if (!o.has(QStringLiteral("check")) || check.confere()) return 0;
         err << "balancete trial-balance: a conferência não fecha: " << check.texto() << "\n";
         return 1;
-    } catch (const trial_balance::ETrialBalanceInput& e) {
-        err << e.Message() << "\n";
-        return 1;
-    } catch (const Exception& e) {
-        err << "balancete trial-balance: " << e.Message() << "\n";
-        return 1;
-    }
+    });
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 // The ECD block I of a legal entity's year, from the year statement.
 #include "ecd/YearBlock.h"
 
-#include <QSaveFile>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <set>
 
 #include "ecd/BlockWriter.h"
+#include "platform/core/BesideFile.h"
 #include "platform/db/DB.h"
+#include "platform/db/SqlText.h"
 #include "routines/U_VELOR.h"
 #include "trial_balance/TrialBalanceStatements.h"
 #include "trial_balance/YearStatement.h"
@@ -15,11 +20,7 @@ namespace ecd {
 
 namespace {
 
-QStringList lines(std::initializer_list<const char*> texts) {
-    QStringList out;
-    for (const char* t : texts) out << QString::fromUtf8(t);
-    return out;
-}
+using db::lines;
 
 // clang-format off
 QStringList CnpjEmpresaSql() {
@@ -172,7 +173,9 @@ std::map<QString, std::vector<Own>> ownAmounts(
     };
     for (const trial_balance::YearRow& r : year.linhas) {
         add(r.classificacao, r, 1);
-        // The nearest account of the chart whose classification begins this one's.
+        // The row that sums this one: the statement adds a sub-tree by the classification's
+        // text, so it is the nearest account whose classification begins this one's (3.1
+        // sums 3.10), which need not be the parent (ChartAccount::classificacaoPai).
         for (qsizetype n = r.classificacao.size() - 1; n > 0; --n)
             if (chart.count(r.classificacao.left(n))) {
                 add(r.classificacao.left(n), r, -1);
@@ -271,13 +274,8 @@ EcdResult BuildEcdBlock(const EcdRequest& request) {
         }
     }
     // I050: the accounts named and their superiors, in classification order. The superior
-    // is the account one level up: the longest classification of the chart followed by a
-    // '.' that begins the account's (levels and sub-accounts go by '.' too).
-    auto superior = [&](const QString& c) {
-        for (qsizetype n = c.size() - 1; n > 0; --n)
-            if (c[n] == QLatin1Char('.') && chart.count(c.left(n))) return c.left(n);
-        return QString();
-    };
+    // is the account's parent in the chart (ChartAccount::classificacaoPai).
+    auto superior = [&](const QString& c) { return chart.at(c)->classificacaoPai; };
     std::set<QString> declared;
     for (const QString& c : named)
         for (QString at = c; !at.isEmpty() && declared.insert(at).second;) at = superior(at);
@@ -322,14 +320,15 @@ EcdResult BuildEcdBlock(const EcdRequest& request) {
 }
 
 void SaveEcdBlock(const QByteArray& block, const QString& path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw EWriteError(path, file.errorString());
-    if (file.write(block) != block.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        throw EWriteError(path, why);
+    TBesideFile beside(path);
+    for (qsizetype done = 0; done < block.size();) {
+        const ssize_t n = ::write(beside.handle(), block.constData() + done,
+                                  static_cast<size_t>(block.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw EWriteError(path, QString::fromLocal8Bit(std::strerror(errno)));
+        done += n;
     }
-    if (!file.commit()) throw EWriteError(path, file.errorString());
+    beside.commit();
 }
 
 }  // namespace ecd

@@ -68,8 +68,9 @@ class EcdNatures {
 // EDatabaseError for a database error.
 EcdResult BuildEcdBlock(const EcdRequest& request);
 
-// Writes BLOCK to PATH in one step: a temporary file beside it renamed into place, so a
-// failure leaves the old file (or none) untouched. Throws EWriteError.
+// Writes BLOCK to PATH whole or not at all (BesideFile.h): a failure leaves the old file (or
+// none) untouched; a link is written through, a device, FIFO or folder refused. Throws
+// EWriteError.
 void SaveEcdBlock(const QByteArray& block, const QString& path);
 
 }  // namespace ecd

@@ -7,57 +7,19 @@
 #include <QVBoxLayout>
 
 #include "platform/core/FormatSettings.h"
+#include "platform/report/LayoutParts.h"
 #include "platform/ui/DBGrid.h"
 #include "routines/U_VELOR.h"
 
 namespace {
+
+using namespace layout_parts;
 
 // Text heights of Arial at the sizes the report uses, in millimetres.
 constexpr double kHeight8 = 3.440;
 constexpr double kHeight9 = 3.969;
 constexpr double kHeight14 = 5.821;
 constexpr double kPrintableWidth = 202.142;
-
-TppFont arial(double size, bool bold = false, bool italic = false) {
-    TppFont font;
-    font.Name = QStringLiteral("Arial");
-    font.Size = size;
-    font.Bold = bold;
-    font.Italic = italic;
-    font.Color = Qt::black;
-    return font;
-}
-
-template <class T>
-T* place(TppBand* band, const QString& name, double left, double top, double width, double height,
-         const TppFont& font) {
-    T* item = band->Add<T>(name);
-    item->Left = left;
-    item->Top = top;
-    item->Width = width;
-    item->Height = height;
-    item->Font = font;
-    return item;
-}
-
-TppLabel* label(TppBand* band, const QString& name, const QString& caption, double left, double top,
-                double width, double height, const TppFont& font,
-                TAlignment alignment = taLeftJustify) {
-    auto* item = place<TppLabel>(band, name, left, top, width, height, font);
-    item->Caption = caption;
-    item->Alignment = alignment;
-    return item;
-}
-
-void rule(TppBand* band, const QString& name, double left, double top, double width) {
-    auto* line = band->Add<TppLine>(name);
-    line->Left = left;
-    line->Top = top;
-    line->Width = width;
-    line->Height = 0.265;
-    line->Weight = 0.75;
-    line->Position = lpTop;
-}
 
 }  // namespace
 
@@ -178,7 +140,7 @@ void TF_ProcessarContabilizacaoInconsistencia::buildReport() {
     label(header, QStringLiteral("ppLabel1"),
           QStringLiteral("Relação Inconsistências Contabilização"), 99.748, 11.377, 97.102,
           kHeight14, arial(14, true), taRightJustify);
-    rule(header, QStringLiteral("ppLine1"), 0.265, 18.256, kPrintableWidth);
+    line(header, QStringLiteral("ppLine1"), 0.265, 18.256, kPrintableWidth, 0.265);
     label(header, QStringLiteral("ppLabel2"), QStringLiteral("Empresa:"), 0.794, 20.638, 14.023,
           kHeight9, arial(9, false, true));
     pplbEmpresa = label(header, QStringLiteral("pplbEmpresa"), QStringLiteral("-"), 15.610, 20.638,
@@ -187,8 +149,8 @@ void TF_ProcessarContabilizacaoInconsistencia::buildReport() {
           kHeight9, arial(9, false, true));
     pplbPeriodo = label(header, QStringLiteral("pplbPeriodo"), QStringLiteral("-"), 15.610, 25.400,
                         67.733, kHeight9, arial(9, false, true));
-    rule(header, QStringLiteral("ppLine2"), 0, 32.808, kPrintableWidth);
-    rule(header, QStringLiteral("ppLine3"), 0, 37.306, kPrintableWidth);
+    line(header, QStringLiteral("ppLine2"), 0, 32.808, kPrintableWidth, 0.265);
+    line(header, QStringLiteral("ppLine3"), 0, 37.306, kPrintableWidth, 0.265);
     struct Heading {
         const char* name;
         QString caption;
@@ -240,7 +202,7 @@ void TF_ProcessarContabilizacaoInconsistencia::buildReport() {
 
     TppFooterBand* footer = Relatorio.FooterBand();
     footer->Height = 5.027;
-    rule(footer, QStringLiteral("ppLine4"), 0, 0, kPrintableWidth);
+    line(footer, QStringLiteral("ppLine4"), 0, 0, kPrintableWidth, 0.265);
     label(footer, QStringLiteral("ppLabel10"), QStringLiteral("Velor - Sistemas Corporativos - RB"),
           0, 0.529, 52.652, kHeight9, arial(9));
     label(footer, QStringLiteral("ppLabel11"), QStringLiteral("Emissão:"), 138.377, 0.529, 14.023,

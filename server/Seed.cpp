@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/core/SignalCleanup.h"
+#include "platform/core/AtomicFile.h"
 #include "server/Builder.h"
 #include "server/Internal.h"
 #include "server/Posting.h"
@@ -657,48 +657,6 @@ namespace fs = std::filesystem;
 // shared-memory index.
 const char* const kSideSuffixes[] = {"-journal", "-wal", "-shm"};
 
-void removeWithSideFiles(const std::string& db) {
-    std::error_code ec;
-    fs::remove(db, ec);
-    for (const char* suffix : kSideSuffixes) fs::remove(db + suffix, ec);
-}
-
-// Temporary files of seeds whose process is gone ("FILE.tmp-PID", with side files).
-void removeStaleTemporaries(const std::string& file) {
-    const fs::path target(file);
-    const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    const std::string prefix = target.filename().string() + ".tmp-";
-    std::error_code ec;
-    std::vector<std::string> stale;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.rfind(prefix, 0) != 0) continue;
-        std::string rest = name.substr(prefix.size());
-        for (const char* suffix : kSideSuffixes) {
-            const std::string sfx(suffix);
-            if (rest.size() > sfx.size() &&
-                rest.compare(rest.size() - sfx.size(), sfx.size(), sfx) == 0)
-                rest.resize(rest.size() - sfx.size());
-        }
-        if (rest.empty() || rest.size() > 9 ||
-            !std::all_of(rest.begin(), rest.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
-            continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(rest));
-        if (pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH))
-            stale.push_back(it->path().string());
-    }
-    for (const std::string& path : stale) fs::remove(path, ec);
-}
-
-// Flushes FILE (or a directory) to the disk; returns the errno of the failure, or 0.
-int syncPath(const std::string& path, bool directory) {
-    const int fd = ::open(path.c_str(), (directory ? O_DIRECTORY : 0) | O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const int rc = ::fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return rc;
-}
-
 // The processes other than this one that have FILE (or its journal, log or log index)
 // open, as "PID (program)", from /proc; processes of other users this one may not look
 // into are not seen.
@@ -796,56 +754,57 @@ class OldDatabaseHold {
 }  // namespace
 
 SeedCounts seedFile(const std::string& file, const SeedOptions& options, bool replace) {
-    std::error_code ec;
-    if (fs::exists(file, ec) && !replace)
-        throw DbError("O arquivo \"" + file + "\" já existe (use --force para substituí-lo)");
-    removeStaleTemporaries(file);
-    refuseWhileOpen(file);  // refused before the work when the old file is in use
-    OldDatabaseHold{file};
-    const std::string tmp = file + ".tmp-" + std::to_string(::getpid());
-    // Removed if the seed is interrupted or stopped by a signal.
-    const signalcleanup::Registration cleanTmp(tmp), cleanJournal(tmp + "-journal"),
-        cleanWal(tmp + "-wal"), cleanShm(tmp + "-shm");
     auto fail = [&](const std::string& reason) {
-        removeWithSideFiles(tmp);
         throw DbError("Não foi possível gravar \"" + file + "\": " + reason);
     };
-    SeedCounts counts;
+    // A link is written through to its file; a device, a FIFO or a folder is refused.
+    std::string target;
     try {
+        target = atomicfile::writeTarget(file);
+    } catch (const atomicfile::Error& e) {
+        fail(e.reason);
+    }
+    std::error_code ec;
+    if (fs::exists(target, ec) && !replace)
+        throw DbError("O arquivo \"" + file + "\" já existe (use --force para substituí-lo)");
+    refuseWhileOpen(target);  // refused before the work when the old file is in use
+    OldDatabaseHold{target};
+    // The new file beside the old one, with the journal and logs SQLite may keep beside it;
+    // removed if the seed fails, is interrupted or stopped by a signal.
+    std::optional<atomicfile::Replacement> tmp;
+    try {
+        tmp.emplace(target,
+                    std::vector<std::string>(std::begin(kSideSuffixes), std::end(kSideSuffixes)));
+    } catch (const atomicfile::Error& e) {
+        fail(e.reason);
+    }
+    SeedCounts counts;
+    {
         OpenOptions o;
         o.create = true;
-        auto c = Connection::open(tmp, o);
+        auto c = Connection::open(tmp->name(), o);
         // One transaction into a file nobody else sees yet: the journal stays in memory
         // (nothing is left beside the file when the process is killed) and the file is
-        // synced once, below, before it takes the target's place.
+        // synced once, when it takes the target's place.
         c->exec("PRAGMA journal_mode = MEMORY");
         c->exec("PRAGMA synchronous = OFF");
         counts = seed(*c, options);
         // The finished file readers and writers share: in write-ahead-log mode.
         c->exec("PRAGMA journal_mode = WAL");
-    } catch (...) {
-        removeWithSideFiles(tmp);
-        throw;
     }
-    if (const int err = syncPath(tmp, false)) fail(std::strerror(err));
-    std::optional<OldDatabaseHold> hold;
-    try {
-        refuseWhileOpen(file);
-        hold.emplace(file);
-    } catch (...) {
-        removeWithSideFiles(tmp);
-        throw;
-    }
+    refuseWhileOpen(target);
+    const OldDatabaseHold hold(target);
     // A journal or log left by a killed writer of the old file would be played back onto
     // the new one at its first opening: they go before the new file takes the name.
     for (const char* suffix : kSideSuffixes) {
-        fs::remove(file + suffix, ec);
+        fs::remove(target + suffix, ec);
         if (ec) fail(ec.message());
     }
-    fs::rename(tmp, file, ec);
-    if (ec) fail(ec.message());
-    const fs::path parent = fs::path(file).parent_path();
-    syncPath(parent.empty() ? "." : parent.string(), true);
+    try {
+        tmp->commit();
+    } catch (const atomicfile::Error& e) {
+        fail(e.reason);
+    }
     return counts;
 }
 

@@ -6,17 +6,14 @@
 #include <set>
 
 #include "platform/core/FormatSettings.h"
+#include "platform/db/SqlText.h"
 #include "routines/U_VELOR.h"
 
 namespace trial_balance {
 
 namespace {
 
-QStringList lines(std::initializer_list<const char*> texts) {
-    QStringList out;
-    for (const char* t : texts) out << QString::fromUtf8(t);
-    return out;
-}
+using db::lines;
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/db/Engine.h"
+#include "platform/db/SqlText.h"
 #include "routines/U_VELOR.h"
 
 namespace trial_balance {
@@ -17,11 +18,7 @@ namespace {
 
 std::int64_t cents(TField& f) { return f.AsCents(); }
 
-QStringList lines(std::initializer_list<const char*> texts) {
-    QStringList out;
-    for (const char* t : texts) out << QString::fromUtf8(t);
-    return out;
-}
+using db::lines;
 
 QString nomeMes(int mes, int ano) {
     TQuery q;

@@ -8,10 +8,10 @@
 #include "platform/core/Exception.h"
 #include "platform/db/DB.h"
 #include "platform/report/Layout.h"
+#include "platform/report/LayoutParts.h"
 #include "routines/U_VELOR.h"
-#include "trial_balance_dialog/LayoutParts.h"
 
-using namespace trial_balance::layout_parts;
+using namespace layout_parts;
 
 namespace {
 

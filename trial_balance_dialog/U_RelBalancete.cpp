@@ -1,17 +1,21 @@
-// The trial balance dialog: controls, their places and tab order, and the handlers that
-// keep the branch list and the fiscal-year configuration of the chosen company current.
-// The run behind the tool bar is in TrialBalanceRun.cpp.
+// The trial balance dialog: controls, their places and tab order, the handlers that keep
+// the branch list and the fiscal-year configuration of the chosen company current, and the
+// tool bar's handler: the choice of output for the run (TrialBalanceRun.h) and,
+// afterwards, the write-back of the last page number to the book's configuration.
 #include "trial_balance_dialog/U_RelBalancete.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QPalette>
 
 #include "lookup/C_PesquisaGlobal5.h"
 #include "platform/core/Exception.h"
+#include "platform/report/Report.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "routines/U_VELOR.h"
+#include "trial_balance_dialog/TrialBalanceWorkbook.h"
 
 namespace {
 
@@ -437,4 +441,79 @@ trial_balance::TrialBalanceRequest TF_RelBalancete::Request() const {
     r.textoAbertura = Edit1->text();
     r.textoApenasPrimeiraFolha = RadioButton3->isChecked();
     return r;
+}
+
+void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
+    TF_Print_Form5::B_VisualizaClick(Sender);
+    VerificaEmpresa();
+    VerificaPeriodo();
+
+    const TrialBalanceRunOptions options{DBLookupComboBox1->currentText(), CheckBox1->isChecked(),
+                                         CheckBox2->isChecked()};
+    try {
+        const trial_balance::TrialBalanceRequest request = Request();
+        RunTrialBalanceReport(
+            Statements, Layout, Q_Impressao, request, options,
+            [&](TppReport& report, const trial_balance::TrialBalanceResult& result) {
+                if (Sender == B_Visualiza) {
+                    report.SetDeviceScreen();
+                    Preview(Sender, &report);
+                } else if (Sender == B_Imprime) {
+                    report.SetDevicePrinter();
+                    report.Print();
+                    // The pages are laid out before the print dialog shows: only what really
+                    // went to the printer counts (nothing when cancelled, the end of a range).
+                    Layout.PagesSent(report.LastPageOutput);
+                } else {
+                    report.LastPageOutput = 0;
+                    // The workbook of this run: outlined rows and the sheet with the check.
+                    WorkbookExtras = [request, result](TSpreadsheetWriter& xls, TQuery& rows) {
+                        trial_balance::DecorateTrialBalanceWorkbook(xls, rows, request, result,
+                                                                    QDateTime::currentDateTime());
+                    };
+                    exportar_relatorio(&Q_Relatorio, &report, 9);
+                    // Pages count when a PDF file was written; a workbook or a cancelled
+                    // dialog none.
+                    Layout.PagesSent(report.LastPageOutput);
+                }
+            });
+    } catch (const trial_balance::ETrialBalanceInput& e) {
+        MessageDlg(e.Message(), mtError, mbOK);
+        MemoFilial->setFocus();
+        Abort();
+    }
+
+    if (CheckBox2->isChecked() && CheckBox3->isChecked() && Layout.PaginaFinal() > 0)
+        writeLastPage();
+}
+
+void TF_RelBalancete::writeLastPage() {
+    // Exactly the configuration row Q_Impressao holds: its key, company and first day.
+    if (!Q_Impressao.Active() || Q_Impressao.IsEmpty()) return;
+    TQuery update;
+    update.SQL.Assign(QStringList{
+        QStringLiteral(
+            "UPDATE VELOR_FIS.CONFIGURACAO_EXERCICIO SET ULTIMA_PAGINA = :ULTIMA_PAGINA"),
+        QStringLiteral(" WHERE CODIGO_EMPRESA = :EMPRESA"),
+        QStringLiteral("   AND DATA_INICIO = :DATA_INICIO"),
+    });
+    update.ParamByName(QStringLiteral("ULTIMA_PAGINA")).SetAsFloat(Layout.PaginaFinal());
+    update.ParamByName(QStringLiteral("EMPRESA"))
+        .SetAsFloat(Q_Impressao.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
+    update.ParamByName(QStringLiteral("DATA_INICIO"))
+        .SetAsDateTime(Q_Impressao.FieldByName(QStringLiteral("DATA_INICIO")).AsDateTime());
+    try {
+        update.ExecSQL();
+    } catch (const EDatabaseError& e) {
+        // A database that only reads (a standby server, a file this user may not write):
+        // the output is made and stays; only the book's page count is not kept. The error
+        // window says so.
+        throw EDatabaseError(QStringLiteral("A numeração não foi gravada: a última página "
+                                            "impressa (%1) não foi registrada na configuração "
+                                            "do livro.\nMotivo: %2")
+                                 .arg(static_cast<long long>(Layout.PaginaFinal()))
+                                 .arg(e.Message()));
+    }
+    // The row held in memory follows, so the next run continues from this page.
+    Q_Impressao.FieldByName(QStringLiteral("ULTIMA_PAGINA")).SetValue(Layout.PaginaFinal());
 }

@@ -7,8 +7,8 @@
 
 #include "platform/db/DB.h"
 #include "platform/report/Layout.h"
+#include "platform/report/LayoutParts.h"
 #include "routines/U_VELOR.h"
-#include "trial_balance_dialog/LayoutParts.h"
 
 namespace trial_balance {
 

@@ -1,7 +1,9 @@
-// Files written whole or not at all: a writer fills a temporary file beside its target and
-// renames it over the target when it is complete, so a failure or a kill leaves the old
-// file as it was. Symbolic links are written through to the file they lead to; a target
-// that exists and is not a regular file (a device, a FIFO, a socket, a folder) is refused.
+// Files written whole or not at all, for the writers that work with Qt: AtomicFile.h's
+// replacement with Qt's names and EWriteError. A writer fills a temporary file beside its
+// target and renames it over the target when it is complete, so a failure or a kill leaves
+// the old file as it was. Symbolic links are written through to the file they lead to; a
+// target that exists and is not a regular file (a device, a FIFO, a socket, a folder) is
+// refused.
 //
 // Exports: ResolveWriteTarget, TBesideFile.
 #pragma once

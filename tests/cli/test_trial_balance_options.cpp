@@ -386,10 +386,9 @@ TEST_F(LedgerCli, WorkbookFoldsByLevelAndCarriesTheCheck) {
         values[QString::fromUtf8("Desconsiderar movimento de encerramento do exercício")].text,
         QString::fromUtf8("Não"));
     const testsupport::WorkbookCell made = values["Gerado em"];
-    const QDateTime at = made.kind == "date"
-                             ? QDateTime::fromString(made.text, "dd/MM/yyyy HH:mm:ss")
-                             : QDateTime::fromString(made.text, Qt::ISODate);
-    ASSERT_TRUE(at.isValid()) << made.kind.toStdString() << " " << made.text.toStdString();
+    EXPECT_EQ(made.kind, "date");
+    const QDateTime at = QDateTime::fromString(made.text, "dd/MM/yyyy HH:mm:ss");
+    ASSERT_TRUE(at.isValid()) << made.text.toStdString();
     EXPECT_LT(std::abs(at.secsTo(QDateTime::currentDateTime())), 600);
 
     // E9 (12/03, branch 1, Banco D 1.234,50) raised in the journal only: the sheet names it.

@@ -355,6 +355,10 @@ const std::vector<Broken> kBroken = {
      {{"|A|2|1.1|1|", "|A|3|1.1|1|"}},
      {"I050, linha 3, conta 1.1: nível 3 sob a conta superior 1, de nível 1."}},
     {"a line without CR", {{"|I001|0|\r\n", "|I001|0|\n"}}, {"Linha 1: não termina com CR LF."}},
+    {"an empty line", {{"|I001|0|\r\n", "|I001|0|\r\n\r\n"}}, {"Linha 2: linha vazia."}},
+    {"a line that is not a record",
+     {{"|I001|0|\r\n", "|I001|0|\r\nI050|01012024|\r\n"}},
+     {"Linha 2: não começa e termina com \"|\"."}},
     {"text in UTF-8",
      {{"Lucros Acumulados", "Lucros Acumulados \xC3\xA0 distribuir"}},
      {"I050, linha 7: texto em UTF-8; o arquivo deve estar em ISO-8859-1."}},
@@ -447,6 +451,24 @@ TEST(EcdChecker, ALineOfZerosIsOnlyAWarning) {
     EXPECT_EQ(v.findings[0].text,
               QString::fromUtf8("I155, linha 14, conta 2.2, período 11/2024: linha com todos os "
                                 "valores zerados."));
+}
+
+// Whole files that hold no block, or a block with nothing to check.
+TEST(EcdChecker, AFileWithoutBlockIOrAPeriodWithoutBalances) {
+    struct Case {
+        const char* bytes;
+        const char* error;
+    } cases[] = {
+        {"|0000|LECD|01012024|31122024|EMPRESA|\r\n|9990|2|\r\n",
+         "Bloco I: o arquivo não tem registros do bloco I."},
+        {"|I001|0|\r\n|I050|01012024|01|S|1|1||ATIVO|\r\n|I150|01112024|30112024|\r\n|I990|4|"
+         "\r\n",
+         "I150, linha 3, período 11/2024: período sem registros I155."},
+    };
+    for (const Case& c : cases) {
+        const Verification v = verifyBlock(QByteArray(c.bytes));
+        EXPECT_EQ(texts(v), QStringLiteral("erro: ") + QString::fromUtf8(c.error) + '\n');
+    }
 }
 
 TEST(EcdChecker, ReadsTheBlockInsideAWholeFile) {

@@ -2,6 +2,7 @@
 // target, the new file passes the engine's integrity check, nothing temporary stays, and a
 // failure names its real cause.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,13 +70,14 @@ void killWriterMidTransaction(const std::string& path) {
     ASSERT_TRUE(fs::exists(path + "-journal")) << "the killed writer left no journal";
 }
 
-// The id of a process that has ended.
-pid_t deadPid() {
-    const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(0);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return pid;
+// The temporary file of a seed of T in progress (or left by a killed one), or "" when
+// there is none.
+std::string temporaryOf(const TempDb& t) {
+    for (const auto& e : fs::directory_iterator(t.dir())) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("db.sqlite.part-", 0) == 0 && name.size() == 21) return e.path().string();
+    }
+    return {};
 }
 
 void touch(const fs::path& p, const std::string& bytes = "not a database") {
@@ -92,7 +94,8 @@ TEST(SeedAtomic, NewFileIsSoundWhateverLayBesideTheOld) {
     killWriterMidTransaction(t.path());
     touch(t.path() + "-wal");
     touch(t.path() + "-shm");
-    const std::string staleTmp = t.path() + ".tmp-" + std::to_string(deadPid());
+    // A writer killed before it finished: its temporary holds no lock any more.
+    const std::string staleTmp = t.path() + ".part-AbC123";
     touch(staleTmp);
     touch(staleTmp + "-journal");
 
@@ -127,8 +130,8 @@ static std::pair<pid_t, std::string> seedInAChild(const TempDb& t) {
         }
         ::_exit(0);
     }
-    const std::string tmp = t.path() + ".tmp-" + std::to_string(pid);
-    for (int i = 0; pid > 0 && i < 2000 && !fs::exists(tmp); ++i)
+    std::string tmp;
+    for (int i = 0; pid > 0 && i < 2000 && (tmp = temporaryOf(t)).empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return {pid, tmp};
 }
@@ -141,6 +144,7 @@ TEST(SeedAtomic, KilledSeedLeavesNothingForTheNextOne) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the seed ended before it was killed";
+    ASSERT_FALSE(tmp.empty());
     ASSERT_TRUE(fs::exists(tmp));
     EXPECT_FALSE(fs::exists(t.path()));
 
@@ -149,19 +153,48 @@ TEST(SeedAtomic, KilledSeedLeavesNothingForTheNextOne) {
     EXPECT_EQ(integrity(t.path()), "ok");
 }
 
-TEST(SeedAtomic, ForceOntoADirectoryGivesTheRealReason) {
-    TempDb t;
-    const fs::path target = t.dir() / "pasta";
-    fs::create_directories(target / "dentro");
-    try {
-        seedFile(target.string(), {}, true);
-        FAIL() << "seeding onto a directory succeeded";
-    } catch (const DbError& e) {
-        const std::string msg = e.what();
-        EXPECT_EQ(msg.rfind("Não foi possível gravar \"" + target.string() + "\": ", 0), 0u) << msg;
-        EXPECT_NE(msg.find(std::strerror(EISDIR)), std::string::npos) << msg;
+TEST(SeedAtomic, ForceOntoWhatIsNoFileIsRefusedAndLeavesItAsItWas) {
+    const struct {
+        const char* name;
+        void (*make)(const fs::path&);
+        const char* reason;
+    } cases[] = {
+        {"a folder", [](const fs::path& p) { fs::create_directories(p / "dentro"); },
+         "é uma pasta"},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "é um FIFO (pipe nomeado)"},
+        {"a link to a folder",
+         [](const fs::path& p) {
+             fs::create_directories(p.parent_path() / "alvo");
+             fs::create_symlink("alvo", p);
+         },
+         "é uma pasta"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDb t;
+        const fs::path target = t.dir() / "banco";
+        c.make(target);
+        const std::set<std::string> before = filesIn(t.dir());
+        try {
+            seedFile(target.string(), {}, true);
+            ADD_FAILURE() << "seeding onto " << c.name << " succeeded";
+        } catch (const DbError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Não foi possível gravar \"" + target.string() + "\": " + c.reason);
+        }
+        EXPECT_EQ(filesIn(t.dir()), before);
     }
-    EXPECT_EQ(filesIn(t.dir()), std::set<std::string>{"pasta"});
+}
+
+TEST(SeedAtomic, ALinkIsWrittenThroughToItsFile) {
+    TempDb t;
+    const fs::path link = t.dir() / "atalho";
+    fs::create_symlink("db.sqlite", link);
+    seedFile(link.string());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(filesIn(t.dir()), (std::set<std::string>{"atalho", "db.sqlite"}));
+    EXPECT_EQ(integrity(t.path()), "ok");
 }
 
 TEST(SeedAtomic, InterruptedSeedRemovesItsTemporaryFiles) {
