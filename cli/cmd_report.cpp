@@ -23,6 +23,9 @@
 #include "platform/report/Report.h"
 #include "platform/ui/Dialogs.h"
 #include "trial_balance/BooksCheck.h"
+#include "trial_balance/LedgerDataSet.h"
+#include "trial_balance_dialog/LedgerBook.h"
+#include "trial_balance_dialog/LedgerReport.h"
 #include "trial_balance_dialog/TrialBalanceRun.h"
 #include "trial_balance_dialog/TrialBalanceWorkbook.h"
 #include "trial_balance_dialog/YearReport.h"
@@ -35,7 +38,8 @@ const char* const kUsage =
     "PREFIXO] "
     "[--ordem C|A] [--sem-encerramento] [--com-contas-sem-movimento] [--abertura TEXTO "
     "[--todas-as-folhas]] "
-    "[--assinaturas] [--numeracao-diario] (--pdf ARQUIVO | --xlsx ARQUIVO | --png PASTA)";
+    "[--assinaturas] [--numeracao-diario] [--razao] (--pdf ARQUIVO | --xlsx ARQUIVO | --png "
+    "PASTA)";
 
 cli::OptionSpecs options() {
     cli::OptionSpecs o = cli::requestOptionSpecs();
@@ -45,6 +49,9 @@ cli::OptionSpecs options() {
         {"numeracao-diario", nullptr, "numerar as páginas a partir da última página do livro"});
     o.push_back({"pdf", "ARQUIVO", "grava o relatório em PDF"});
     o.push_back({"xlsx", "ARQUIVO", "grava a planilha do balancete"});
+    o.push_back({"razao", nullptr,
+                 "acrescenta o razão de cada conta analítica com movimento no mês (páginas "
+                 "após o balancete; na planilha, a folha \"Razão\")"});
     for (const cli::OptionSpec& r : cli::rangeOptionSpecs()) o.push_back(r);
     o.push_back({"png", "PASTA",
                  "grava uma imagem por página (page-001.png...); a pasta fica só com as "
@@ -177,6 +184,8 @@ int runReport(const QStringList& args) {
     const int outputs = int(o.has(QStringLiteral("pdf"))) + int(o.has(QStringLiteral("xlsx"))) +
                         int(o.has(QStringLiteral("png")));
     if (outputs != 1) return usage(QStringLiteral("informe uma saída: --pdf, --xlsx ou --png"));
+    if (o.has(QStringLiteral("razao")) && (cli::wantsRange(o) || o.has(QStringLiteral("png"))))
+        return usage(QStringLiteral("--razao acompanha o balancete de um mês em --pdf ou --xlsx"));
     if (cli::wantsRange(o)) return comparative(o, out, err, usage);
     if (o.has(QStringLiteral("saldos"))) return usage(QStringLiteral("--saldos pede --de e --ate"));
 
@@ -193,7 +202,21 @@ int runReport(const QStringList& args) {
         output.Run(r, o.has(QStringLiteral("assinaturas")),
                    o.has(QStringLiteral("numeracao-diario")));
         TppReport& report = *output.Layout.ppRelatorio();
-        if (o.has(QStringLiteral("pdf"))) {
+        const bool razao = o.has(QStringLiteral("razao"));
+        if (razao && o.has(QStringLiteral("pdf"))) {
+            // The trial balance's pages, then the ledgers' numbered on from them.
+            report.Generate();
+            trial_balance::LedgerDataSet lines(true);
+            lines.SetLedgers(RunEveryLedger(r, output.Statements.Q_Relatorio));
+            lines.Open();
+            LedgerReport ledgers(&lines);
+            ledgers.Prepare(report.Document().PageCount() + 1);
+            const int pages = WriteTrialBalanceWithLedgers(report, *ledgers.Report(),
+                                                           o.value(QStringLiteral("pdf")));
+            out << pages << " página(s) em " << o.value(QStringLiteral("pdf")) << " ("
+                << report.Document().PageCount() << " do balancete, razão de "
+                << lines.Ledgers().size() << " conta(s))\n";
+        } else if (o.has(QStringLiteral("pdf"))) {
             report.SetDevicePDFFile(o.value(QStringLiteral("pdf")));
             report.Print();
             out << report.Document().PageCount() << " página(s) em " << report.TextFileName()
@@ -208,10 +231,13 @@ int runReport(const QStringList& args) {
             // nothing is opened, and any failure message it shows is printed instead.
             DialogSeam::ClearMessages();
             DialogSeam::SetMessageResponder([](const ShownMessage&) { return int(mrNo); });
+            std::vector<trial_balance::LedgerResult> ledgers;
+            if (razao) ledgers = RunEveryLedger(r, output.Statements.Q_Relatorio);
             TPrintExportEngines engines;
-            engines.WorkbookExtras = [&](TSpreadsheetWriter& xls, TQuery& rows) {
+            engines.WorkbookExtras = [&](TSpreadsheetWriter& xls, TDataSet& rows) {
                 trial_balance::DecorateTrialBalanceWorkbook(xls, rows, r, output.Result,
                                                             QDateTime::currentDateTime());
+                if (razao) AddLedgerSheet(xls, rows, ledgers);
             };
             engines.exportar_excel2(&output.Statements.Q_Relatorio,
                                     o.value(QStringLiteral("xlsx")));

@@ -1,8 +1,10 @@
 // `balancete snapshot`: pictures for the documentation, made from the real windows and
 // the real report: the trial balance dialog on a company with March 2024 chosen (its
-// default branches, or those given), and the preview of that trial balance.
+// default branches, or those given), the preview of that trial balance, and the ledger
+// window that a double click on the preview's first analytic account opens.
 #include <QApplication>
 #include <QDir>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextStream>
 
@@ -14,6 +16,7 @@
 #include "platform/db/DB.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "trial_balance_dialog/LedgerWindow.h"
 #include "trial_balance_dialog/U_RelBalancete.h"
 
 namespace {
@@ -77,12 +80,32 @@ int runSnapshot(const QStringList& args) {
     // The preview of March 2024, as "Visualiza" shows it.
     const QString previewFile = QDir(dir).filePath(QStringLiteral("preview.png"));
     bool previewSaved = false;
+    const QString ledgerFile = QDir(dir).filePath(QStringLiteral("ledger.png"));
+    bool ledgerSaved = false;
     DialogSeam::SetModalResponder([&](QWidget* window) {
         if (auto* preview = qobject_cast<TF_Preview*>(window)) {
             QApplication::setActiveWindow(preview);
             preview->NumEdit1->setFocus();  // the first focus of the page box generates the report
             for (int i = 0; i < 20; ++i) QApplication::processEvents();
             previewSaved = preview->grab().save(previewFile);
+            // A double click on the first line with a reduced number opens its ledger.
+            TppViewer* v = preview->ppViewer1;
+            const ReportDocument& doc = v->Report()->Document();
+            const auto reduced = doc.ItemsNamed(1, QStringLiteral("ppDBText8"));
+            for (const DrawItem* item : reduced) {
+                if (item->text.trimmed().isEmpty()) continue;
+                const QPointF origin(v->DeadSpace - v->horizontalScrollBar()->value(),
+                                     v->DeadSpace - v->verticalScrollBar()->value());
+                const QPointF at(100, item->box.center().y());
+                QTest::mouseDClick(v->viewport(), Qt::LeftButton, {},
+                                   (origin + at * v->ScaleFactor()).toPoint());
+                break;
+            }
+        } else if (auto* ledger = qobject_cast<LedgerWindow*>(window)) {
+            ledger->show();
+            QApplication::setActiveWindow(ledger);
+            for (int i = 0; i < 20; ++i) QApplication::processEvents();
+            ledgerSaved = ledger->grab().save(ledgerFile);
         }
         window->close();
     });
@@ -92,7 +115,7 @@ int runSnapshot(const QStringList& args) {
         // The dialog refused the run; its message is the failure.
     }
     DialogSeam::SetModalResponder(nullptr);
-    saved = saved && previewSaved;
+    saved = saved && previewSaved && ledgerSaved;
     Application().ReleaseForm(dialog);
     Application().ReleaseForm(F_PesquisaGlobal5);
     F_PesquisaGlobal5 = nullptr;
@@ -107,7 +130,7 @@ int runSnapshot(const QStringList& args) {
         err << "balancete snapshot: não foi possível gravar as imagens em " << dir << "\n";
         return 1;
     }
-    QTextStream(stdout) << file << "\n" << previewFile << "\n";
+    QTextStream(stdout) << file << "\n" << previewFile << "\n" << ledgerFile << "\n";
     return 0;
 }
 

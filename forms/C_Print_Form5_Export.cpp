@@ -122,20 +122,24 @@ TSpreadsheetWriter::Cell& TSpreadsheetWriter::cell(int sheet, int col, int row) 
     return cells[static_cast<size_t>(col)];
 }
 
+void TSpreadsheetWriter::SetLink(int sheet, int col, int row, const QString& target) {
+    cell(sheet, col, row).Link = target;
+}
+
 void TSpreadsheetWriter::SetText(int sheet, int col, int row, const QString& text) {
-    cell(sheet, col, row) = Cell{CellKind::Text, text, 0};
+    cell(sheet, col, row) = Cell{CellKind::Text, text, 0, {}};
 }
 
 void TSpreadsheetWriter::SetNumber(int sheet, int col, int row, double value) {
-    cell(sheet, col, row) = Cell{CellKind::Number, {}, value};
+    cell(sheet, col, row) = Cell{CellKind::Number, {}, value, {}};
 }
 
 void TSpreadsheetWriter::SetInteger(int sheet, int col, int row, int value) {
-    cell(sheet, col, row) = Cell{CellKind::Integer, {}, static_cast<double>(value)};
+    cell(sheet, col, row) = Cell{CellKind::Integer, {}, static_cast<double>(value), {}};
 }
 
 void TSpreadsheetWriter::SetDateTime(int sheet, int col, int row, TDateTime value) {
-    cell(sheet, col, row) = Cell{CellKind::DateTime, {}, value};
+    cell(sheet, col, row) = Cell{CellKind::DateTime, {}, value, {}};
 }
 
 const TSpreadsheetWriter::Cell& TSpreadsheetWriter::CellAt(int sheet, int col, int row) const {
@@ -244,7 +248,13 @@ void TSpreadsheetWriter::Save() const {
                         break;
                     case CellKind::Text: {
                         const QByteArray text = cellText(cell.Text).toUtf8();
-                        e = worksheet_write_string(ws, row, col, text.constData(), nullptr);
+                        if (!cell.Link.isEmpty()) {
+                            const QByteArray link = cell.Link.toUtf8();
+                            e = worksheet_write_url_opt(ws, row, col, link.constData(), nullptr,
+                                                        text.constData(), nullptr);
+                        } else {
+                            e = worksheet_write_string(ws, row, col, text.constData(), nullptr);
+                        }
                         break;
                     }
                     case CellKind::Number:
@@ -387,7 +397,7 @@ TPrintExportEngines::TPrintExportEngines() : Openers(DefaultOpeners()) {}
 
 TPrintExportEngines::~TPrintExportEngines() = default;
 
-void TPrintExportEngines::exportar_excel2(TQuery* Q_Registro, const QString& caminho) {
+void TPrintExportEngines::exportar_excel2(TDataSet* Q_Registro, const QString& caminho) {
     try {
         if (!Q_Registro) throw Exception(QStringLiteral("Nenhum conjunto de dados para exportar"));
         // A new workbook for every export: the data sheet and the sheets the caller adds,
@@ -456,7 +466,7 @@ void TPrintExportEngines::exportar_pdf(TppReport* ppRelatorio, const QString& ca
     MessageDlg(QStringLiteral("Relatório exportado com sucesso"), mtInformation, mbOK);
 }
 
-void TPrintExportEngines::exportar_excel(TQuery* Q_Registro, const QString& caminho,
+void TPrintExportEngines::exportar_excel(TDataSet* Q_Registro, const QString& caminho,
                                          int NumeroTotalColunas) {
     if (!Q_Registro) throw Exception(QStringLiteral("Nenhum conjunto de dados para exportar"));
     if (NumeroTotalColunas < 0 || NumeroTotalColunas > Q_Registro->FieldCount())

@@ -18,6 +18,7 @@
 #include "platform/core/FormatSettings.h"
 #include "platform/ui/Dialogs.h"
 
+class TDataSet;
 class TQuery;
 class TppReport;
 
@@ -37,6 +38,7 @@ class TSpreadsheetWriter {
         CellKind Kind = CellKind::Empty;
         QString Text;
         double Number = 0;  // Number, Integer (whole) and DateTime (day count)
+        QString Link;       // a text cell's hyperlink ("internal:'Sheet'!A1"); empty: none
     };
     struct Sheet {
         QString Name;
@@ -66,6 +68,8 @@ class TSpreadsheetWriter {
     void SetNumber(int sheet, int col, int row, double value);
     void SetInteger(int sheet, int col, int row, int value);
     void SetDateTime(int sheet, int col, int row, TDateTime value);
+    // Makes the text cell a hyperlink to TARGET (a URL, or "internal:'Sheet'!A1").
+    void SetLink(int sheet, int col, int row, const QString& target);
     const Cell& CellAt(int sheet, int col, int row) const;  // an empty cell outside the data
 
     // Width of a column in characters of the standard font; DefaultColumnWidth when unset.
@@ -112,7 +116,7 @@ class TPrintExportEngines {
     // header row of field names and the rows, followed only by the sheets WorkbookExtras
     // adds; then offers to open it. Every failure ends in one information message;
     // nothing is thrown.
-    void exportar_excel2(TQuery* Q_Registro, const QString& caminho);
+    void exportar_excel2(TDataSet* Q_Registro, const QString& caminho);
 
     // Prints the report to the PDF file caminho, asking first when the file exists (No:
     // returns doing nothing). Leaves the report on the "PDFFile" device with that file and
@@ -124,12 +128,12 @@ class TPrintExportEngines {
     // to the header and the values; a value whose text reads as a number or a date is
     // written as one. Throws Exception when NumeroTotalColunas is negative or above the
     // field count, or when the file cannot be written.
-    void exportar_excel(TQuery* Q_Registro, const QString& caminho, int NumeroTotalColunas);
+    void exportar_excel(TDataSet* Q_Registro, const QString& caminho, int NumeroTotalColunas);
 
     // Opens the export destination dialog (TF_RelatorioExportar) for one export of this
     // dataset ("Excel") or report ("PDF"), modally, and releases it when it closes. Both are
     // borrowed; NumeroTotalColunas is handed over and kept. Defined with the dialog.
-    void exportar_relatorio(TQuery* Q_Registro, TppReport* ppRelatorio, int NumeroTotalColunas);
+    void exportar_relatorio(TDataSet* Q_Registro, TppReport* ppRelatorio, int NumeroTotalColunas);
 
     // The workbook kept between calls of exportar_excel2.
     TSpreadsheetWriter XLS;
@@ -138,7 +142,7 @@ class TPrintExportEngines {
     // written, with the workbook and the dataset; a report dialog sets it to lay out its
     // own workbook. An exception it throws is a failure of the export. exportar_relatorio
     // hands it to the export dialog's engine.
-    std::function<void(TSpreadsheetWriter&, TQuery&)> WorkbookExtras;
+    std::function<void(TSpreadsheetWriter&, TDataSet&)> WorkbookExtras;
 
     // Programs used by abrir_planilha; every new instance starts with DefaultOpeners().
     TSpreadsheetOpeners Openers;

@@ -101,7 +101,7 @@ void TF_RelatorioExportar::B_LocalizaClick(QObject* Sender) {
         F_Print_Form5->exportar_pdf(ppRelatorio, caminho->text() + QStringLiteral(".pdf"));
 }
 
-void TPrintExportEngines::exportar_relatorio(TQuery* Q_Registro, TppReport* ppRelatorio,
+void TPrintExportEngines::exportar_relatorio(TDataSet* Q_Registro, TppReport* ppRelatorio,
                                              int NumeroTotalColunas) {
     F_RelatorioExportar = Application().CreateForm<TF_RelatorioExportar>();
     struct Release {

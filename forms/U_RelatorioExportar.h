@@ -14,6 +14,7 @@
 #include "forms/C_Consult_Form5.h"
 #include "forms/C_Print_Form5_Export.h"
 
+class TDataSet;
 class TQuery;
 class TppReport;
 
@@ -31,7 +32,7 @@ class TF_RelatorioExportar : public TF_Consult_Form5 {
     QFileDialog* SaveDialog1;  // default extension "xlsx", no filter
 
     // Set by the caller before the dialog is shown; borrowed, never owned.
-    TQuery* Q_Registro = nullptr;      // exported by "Excel"
+    TDataSet* Q_Registro = nullptr;    // exported by "Excel"
     TppReport* ppRelatorio = nullptr;  // exported by "PDF"
     int NumeroTotalColunas = 0;        // kept, used by neither format
 

@@ -76,6 +76,9 @@ std::string brDay(int y, int m, int d);
 
 // Creates the permanent schema when absent (idempotent).
 void createSchema(sqlite3* db);
+// Gives a book made before the journal's ledger index that index, filled from its journal
+// (idempotent; a file opened for reading is left as it is).
+void addLedgerIndex(sqlite3* db);
 // True when the file holds this system's schema.
 bool hasSchema(sqlite3* db);
 // Creates the session-private TEMP objects of a connection.

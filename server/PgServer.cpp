@@ -14,6 +14,7 @@
 namespace server::pg {
 
 extern const char* const kSchemaScript;  // PgScript.cpp, made from server/pg/*.sql
+extern const char* const kLedgerScript;  // the same, of pg/30-ledger.sql alone
 
 using namespace detail;
 
@@ -179,6 +180,27 @@ bool hasSchema(PgConnection& c) {
 }
 
 void createSchema(PgConnection& c) { c.exec(schemaScript()); }
+
+void addLedgerIndex(PGconn* conn) {
+    auto ok = [](PGresult* r) {
+        const bool good =
+            r && (PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK);
+        return good;
+    };
+    {
+        PGresult* r = PQexec(conn,
+                             "SELECT to_regclass('velor_fis.razao_conta') IS NULL AND NOT "
+                             "velor.sessao_somente_leitura()");
+        const bool missing = ok(r) && PQntuples(r) == 1 && PQgetvalue(r, 0, 0)[0] == 't';
+        PQclear(r);
+        if (!missing) return;
+    }
+    PQclear(PQexec(conn, "BEGIN"));
+    PGresult* r = PQexec(conn, kLedgerScript);
+    const bool done = ok(r);
+    PQclear(r);
+    PQclear(PQexec(conn, done ? "COMMIT" : "ROLLBACK"));
+}
 
 namespace {
 

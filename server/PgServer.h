@@ -88,6 +88,12 @@ bool hasSchema(PgConnection& c);
 // Runs the schema script (the caller chooses the transaction).
 void createSchema(PgConnection& c);
 
+// Gives a database made before the journal's ledger index that index, filled from its
+// journal, when CONN may write it; does nothing when it has it, on a server that only reads,
+// or when the login may not change the schema (the ledger's statements then name the
+// missing table in their error).
+void addLedgerIndex(PGconn* conn);
+
 // Copies the rows of every table of an embedded database into the same tables on the
 // server (which must be empty), with COPY; sets the identity sequences past the copied ids.
 void copyTables(Connection& from, PgConnection& to);

@@ -15,6 +15,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "routines/U_VELOR.h"
+#include "trial_balance_dialog/LedgerDrillDown.h"
 #include "trial_balance_dialog/TrialBalanceWorkbook.h"
 
 namespace {
@@ -457,6 +458,12 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
             [&](TppReport& report, const trial_balance::TrialBalanceResult& result) {
                 if (Sender == B_Visualiza) {
                     report.SetDeviceScreen();
+                    // A double click or Enter on an account's line opens its ledger.
+                    AttachLedgerDrillDown(report, request, this);
+                    struct Detach {
+                        TppReport& r;
+                        ~Detach() { DetachLedgerDrillDown(r); }
+                    } detach{report};
                     Preview(Sender, &report);
                 } else if (Sender == B_Imprime) {
                     report.SetDevicePrinter();
@@ -467,7 +474,7 @@ void TF_RelBalancete::B_VisualizaClick(QObject* Sender) {
                 } else {
                     report.LastPageOutput = 0;
                     // The workbook of this run: outlined rows and the sheet with the check.
-                    WorkbookExtras = [request, result](TSpreadsheetWriter& xls, TQuery& rows) {
+                    WorkbookExtras = [request, result](TSpreadsheetWriter& xls, TDataSet& rows) {
                         trial_balance::DecorateTrialBalanceWorkbook(xls, rows, request, result,
                                                                     QDateTime::currentDateTime());
                     };

@@ -47,8 +47,9 @@ class TField {
     QByteArray AsBytes() const;
     // Cached edits (never written to the database): sets the value in the current row.
     void SetValue(const QVariant& value);
-    int DisplayWidth = 0;  // characters a grid column shows; 0: the layer's choice
-    bool Visible = true;   // shown in grids
+    int DisplayWidth = 0;   // characters a grid column shows; 0: the layer's choice
+    bool Visible = true;    // shown in grids
+    QString DisplayFormat;  // numbers: the FormatFloat mask grids show them with; empty: FloatToStr
 
   private:
     TDataSet* m_owner;

@@ -596,6 +596,7 @@ std::unique_ptr<PgConnection> PgConnection::open(const QString& conninfo,
         throw EDatabaseError(why);
     }
     c->m_readOnly = QByteArray(PQgetvalue(r.get(), 0, 1)) == "1";
+    if (!c->m_readOnly) server::pg::addLedgerIndex(c->m_conn);
     return c;
 }
 

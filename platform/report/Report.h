@@ -20,6 +20,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/core/FormatSettings.h"
@@ -372,6 +373,13 @@ class TppReport {
     int PageCount() const;
     bool SecondPass() const;
     TDateTime PrintDateTime() const;  // fixed when an output starts
+
+    // Drill-down on a previewed page, set by the report's owner. LineAt gives the box of the
+    // line at a point of page PAGE (millimetres from the paper's top-left corner), none
+    // where no line opens anything; OpenLine opens the line at that point. The viewer
+    // selects a line on a click and opens it on a double click or Enter.
+    std::function<std::optional<QRectF>(int page, QPointF at)> LineAt;
+    std::function<void(int page, QPointF at)> OpenLine;
 
     // The viewer the report generates into; set by TppViewer::SetReport.
     TppViewer* Viewer() const { return m_viewer; }

@@ -1,6 +1,8 @@
 // The screen device: paints the page shown from the display list, scaled to the zoom.
 #include "platform/report/Viewer.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -94,6 +96,56 @@ void TppViewer::paintEvent(QPaintEvent*) {
     const double s = ScaleFactor() * 25.4 / TppReport::PaintResolution;
     p.scale(s, s);
     m_report->paintPage(m_page, p);
+    if (m_selectedPage == m_page) {
+        const double mm = TppReport::PaintResolution / 25.4;
+        p.fillRect(QRectF(m_selected.topLeft() * mm, m_selected.size() * mm),
+                   QColor(0, 90, 200, 50));
+    }
+}
+
+std::optional<QRectF> TppViewer::SelectedLine() const {
+    if (m_selectedPage == 0 || m_selectedPage != m_page) return std::nullopt;
+    return m_selected;
+}
+
+bool TppViewer::selectAt(const QPoint& pos) {
+    if (!m_report || !m_report->LineAt || m_page < 1) return false;
+    const QPoint origin(DeadSpace - horizontalScrollBar()->value(),
+                        DeadSpace - verticalScrollBar()->value());
+    const QPointF at = QPointF(pos - origin) / ScaleFactor();
+    const std::optional<QRectF> line = m_report->LineAt(m_page, at);
+    m_selectedPage = line ? m_page : 0;
+    if (line) {
+        m_selected = *line;
+        m_selectedAt = at;
+    }
+    viewport()->update();
+    return line.has_value();
+}
+
+void TppViewer::mousePressEvent(QMouseEvent* event) {
+    // A line that opens something takes the selection and the keys (Enter opens it).
+    if (event->button() == Qt::LeftButton && selectAt(event->position().toPoint()))
+        setFocus(Qt::MouseFocusReason);
+    QAbstractScrollArea::mousePressEvent(event);
+}
+
+void TppViewer::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && selectAt(event->position().toPoint()) &&
+        m_report->OpenLine) {
+        m_report->OpenLine(m_page, m_selectedAt);
+        return;
+    }
+    QAbstractScrollArea::mouseDoubleClickEvent(event);
+}
+
+void TppViewer::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_selectedPage != 0 &&
+        m_selectedPage == m_page && m_report && m_report->OpenLine) {
+        m_report->OpenLine(m_page, m_selectedAt);
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
 }
 
 void TppViewer::setStatus(const QString& status) {
@@ -121,6 +173,7 @@ void TppViewer::GotoPage(int page) { showPage(page); }
 
 void TppViewer::ReportGenerated() {
     m_page = 0;
+    m_selectedPage = 0;
     updateScrollBars();
     if (PageCount() == 0) {
         setStatus(QStringLiteral("Nenhuma página gerada"));

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QRectF>
 #include <QString>
+#include <optional>
 
 class TppReport;
 
@@ -48,6 +50,10 @@ class TppViewer : public QAbstractScrollArea {
     // Called by the report when it generated pages for the viewer.
     void ReportGenerated();
 
+    // The line selected for the report's drill-down (LineAt), on the page shown; none when
+    // nothing is selected.
+    std::optional<QRectF> SelectedLine() const;
+
   signals:
     void PageChange();
     void StatusChange();
@@ -55,16 +61,24 @@ class TppViewer : public QAbstractScrollArea {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void setStatus(const QString& status);
     void updateScrollBars();
     void showPage(int page);
     QSize pagePixels() const;
+    // Selects the drill-down line at a point of the viewport; false when there is none.
+    bool selectAt(const QPoint& pos);
 
     TppReport* m_report = nullptr;
     TppZoomSetting m_zoomSetting = zsPageWidth;
     int m_zoomPercentage = 100;
     int m_page = 0;
     QString m_status;
+    int m_selectedPage = 0;  // page of the selected line, 0 for none
+    QRectF m_selected;       // its box, millimetres
+    QPointF m_selectedAt;    // the point that selected it
 };

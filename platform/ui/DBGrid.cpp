@@ -97,8 +97,14 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const {
     const int f = FieldIndexAt(index.column());
     if (f < 0 || f >= ds->FieldCount()) return {};
     switch (role) {
-        case Qt::DisplayRole:
-            return VarToStr(ds->ValueAt(index.row(), f));
+        case Qt::DisplayRole: {
+            const QVariant v = ds->ValueAt(index.row(), f);
+            const TField& field = ds->Fields(f);
+            if (!field.DisplayFormat.isEmpty() && field.DataType() == TFieldType::ftFloat &&
+                v.isValid() && !v.isNull())
+                return FormatFloat(field.DisplayFormat, v.toDouble());
+            return VarToStr(v);
+        }
         case Qt::EditRole:
             return ds->ValueAt(index.row(), f);
         case Qt::TextAlignmentRole: {

@@ -29,6 +29,10 @@ TEST(Snapshot, PicturesOfTheDialogAndItsPreview) {
     const QImage preview(out + QStringLiteral("/preview.png"));
     ASSERT_FALSE(dialog.isNull());
     ASSERT_FALSE(preview.isNull());
+    // The ledger window a double click on the preview's first analytic line opened.
+    const QImage ledger(out + QStringLiteral("/ledger.png"));
+    ASSERT_FALSE(ledger.isNull());
+    EXPECT_GE(ledger.width(), 800);
     EXPECT_GE(dialog.width(), 400);
     // A generated page is mostly white paper with dark text on it.
     int dark = 0;
