@@ -25,8 +25,7 @@ Books openBooks(const QString& target, const BooksOptions& options) {
     db->Params.Add(QStringLiteral("SERVER NAME=") + target);
     if (!options.usuario.isEmpty()) db->Params.Add(QStringLiteral("USER NAME=") + options.usuario);
     db->Open();
-    if (options.readOnce)
-        if (server::Connection* file = db->Connection()->sqlite()) file->readOnce();
+    if (options.readOnce) db->Connection()->readOnce();
     if (options.run) books.run = std::make_unique<TReadRun>();
     return books;
 }

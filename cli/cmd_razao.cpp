@@ -15,7 +15,6 @@
 #include "cli/RequestOptions.h"
 #include "platform/db/DB.h"
 #include "platform/db/Engine.h"
-#include "server/Connection.h"
 #include "trial_balance/Ledger.h"
 
 namespace {
@@ -200,7 +199,7 @@ int runRazao(const QStringList& args) {
     db.Params.Add(QStringLiteral("SERVER NAME=") + o.value(QStringLiteral("db")));
     try {
         db.Open();
-        if (server::Connection* file = db.Connection()->sqlite()) file->readOnce();
+        db.Connection()->readOnce();
         if (!cli::checkCompany(r.pedido.empresa, error)) {
             err << "balancete razao: " << error << "\n";
             return 1;

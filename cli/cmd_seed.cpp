@@ -1,4 +1,4 @@
-// `balancete seed FILE|CONNECTION [--scale N] [--force]`: makes the demo database, as a
+// `balancete seed FILE|CONNECTION [--scale N] [--anos N] [--force]`: makes the demo database, as a
 // SQLite file or on a PostgreSQL server (postgresql://... or a libpq keyword string).
 #include <QTextStream>
 #include <chrono>
@@ -12,6 +12,7 @@ namespace {
 
 cli::OptionSpecs seedOptions() {
     return {{"scale", "N", "multiplica o volume de dados (benchmarks)"},
+            {"anos", "N", "anos de lançamentos, o último 2024 (padrão 2)"},
             {"force", nullptr, "substitui um arquivo existente"},
             {"encerrar-sessoes", nullptr,
              "com --force num servidor: encerra as sessões que usam o banco de dados"}};
@@ -25,7 +26,7 @@ int runSeed(const QStringList& args) {
         return 2;
     }
     if (opts.positional().size() != 1) {
-        err << "uso: balancete seed ARQUIVO|postgresql://... [--scale N] [--force "
+        err << "uso: balancete seed ARQUIVO|postgresql://... [--scale N] [--anos N] [--force "
                "[--encerrar-sessoes]]\n";
         return 2;
     }
@@ -35,9 +36,15 @@ int runSeed(const QStringList& args) {
         err << "balancete seed: --scale deve ser um número inteiro de 1 a 100\n";
         return 2;
     }
+    const int anos = opts.value(QStringLiteral("anos"), QStringLiteral("2")).toInt(&ok);
+    if (!ok || anos < 1 || anos > 20) {
+        err << "balancete seed: --anos deve ser um número inteiro de 1 a 20\n";
+        return 2;
+    }
     const auto started = std::chrono::steady_clock::now();
     server::SeedOptions options;
     options.scale = scale;
+    options.years = anos;
     server::SeedCounts n;
     const std::string target = opts.positional()[0].toStdString();
     try {
@@ -48,19 +55,16 @@ int runSeed(const QStringList& args) {
                    "arquivo em uso por outro programa não é substituído\n";
             return 2;
         }
-        n = server::isServerTarget(target) ? server::pg::seed(target, options, force, end)
-                                           : server::seedFile(target, options, force);
+        n = server::pg::seedTarget(target, options, force, end);
     } catch (const server::DbError& e) {
         err << "balancete seed: " << QString::fromUtf8(e.what()) << "\n";
         return 1;
     }
     const double secs =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const QString where = server::isServerTarget(target)
-                              ? QString::fromStdString(server::pg::describe(target))
-                              : opts.positional()[0];
-    out << "Banco de demonstração criado: " << where << " (escala " << scale << ", "
-        << QString::number(secs, 'f', 1) << " s)\n"
+    const QString where = QString::fromStdString(server::pg::describeTarget(target));
+    out << "Banco de demonstração criado: " << where << " (escala " << scale << ", " << anos
+        << " anos, " << QString::number(secs, 'f', 1) << " s)\n"
         << "  empresas:             " << n.companies << "\n"
         << "  filiais:              " << n.branches << "\n"
         << "  contas contábeis:     " << n.accounts << "\n"
@@ -75,6 +79,6 @@ int runSeed(const QStringList& args) {
 
 REGISTER_CONSOLE_COMMAND(
     seed, "seed",
-    "ARQUIVO|postgresql://... [--scale N] [--force [--encerrar-sessoes]]   cria o banco de "
-    "demonstração",
+    "ARQUIVO|postgresql://... [--scale N] [--anos N] [--force [--encerrar-sessoes]]   cria o "
+    "banco de demonstração",
     seedOptions(), runSeed);

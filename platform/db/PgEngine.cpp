@@ -22,7 +22,11 @@ namespace db {
 
 namespace {
 
-constexpr int kBatchRows = 100;
+// Rows of a server cursor's first batch, and of its largest: a report shows its first page
+// after one short batch, and a long result then comes in a few large ones rather than a
+// round trip per hundred rows.
+constexpr int kFirstBatchRows = 100;
+constexpr int kMaxBatchRows = 25600;
 
 // Built-in type OIDs.
 enum : Oid {
@@ -507,8 +511,10 @@ class PgCursor : public Cursor {
     }
 
     void fetch() {
+        const int rows = m_batchRows;
+        m_batchRows = std::min(m_batchRows * 4, kMaxBatchRows);
         const QByteArray sql =
-            QStringLiteral("FETCH FORWARD %1 FROM %2").arg(kBatchRows).arg(m_cursor).toUtf8();
+            QStringLiteral("FETCH FORWARD %1 FROM %2").arg(rows).arg(m_cursor).toUtf8();
         m_batch.reset(PQexec(m_c.raw(), sql.constData()));
         if (PQresultStatus(m_batch.get()) != PGRES_TUPLES_OK) {
             const QString text = errorText(m_batch.get(), m_c.raw());
@@ -517,7 +523,7 @@ class PgCursor : public Cursor {
             throw EDatabaseError(text);
         }
         m_row = 0;
-        m_last = PQntuples(m_batch.get()) < kBatchRows;
+        m_last = PQntuples(m_batch.get()) < rows;
     }
 
     void finish() {
@@ -544,6 +550,7 @@ class PgCursor : public Cursor {
     QString m_cursor;
     bool m_open = false;
     Result m_batch;
+    int m_batchRows = kFirstBatchRows;  // rows the next FETCH asks for
     int m_row = 0;
     bool m_last = false;
     QStringList m_labels;
