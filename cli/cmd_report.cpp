@@ -79,7 +79,7 @@ void writePages(const TppReport& report, const QString& dir) {
         ec = std::make_error_code(std::errc::not_a_directory);
     if (ec)
         throw Exception(QStringLiteral("Não foi possível criar a pasta %1: %2.")
-                            .arg(dir, QString::fromLocal8Bit(std::strerror(ec.value()))));
+                            .arg(dir, QString::fromStdString(SystemReasonText(ec.value()))));
     const QDir folder(dir);
     const QStringList entries =
         folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -125,6 +125,20 @@ void writePages(const TppReport& report, const QString& dir) {
                             folder.filePath(name));
 }
 
+// Refuses an output that would overwrite the books read: the PDF file, the workbook, or a
+// page file of the pages' folder.
+void refuseBooksAsOutput(const cli::Books& books, const cli::Options& o) {
+    for (const char* option : {"pdf", "xlsx"})
+        if (o.has(QString::fromLatin1(option)))
+            cli::refuseBooksAsTarget(books, QString::fromLatin1(option),
+                                     o.value(QString::fromLatin1(option)));
+    if (!o.has(QStringLiteral("png"))) return;
+    const QDir folder(o.value(QStringLiteral("png")));
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (isPageFile(name))
+            cli::refuseBooksAsTarget(books, QStringLiteral("png"), folder.filePath(name));
+}
+
 // The header's logo is the current company's: makes it EMPRESA, the company reported on.
 void reportOn(int empresa) {
     TQuery q;
@@ -143,6 +157,7 @@ int comparative(const cli::Options& o, QTextStream& out, QTextStream& err,
     if (!cli::readYearRequest(o, r, error)) return usage(error);
     return cli::onBooks(QStringLiteral("report"), err, [&] {
         const auto books = cli::openBooks(o.value(QStringLiteral("db")));
+        refuseBooksAsOutput(books, o);
         if (!cli::checkCompany(r.pedido.empresa, error)) {
             err << "balancete report: " << error << "\n";
             return 1;
@@ -198,6 +213,7 @@ int runReport(const QStringList& args) {
 
     return cli::onBooks(QStringLiteral("report"), err, [&] {
         const auto books = cli::openBooks(o.value(QStringLiteral("db")));
+        refuseBooksAsOutput(books, o);
         reportOn(empresa);
         TrialBalanceOutput output;
         output.Run(r, o.has(QStringLiteral("assinaturas")),
