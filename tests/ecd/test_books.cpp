@@ -23,6 +23,7 @@
 #include <map>
 
 #include "ecd/Records.h"
+#include "platform/core/SystemReason.h"
 #include "server/Builder.h"
 #include "server/Connection.h"
 #include "tests/server_pg/Engines.h"
@@ -460,7 +461,7 @@ TEST_P(EcdBooks, WritesOnlyARegularFileAndSaysWhyNot) {
         {"/dev/null", "é um dispositivo"},
         {full, "é um dispositivo"},
         {fifo, "é um FIFO (pipe nomeado)"},
-        {loop, QString::fromLocal8Bit(std::strerror(ELOOP))},
+        {loop, QString::fromStdString(SystemReasonText(ELOOP))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target.toStdString());
@@ -495,7 +496,7 @@ TEST_P(EcdBooks, WritesOnlyARegularFileAndSaysWhyNot) {
     ASSERT_TRUE(p.waitForFinished(120000));
     const QString err = QString::fromUtf8(p.readAllStandardError());
     EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
-    EXPECT_TRUE(err.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QString::fromStdString(SystemReasonText(EFBIG)))) << err.toStdString();
     EXPECT_EQ(read(saida), QByteArray("antigo"));
     EXPECT_EQ(QDir(dir.path()).entryList({"bloco-i*"}, QDir::Files | QDir::Hidden),
               QStringList{"bloco-i.txt"});

@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/core/SystemReason.h"
 #include "server/Seed.h"
 #include "tests/server/Fixture.h"
 
@@ -157,7 +158,7 @@ TEST(SeedAtomic, ForceOntoWhatIsNoFileIsRefusedAndLeavesItAsItWas) {
     const struct {
         const char* name;
         void (*make)(const fs::path&);
-        const char* reason;
+        std::string reason;
     } cases[] = {
         {"a folder", [](const fs::path& p) { fs::create_directories(p / "dentro"); },
          "é uma pasta"},
@@ -172,7 +173,7 @@ TEST(SeedAtomic, ForceOntoWhatIsNoFileIsRefusedAndLeavesItAsItWas) {
         {"a link to a device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); },
          "é um dispositivo"},
         {"a link to itself", [](const fs::path& p) { fs::create_symlink(p.filename(), p); },
-         std::strerror(ELOOP)},
+         SystemReasonText(ELOOP)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

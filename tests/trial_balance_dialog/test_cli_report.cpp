@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "DialogFixture.h"
+#include "platform/core/SystemReason.h"
 #include "tests/support/Cli.h"
 #include "tests/support/Workbook.h"
 
@@ -106,7 +107,7 @@ TEST_F(CliReport, APagesFolderThatCannotBeMadeSaysWhy) {
         QString err;
         EXPECT_EQ(run({"--filiais", "0", "--png", c.dir}, &err), 1);
         EXPECT_TRUE(err.contains(QStringLiteral("Não foi possível criar a pasta %1: %2.")
-                                     .arg(c.dir, QString::fromLocal8Bit(std::strerror(c.err)))))
+                                     .arg(c.dir, QString::fromStdString(SystemReasonText(c.err)))))
             << err.toStdString();
     }
 }
