@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 
 #include "server/PgServer.h"
@@ -21,7 +22,11 @@ namespace db {
 
 namespace {
 
+// Rows per FETCH: the first batch is small, so that a short result comes back at once; each
+// further batch doubles up to the largest, so that a long one takes few round trips while
+// memory stays bounded by one batch.
 constexpr int kBatchRows = 100;
+constexpr int kMaxBatchRows = 6400;
 
 // Built-in type OIDs.
 enum : Oid {
@@ -77,6 +82,15 @@ QString errorText(const PGresult* r, pg_conn* conn) {
                    "ORA-03113: fim de arquivo no canal de comunicação com o servidor %1 (%2)")
             .arg(serverOf(conn), primary);
     const QString state = field(r, PG_DIAG_SQLSTATE);
+    // A database made before the journal's ledger index, opened by users who may not add
+    // it (a standby, a login without rights on the schema): the ledger cannot be read.
+    if (state == QLatin1String("42P01") && primary.contains(QLatin1String("razao_conta")))
+        return QStringLiteral(
+                   "ORA-00942: o banco de dados ainda não tem o índice do razão "
+                   "(VELOR_FIS.RAZAO_CONTA), que o razão lê; ele é criado quando o dono do banco "
+                   "de dados o abre no servidor principal: peça que o abra uma vez e repita "
+                   "(servidor %1)")
+            .arg(serverOf(conn));
     static const QHash<QString, QString> codes = {
         {QStringLiteral("42P01"), QStringLiteral("ORA-00942: a tabela ou view não existe")},
         {QStringLiteral("42703"), QStringLiteral("ORA-00904: identificador inválido")},
@@ -319,8 +333,22 @@ class PgCursor : public Cursor {
         const int n = columnCount();
         row.clear();
         row.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row.push_back(readValue(m_batch.get(), m_row, i, m_oids[i], m_types[i]));
+        for (int i = 0; i < n; ++i) {
+            const PGresult* r = m_batch.get();
+            if (m_types[i] == TFieldType::ftDateTime && !PQgetisnull(r, m_row, i)) {
+                // Rows in date order repeat their dates: the last one read is kept, since
+                // making a date-time asks the system's time zone each time.
+                const QByteArray raw =
+                    QByteArray::fromRawData(PQgetvalue(r, m_row, i), PQgetlength(r, m_row, i));
+                if (raw != m_lastStamp) {
+                    m_lastStampValue = readValue(r, m_row, i, m_oids[i], m_types[i]);
+                    m_lastStamp = QByteArray(raw.constData(), raw.size());
+                }
+                row.push_back(m_lastStampValue);
+                continue;
+            }
+            row.push_back(readValue(r, m_row, i, m_oids[i], m_types[i]));
+        }
         ++m_row;
         return true;
     }
@@ -475,8 +503,10 @@ class PgCursor : public Cursor {
     }
 
     void fetch() {
+        const int rows = m_batchRows;
+        m_batchRows = std::min(m_batchRows * 2, kMaxBatchRows);
         const QByteArray sql =
-            QStringLiteral("FETCH FORWARD %1 FROM %2").arg(kBatchRows).arg(m_cursor).toUtf8();
+            QStringLiteral("FETCH FORWARD %1 FROM %2").arg(rows).arg(m_cursor).toUtf8();
         m_batch.reset(PQexec(m_c.raw(), sql.constData()));
         if (PQresultStatus(m_batch.get()) != PGRES_TUPLES_OK) {
             const QString text = errorText(m_batch.get(), m_c.raw());
@@ -485,7 +515,7 @@ class PgCursor : public Cursor {
             throw EDatabaseError(text);
         }
         m_row = 0;
-        m_last = PQntuples(m_batch.get()) < kBatchRows;
+        m_last = PQntuples(m_batch.get()) < rows;
     }
 
     void finish() {
@@ -512,6 +542,9 @@ class PgCursor : public Cursor {
     QString m_cursor;
     bool m_open = false;
     Result m_batch;
+    int m_batchRows = kBatchRows;  // rows the next FETCH asks for
+    QByteArray m_lastStamp;        // the last date-time text read, and its value
+    QVariant m_lastStampValue;
     int m_row = 0;
     bool m_last = false;
     QStringList m_labels;
