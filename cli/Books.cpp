@@ -14,8 +14,7 @@ std::unique_ptr<TDatabase> openBooks(const QString& target, const BooksOptions& 
     db->Params.Add(QStringLiteral("SERVER NAME=") + target);
     if (!options.usuario.isEmpty()) db->Params.Add(QStringLiteral("USER NAME=") + options.usuario);
     db->Open();
-    if (options.readOnce)
-        if (server::Connection* file = db->Connection()->sqlite()) file->readOnce();
+    if (options.readOnce) db->Connection()->readOnce();
     return db;
 }
 

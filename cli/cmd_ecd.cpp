@@ -103,7 +103,7 @@ int runEcd(const QStringList& args) {
     const QString saida = o.value(QStringLiteral("saida"));
 
     try {
-        const auto books = cli::openBooks(o.value(QStringLiteral("db")));
+        const auto books = cli::openBooks(o.value(QStringLiteral("db")), {{}, true});
         if (!cli::checkCompany(r.empresa, error)) {
             err << "balancete ecd: " << error << "\n";
             return 1;

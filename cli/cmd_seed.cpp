@@ -1,4 +1,4 @@
-// `balancete seed FILE|CONNECTION [--scale N] [--force]`: makes the demo database, as a
+// `balancete seed FILE|CONNECTION [--scale N] [--anos N] [--force]`: makes the demo database, as a
 // SQLite file or on a PostgreSQL server (postgresql://... or a libpq keyword string).
 #include <QTextStream>
 #include <chrono>
@@ -6,12 +6,12 @@
 #include "cli/Command.h"
 #include "server/PgServer.h"
 #include "server/Seed.h"
-#include "server/Target.h"
 
 namespace {
 
 cli::OptionSpecs seedOptions() {
     return {{"scale", "N", "multiplica o volume de dados (benchmarks)"},
+            {"anos", "N", "anos de lançamentos, o último 2024 (padrão 2)"},
             {"force", nullptr, "substitui um arquivo existente"}};
 }
 
@@ -23,7 +23,7 @@ int runSeed(const QStringList& args) {
         return 2;
     }
     if (opts.positional().size() != 1) {
-        err << "uso: balancete seed ARQUIVO|postgresql://... [--scale N] [--force]\n";
+        err << "uso: balancete seed ARQUIVO|postgresql://... [--scale N] [--anos N] [--force]\n";
         return 2;
     }
     bool ok = true;
@@ -32,26 +32,29 @@ int runSeed(const QStringList& args) {
         err << "balancete seed: --scale deve ser um número inteiro de 1 a 100\n";
         return 2;
     }
+    const int anos = opts.value(QStringLiteral("anos"), QStringLiteral("2")).toInt(&ok);
+    if (!ok || anos < 1 || anos > 20) {
+        err << "balancete seed: --anos deve ser um número inteiro de 1 a 20\n";
+        return 2;
+    }
     const auto started = std::chrono::steady_clock::now();
     server::SeedOptions options;
     options.scale = scale;
+    options.years = anos;
     server::SeedCounts n;
     const std::string target = opts.positional()[0].toStdString();
     try {
         const bool force = opts.has(QStringLiteral("force"));
-        n = server::isServerTarget(target) ? server::pg::seed(target, options, force)
-                                           : server::seedFile(target, options, force);
+        n = server::pg::seedTarget(target, options, force);
     } catch (const server::DbError& e) {
         err << "balancete seed: " << QString::fromUtf8(e.what()) << "\n";
         return 1;
     }
     const double secs =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const QString where = server::isServerTarget(target)
-                              ? QString::fromStdString(server::pg::describe(target))
-                              : opts.positional()[0];
-    out << "Banco de demonstração criado: " << where << " (escala " << scale << ", "
-        << QString::number(secs, 'f', 1) << " s)\n"
+    const QString where = QString::fromStdString(server::pg::describeTarget(target));
+    out << "Banco de demonstração criado: " << where << " (escala " << scale << ", " << anos
+        << " anos, " << QString::number(secs, 'f', 1) << " s)\n"
         << "  empresas:             " << n.companies << "\n"
         << "  filiais:              " << n.branches << "\n"
         << "  contas contábeis:     " << n.accounts << "\n"
@@ -65,5 +68,6 @@ int runSeed(const QStringList& args) {
 }  // namespace
 
 REGISTER_CONSOLE_COMMAND(
-    seed, "seed", "ARQUIVO|postgresql://... [--scale N] [--force]   cria o banco de demonstração",
+    seed, "seed",
+    "ARQUIVO|postgresql://... [--scale N] [--anos N] [--force]   cria o banco de demonstração",
     seedOptions(), runSeed);

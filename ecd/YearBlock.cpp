@@ -127,13 +127,6 @@ struct Own {
         antesDoEncerramento += o.antesDoEncerramento;
         return *this;
     }
-    Own& operator-=(const Own& o) {
-        abertura -= o.abertura;
-        debitos -= o.debitos;
-        creditos -= o.creditos;
-        antesDoEncerramento -= o.antesDoEncerramento;
-        return *this;
-    }
 };
 
 // The last day of the fiscal year of MATRIZ holding DAY: DATA_FINAL of its configuration,
@@ -149,38 +142,22 @@ QDate fimDoExercicio(int matriz, const QDate& day) {
     return DateTimeToQDateTime(q.FieldByName(QStringLiteral("DATA_FINAL")).AsDateTime()).date();
 }
 
-// Each account's own amounts per month of YEAR: its rows (one per activity group of its
-// sub-tree) less the rows of the accounts right below it, whose classification extends its
-// own. Every account of CHART has an entry.
+// Each account's own amounts per month of YEAR, as the year statement gives them beside its
+// sub-tree's (on the row of its own activity flag). Every account of CHART has an entry.
 std::map<QString, std::vector<Own>> ownAmounts(
     const trial_balance::YearResult& year,
     const std::map<QString, const trial_balance::ChartAccount*>& chart) {
     const size_t months = year.meses();
     std::map<QString, std::vector<Own>> own;
     for (const auto& [classificacao, account] : chart) own[classificacao].resize(months);
-    auto add = [&](const QString& to, const trial_balance::YearRow& r, int sign) {
-        auto& amounts = own[to];
+    for (const trial_balance::YearRow& r : year.linhas) {
+        std::vector<Own>& amounts = own[r.classificacao];
         amounts.resize(months);
         for (size_t m = 0; m < months; ++m) {
             const trial_balance::YearAmounts& v = r.meses[m];
-            const Own o{v.saldoAnterior, v.debitoTotal, v.creditoTotal,
-                        v.saldoAntesDoEncerramento()};
-            if (sign > 0)
-                amounts[m] += o;
-            else
-                amounts[m] -= o;
+            amounts[m] += Own{v.saldoAnteriorProprio, v.debitoProprio, v.creditoProprio,
+                              v.saldoAntesDoEncerramentoProprio()};
         }
-    };
-    for (const trial_balance::YearRow& r : year.linhas) {
-        add(r.classificacao, r, 1);
-        // The row that sums this one: the statement adds a sub-tree by the classification's
-        // text, so it is the nearest account whose classification begins this one's (3.1
-        // sums 3.10), which need not be the parent (ChartAccount::classificacaoPai).
-        for (qsizetype n = r.classificacao.size() - 1; n > 0; --n)
-            if (chart.count(r.classificacao.left(n))) {
-                add(r.classificacao.left(n), r, -1);
-                break;
-            }
     }
     return own;
 }
@@ -225,8 +202,8 @@ EcdResult BuildEcdBlock(const EcdRequest& request) {
         for (const QString& line : request.filiais)
             if (!line.trimmed().isEmpty()) out.filiais << line.trimmed().toInt();
     }
-    // The months with the closing entries in their totals, from the daily totals; the
-    // closing entries themselves are read (from the journal) for the closing month only.
+    // The months with the closing entries in their totals, from the daily totals, and the
+    // closing entries themselves (from the journal), each account's own beside its sub-tree's.
     const YearResult year = RunYearStatement(y);
     const size_t months = year.meses();
     std::map<QString, const ChartAccount*> chart;
@@ -258,13 +235,10 @@ EcdResult BuildEcdBlock(const EcdRequest& request) {
     std::vector<std::pair<const ChartAccount*, std::int64_t>> results;
     if (closing >= out.inicio && closing <= out.fim) {
         out.encerramento = closing;
-        y.pedido.desconsiderarEncerramento = true;
-        y.pedido.mes = y.mesFinal = closing.month();
-        const YearResult month = RunYearStatement(y);
-        const std::map<QString, std::vector<Own>> apart = ownAmounts(month, chart);
+        const auto m = static_cast<size_t>(closing.month() - request.de);
         for (const ChartAccount& a : year.plano) {
             if (!a.analitica) continue;
-            const std::int64_t before = apart.at(a.classificacao)[0].antesDoEncerramento;
+            const std::int64_t before = own.at(a.classificacao)[m].antesDoEncerramento;
             if (before == 0 || natures.of(a.classificacao, label(a)) != QLatin1String("04"))
                 continue;
             results.push_back({&a, before});

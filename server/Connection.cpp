@@ -262,6 +262,7 @@ std::unique_ptr<Connection> Connection::open(const std::string& path, const Open
             throw DbError("O arquivo \"" + path + "\" não é um banco de dados deste sistema");
         }
         useWriteAheadLog(impl->db, path, options.busyTimeoutMs);
+        if (!options.create && sqlite3_db_readonly(impl->db, "main") == 0) upgradeSchema(impl->db);
         if (!options.create) addLedgerIndex(impl->db);
         if (options.create) {
             Stmt ins(impl->db, "INSERT OR IGNORE INTO VELOR_USUARIO(USUARIO, NOME) VALUES(?, ?)",

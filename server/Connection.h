@@ -1,7 +1,8 @@
 // The database stand-in's connection: one SQLite connection to a database file, with the
 // session state the suite's server keeps per connection (user, current company, clock,
 // session-private tables) and the stored routines registered as engine functions.
-// Exported: server::Connection, server::DbError, server::Clock, server::isRoutine.
+// Exported: server::Connection, server::DbError, server::Clock, server::isRoutine,
+// server::isProcedure, server::Catalog, server::catalog.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 
@@ -89,5 +91,39 @@ class Connection {
 bool isRoutine(std::string_view dottedUpperName);
 // True when the routine is a procedure (called in a block), false for a function.
 bool isProcedure(std::string_view dottedUpperName);
+
+// What a client's SQL dialect must know of this database's objects beside its routines: the
+// schemas whose dotted names are objects of it, the session-private tables with their names
+// on a server (the session's temporary tables) and on a server that only reads (views over
+// the session's settings, whose rows the module adds and removes through READ_ONLY_INSERT
+// and READ_ONLY_REMOVE), and the routines a server runs best written in place of the call
+// (a call per row of a function holding a query is run as a query of its own each time,
+// where the written-out seek is planned once with the statement).
+struct Catalog {
+    struct SessionTable {
+        std::string_view oracle;    // "VELOR.CLAUSULA_IN"
+        std::string_view server;    // its temporary table on a server
+        std::string_view readOnly;  // the view standing for it on a server that only reads
+        std::string_view key;       // its name for READ_ONLY_INSERT and READ_ONLY_REMOVE
+        bool writable;              // the module adds and removes its rows
+    };
+    struct InlineRoutine {
+        std::string_view name;        // dotted, upper case
+        int arguments;                // the calls written in place have this many arguments,
+        int nullsFrom;                // and from this one on (0-based) only NULLs
+        std::string_view serverBody;  // the server's expression; %1, %2, ...: the arguments
+    };
+    std::vector<std::string_view> schemas;  // "VELOR", "VELOR_FIS"
+    std::vector<SessionTable> sessionTables;
+    std::vector<InlineRoutine> inlined;
+    // On a server that only reads: %1 the table's key, %2 the columns as the server's
+    // json_build_object arguments ('name', CAST(value AS TEXT), ...).
+    std::string_view readOnlyInsert;
+    // %1 the table's key, %2 its alias, %3 the condition of the rows kept (" WHERE ...").
+    std::string_view readOnlyRemove;
+};
+
+// This database's catalog.
+const Catalog& catalog();
 
 }  // namespace server

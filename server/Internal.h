@@ -76,6 +76,9 @@ std::string brDay(int y, int m, int d);
 
 // Creates the permanent schema when absent (idempotent).
 void createSchema(sqlite3* db);
+// Adds to a file made by an older version the indexes this one reads (idempotent; the
+// caller knows the file is writable).
+void upgradeSchema(sqlite3* db);
 // Gives a book made before the journal's ledger index that index, filled from its journal
 // (idempotent). A file this connection cannot change is left as it is, and a view of the
 // connection's own stands for the index, read from the journal.
@@ -86,7 +89,5 @@ bool hasSchema(sqlite3* db);
 void createSessionObjects(sqlite3* db);
 // Registers the stored routines and the session helpers on the connection.
 void registerRoutines(Connection& c);
-// Registers the table function CONFERE_DIARIO (the books against the journal).
-void registerJournalProof(Connection& c);
 
 }  // namespace server::detail

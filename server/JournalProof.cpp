@@ -10,7 +10,7 @@
 // each; the entries before the month and in it mark their ids (two ranges of the index on
 // the date); one pass over the items sums them into the grid, each item rounded to the
 // cent on its own. The rows of each reading reach C++ as the arguments of an aggregate
-// (see RowSink), which costs the engine far less than a result row per row.
+// (see RowScan.h), which costs the engine far less than a result row per row.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -21,54 +21,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "server/Internal.h"
+#include "server/RowScan.h"
 
 namespace server::detail {
 
 namespace {
-
-// Slots of integer ids: a direct table over a compact range, a hash map beyond it.
-class IdSlots {
-  public:
-    void add(std::int64_t id, int slot) {
-        ids_.push_back(id);
-        slots_.push_back(slot);
-    }
-    // Builds the look-up after the last add.
-    void seal() {
-        if (ids_.empty()) return;
-        lo_ = hi_ = ids_[0];
-        for (std::int64_t id : ids_) lo_ = std::min(lo_, id), hi_ = std::max(hi_, id);
-        const std::uint64_t span =
-            static_cast<std::uint64_t>(hi_) - static_cast<std::uint64_t>(lo_);
-        if (span < (std::uint64_t{1} << 24) && span < 64 * ids_.size() + 1024) {
-            direct_.assign(span + 1, -1);
-            for (size_t i = 0; i < ids_.size(); ++i) direct_[ids_[i] - lo_] = slots_[i];
-        } else {
-            for (size_t i = 0; i < ids_.size(); ++i) hashed_.emplace(ids_[i], slots_[i]);
-        }
-    }
-    // The slot of ID, or -1.
-    int find(std::int64_t id) const {
-        if (!direct_.empty())
-            return id < lo_ || id > hi_ ? -1 : direct_[static_cast<size_t>(id - lo_)];
-        const auto it = hashed_.find(id);
-        return it == hashed_.end() ? -1 : it->second;
-    }
-
-  private:
-    std::vector<std::int64_t> ids_;
-    std::vector<int> slots_;
-    std::int64_t lo_ = 0, hi_ = -1;
-    std::vector<int> direct_;
-    std::unordered_map<std::int64_t, int> hashed_;
-};
-
-// The cents of a NUMBER value as stored (integer or real), rounded to the cent; NULL is 0.
-std::int64_t centsOf(sqlite3_value* v) {
-    if (sqlite3_value_type(v) == SQLITE_INTEGER) return sqlite3_value_int64(v) * 100;
-    return std::llround(sqlite3_value_double(v) * 100.0);
-}
 
 // One account and branch's amounts, in cents: the balances' (what the trial balance reads)
 // or the journal's. Kept apart so that the pass over the items touches the smaller table.
@@ -88,64 +45,7 @@ struct Row {
 // Where an entry falls against the month.
 enum : std::uint8_t { kOther = 0, kBefore = 1, kInMonth = 2 };
 
-// The rows of a scan handed to C++ by the aggregate VELOR_CONFERE_DIARIO_LINHAS(columns...):
-// the engine passes each row's columns as values, without a result row per row and without
-// the per-column calls of a statement (each of which takes its lock).
-class RowSink {
-  public:
-    virtual ~RowSink() = default;
-    virtual void row(sqlite3_value** columns) = 0;
-};
-
-template <class F>
-class LambdaSink final : public RowSink {
-  public:
-    explicit LambdaSink(F& f) : f_(f) {}
-    void row(sqlite3_value** columns) override { f_(columns); }
-
-  private:
-    F& f_;
-};
-
-// A connection's table function and aggregate: the connection, and the reading under way.
-struct ProofContext {
-    Connection* connection = nullptr;
-    RowSink* sink = nullptr;
-};
-
-void sinkStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    RowSink* sink = static_cast<ProofContext*>(sqlite3_user_data(ctx))->sink;
-    if (!sink) return sqlite3_result_error(ctx, "VELOR_CONFERE_DIARIO_LINHAS: uso interno", -1);
-    try {
-        sink->row(argv);
-    } catch (const std::bad_alloc&) {
-        sqlite3_result_error_nomem(ctx);
-    }
-}
-
-void sinkFinal(sqlite3_context* ctx) { sqlite3_result_null(ctx); }
-
-// Runs SQL, a single aggregate VELOR_CONFERE_DIARIO_LINHAS(...), with its parameters bound by
-// BIND, handing each row to ON_ROW.
-template <class Bind, class F>
-void scan(ProofContext& proof, const char* sql, Bind bind, F onRow) {
-    Stmt& s = proof.connection->impl().cached(sql);
-    s.reset();
-    bind(s);
-    LambdaSink<F> sink(onRow);
-    proof.sink = &sink;
-    struct Done {
-        ProofContext& proof;
-        sqlite3_stmt* st;
-        ~Done() {
-            proof.sink = nullptr;
-            sqlite3_reset(st);
-        }
-    } done{proof, s.get()};
-    s.step();
-}
-
-std::vector<Row> prove(ProofContext& proof, int y, int m, std::int64_t company, std::int64_t key) {
+std::vector<Row> prove(ScanContext& proof, int y, int m, std::int64_t company, std::int64_t key) {
     Connection::Impl& impl = proof.connection->impl();
     // Dates as the statements compare them: the day alone before the month (a date stored
     // with or without its time of day), the month as BETWEEN its first and last days at
@@ -199,7 +99,7 @@ std::vector<Row> prove(ProofContext& proof, int y, int m, std::int64_t company, 
     // Running balances: of a pair, the last day before the first day.
     scan(
         proof,
-        "SELECT VELOR_CONFERE_DIARIO_LINHAS(CODIGO_CONTA_CONTABIL, FILIAL, DIA, "
+        "SELECT VELOR_LINHAS(CODIGO_CONTA_CONTABIL, FILIAL, DIA, "
         "SALDO_CENTAVOS) FROM VELOR_FIS_SALDO_ACUMULADO WHERE DIA < ?1",
         [&](Stmt& s) { s.bind(1, daysFromCivil(y, m, 1)); },
         [&](sqlite3_value** v) {
@@ -213,7 +113,7 @@ std::vector<Row> prove(ProofContext& proof, int y, int m, std::int64_t company, 
     // The month's daily totals.
     scan(
         proof,
-        "SELECT VELOR_CONFERE_DIARIO_LINHAS(CODIGO_CONTA_CONTABIL, ID_FILIAL, TOTAL_DEBITO, "
+        "SELECT VELOR_LINHAS(CODIGO_CONTA_CONTABIL, ID_FILIAL, TOTAL_DEBITO, "
         "TOTAL_CREDITO) FROM VELOR_FIS_SALDO_CONTA WHERE DATA BETWEEN ?1 AND ?2",
         [&](Stmt& s) { s.bind(1, firstDay).bind(2, lastDay); },
         [&](sqlite3_value** v) {
@@ -239,19 +139,19 @@ std::vector<Row> prove(ProofContext& proof, int y, int m, std::int64_t company, 
     };
     scan(
         proof,
-        "SELECT VELOR_CONFERE_DIARIO_LINHAS(ID_LANCAMENTO_CONTABIL) "
+        "SELECT VELOR_LINHAS(ID_LANCAMENTO_CONTABIL) "
         "FROM VELOR_FIS_LANCAMENTO_CONTABIL WHERE DATA < ?1",
         [&](Stmt& s) { s.bind(1, dayAlone); }, [&](sqlite3_value** v) { mark(v[0], kBefore); });
     scan(
         proof,
-        "SELECT VELOR_CONFERE_DIARIO_LINHAS(ID_LANCAMENTO_CONTABIL) "
+        "SELECT VELOR_LINHAS(ID_LANCAMENTO_CONTABIL) "
         "FROM VELOR_FIS_LANCAMENTO_CONTABIL WHERE DATA BETWEEN ?1 AND ?2",
         [&](Stmt& s) { s.bind(1, firstDay).bind(2, lastDay); },
         [&](sqlite3_value** v) { mark(v[0], kInMonth); });
     // The items, each rounded to the cent.
     scan(
         proof,
-        "SELECT VELOR_CONFERE_DIARIO_LINHAS(ID_LANCAMENTO_CONTABIL, CODIGO_CONTA_CONTABIL, "
+        "SELECT VELOR_LINHAS(ID_LANCAMENTO_CONTABIL, CODIGO_CONTA_CONTABIL, "
         "ID_FILIAL, TIPO, VALOR) FROM VELOR_FIS_ITEM_LANCAMENTO_CONTABIL",
         [](Stmt&) {},
         [&](sqlite3_value** v) {
@@ -308,7 +208,7 @@ enum Column {
 
 struct Table {
     sqlite3_vtab base{};
-    ProofContext* proof = nullptr;
+    ScanContext* proof = nullptr;
 };
 
 struct Cursor {
@@ -326,7 +226,7 @@ int xConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out
     if (rc != SQLITE_OK) return rc;
     auto* t = new (std::nothrow) Table;
     if (!t) return SQLITE_NOMEM;
-    t->proof = static_cast<ProofContext*>(aux);
+    t->proof = static_cast<ScanContext*>(aux);
     *out = &t->base;
     return SQLITE_OK;
 }
@@ -485,16 +385,9 @@ const sqlite3_module kModule = {
 
 }  // namespace
 
-void registerJournalProof(Connection& c) {
-    // One context per connection, owned by the aggregate's registration.
-    auto* proof = new ProofContext{&c, nullptr};
-    if (sqlite3_create_function_v2(
-            c.db(), "VELOR_CONFERE_DIARIO_LINHAS", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, proof,
-            nullptr, sinkStep, sinkFinal,
-            [](void* p) { delete static_cast<ProofContext*>(p); }) != SQLITE_OK)
-        throwEngine(c.db(), "registrar VELOR_CONFERE_DIARIO_LINHAS");
+void registerJournalProof(Connection& c, ScanContext& context) {
     if (sqlite3_create_module_v2(c.db(), "VELOR_FIS_PKG_CONTA_CONTABIL_CONFERE_DIARIO", &kModule,
-                                 proof, nullptr) != SQLITE_OK)
+                                 &context, nullptr) != SQLITE_OK)
         throwEngine(c.db(), "registrar VELOR_FIS_PKG_CONTA_CONTABIL_CONFERE_DIARIO");
 }
 

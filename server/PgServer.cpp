@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "server/Internal.h"
+#include "server/Target.h"
 
 namespace server::pg {
 
@@ -503,6 +504,15 @@ SeedCounts seed(const std::string& conninfo, const SeedOptions& options, bool re
     auto generated = Connection::open(":memory:", o);
     server::seed(*generated, options);
     return copyDemo(*generated, conninfo, replace);
+}
+
+SeedCounts seedTarget(const std::string& target, const SeedOptions& options, bool replace) {
+    return isServerTarget(target) ? seed(target, options, replace)
+                                  : seedFile(target, options, replace);
+}
+
+std::string describeTarget(const std::string& target) {
+    return isServerTarget(target) ? describe(target) : target;
 }
 
 SeedCounts copyDemo(Connection& demo, const std::string& conninfo, bool replace) {

@@ -18,7 +18,7 @@
 // is schema.name. Oracle's USER is upper(session_user). SET ROLE VELOR_USER IDENTIFIED BY p
 // is SELECT velor.set_role('VELOR_USER', p).
 // Exported: server::pg::PgConnection, describe, errorText, createSchema, hasSchema, seed,
-// copyDemo, copyTables, post, schemaScript.
+// seedTarget, describeTarget, copyDemo, copyTables, post, schemaScript.
 #pragma once
 
 #include <libpq-fe.h>
@@ -101,6 +101,12 @@ void copyTables(Connection& from, PgConnection& to);
 // holds the schema unless REPLACE (which drops it first). Stores the hash of the role
 // password when the deployment setting gives one. Counts are read back from the server.
 SeedCounts seed(const std::string& conninfo, const SeedOptions& options = {}, bool replace = false);
+
+// The demo in TARGET: on the server it names (server::isServerTarget) as seed does, else in
+// the database file TARGET as server::seedFile does.
+SeedCounts seedTarget(const std::string& target, const SeedOptions& options, bool replace);
+// TARGET as messages name it: the server as describe does, a file by its path.
+std::string describeTarget(const std::string& target);
 
 // Copies an embedded demo database (made by server::seed) into CONNINFO the same way.
 SeedCounts copyDemo(Connection& demo, const std::string& conninfo, bool replace = false);

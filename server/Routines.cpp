@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "server/Internal.h"
+#include "server/RowScan.h"
 
 namespace server {
 
@@ -34,6 +34,7 @@ constexpr RoutineInfo kRoutines[] = {
     {"VELOR_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR", false},
     {"VELOR_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR_FILIAIS", false},
     {"VELOR_FIS.PKG_CONTA_CONTABIL.CONFERE_DIARIO", false},
+    {"VELOR_FIS.PKG_CONTA_CONTABIL.SALDOS_MESES", false},
     {"VELOR_FIS.PKG_CONTABILIZACAO.VERIFICA_LIBERACAO", false},
     {"VELOR_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA", true},
     {"VELOR_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA", true},
@@ -52,6 +53,46 @@ bool isRoutine(std::string_view dottedUpperName) { return findRoutine(dottedUppe
 bool isProcedure(std::string_view dottedUpperName) {
     const RoutineInfo* r = findRoutine(dottedUpperName);
     return r && r->procedure;
+}
+
+const Catalog& catalog() {
+    // The session contract of server/pg/20-routines.sql.
+    static const Catalog c{
+        {"VELOR", "VELOR_FIS"},
+        {
+            {"VELOR.VELOR_SESSION", "pg_temp.velor_session", "velor.sessao_velor_session",
+             "velor_session", true},
+            {"VELOR.CLAUSULA_IN", "pg_temp.clausula_in", "velor.sessao_clausula_in", "clausula_in",
+             true},
+            {"VELOR_FIS.INCONSISTENCIA_CONTABILIZACAO", "pg_temp.inconsistencia_contabilizacao",
+             "velor.sessao_inconsistencia_contabilizacao", "inconsistencia_contabilizacao", true},
+            {"VELOR.EMPRESAS_PERMITIDAS", "pg_temp.empresas_permitidas",
+             "velor.sessao_empresas_permitidas", "empresas_permitidas", false},
+        },
+        {
+            // SALDO_ANTERIOR(account, day, branch + 1, NULL, NULL, NULL): the server function's
+            // body, one backward seek on the running balances.
+            {"VELOR_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR", 6, 3,
+             "(CASE WHEN %1 IS NULL OR %2 IS NULL OR %3 IS NULL THEN NULL ELSE "
+             "COALESCE((SELECT ORA_S.SALDO FROM velor_fis.saldo_acumulado ORA_S WHERE "
+             "ORA_S.CODIGO_CONTA_CONTABIL = CAST(%1 AS BIGINT) AND ORA_S.FILIAL = "
+             "CAST(%3 AS BIGINT) AND ORA_S.DIA < CAST(%2 AS DATE) ORDER BY ORA_S.DIA "
+             "DESC LIMIT 1), 0.00) END)"},
+            // SALDO_ANTERIOR_FILIAIS(account, day, key): that seek summed over the key's
+            // branches (velor.numeros_chave reads the session's key list wherever it is).
+            {"VELOR_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR_FILIAIS", 3, 3,
+             "(CASE WHEN %1 IS NULL OR %2 IS NULL OR %3 IS NULL THEN NULL ELSE "
+             "COALESCE((SELECT SUM(COALESCE((SELECT ORA_S.SALDO FROM velor_fis.saldo_acumulado "
+             "ORA_S WHERE ORA_S.CODIGO_CONTA_CONTABIL = CAST(%1 AS BIGINT) AND ORA_S.FILIAL = "
+             "ORA_B.ARGUMENTO AND ORA_S.DIA < CAST(%2 AS DATE) ORDER BY ORA_S.DIA DESC LIMIT 1), "
+             "0.00)) FROM (SELECT ORA_F.ID_FILIAL + 1 AS ARGUMENTO FROM velor_fis.filial ORA_F "
+             "WHERE ORA_F.ID_FILIAL = ANY (velor.numeros_chave(%3)) UNION ALL SELECT 1 "
+             "WHERE 0 = ANY (velor.numeros_chave(%3))) ORA_B), 0.00) END)"},
+        },
+        "SELECT velor.sessao_insere('%1', json_build_object(%2))",
+        "SELECT velor.sessao_grava('%1', (SELECT json_agg(%2) FROM velor.sessao_%1 %2%3))",
+    };
+    return c;
 }
 
 }  // namespace server
@@ -668,7 +709,9 @@ void registerRoutines(Connection& c) {
                                        nullptr) != SQLITE_OK)
             throwEngine(c.db(), std::string("registrar ") + f.name);
     }
-    registerJournalProof(c);
+    ScanContext& scan = registerRowScan(c);
+    registerJournalProof(c, scan);
+    registerYearBalances(c, scan);
 }
 
 }  // namespace server::detail

@@ -100,6 +100,9 @@ CREATE TABLE IF NOT EXISTS VELOR_FIS_LANCAMENTO_CONTABIL(
   HISTORICO VARCHAR2);
 CREATE INDEX IF NOT EXISTS VELOR_FIS_LANCAMENTO_DATA ON VELOR_FIS_LANCAMENTO_CONTABIL(CODIGO_EMPRESA, DATA);
 CREATE INDEX IF NOT EXISTS VELOR_FIS_LANCAMENTO_DATA_SO ON VELOR_FIS_LANCAMENTO_CONTABIL(DATA);
+-- The year-closing entries (origin 9) by date: a range reads its few closing entries alone.
+CREATE INDEX IF NOT EXISTS VELOR_FIS_LANCAMENTO_ENCERRAMENTO
+  ON VELOR_FIS_LANCAMENTO_CONTABIL(DATA) WHERE ORIGEM = 9;
 
 CREATE TABLE IF NOT EXISTS VELOR_FIS_ITEM_LANCAMENTO_CONTABIL(
   ID_ITEM_LANCAMENTO_CONTABIL INTEGER PRIMARY KEY,
@@ -232,6 +235,22 @@ void addLedgerIndex(sqlite3* db) {
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
+    }
+}
+
+void upgradeSchema(sqlite3* db) {
+    Stmt has(db,
+             "SELECT 1 FROM sqlite_master WHERE type = 'index' AND "
+             "name = 'VELOR_FIS_LANCAMENTO_ENCERRAMENTO'");
+    if (has.step()) return;
+    has.reset();
+    try {
+        execSql(db,
+                "CREATE INDEX IF NOT EXISTS VELOR_FIS_LANCAMENTO_ENCERRAMENTO "
+                "ON VELOR_FIS_LANCAMENTO_CONTABIL(DATA) WHERE ORIGEM = 9");
+    } catch (const DbError&) {
+        // Another program holds the file: the readings work without the index, and the next
+        // opening makes it.
     }
 }
 

@@ -433,7 +433,7 @@ class Generator {
     }
 
     // Closing of the result accounts into retained earnings, per site (origin 9).
-    void yearClosing(const std::string& day, const std::string& nextDay, const Site& s) {
+    void yearClosing(int year, const std::string& day, const std::string& nextDay, const Site& s) {
         Connection& c = m_b.connection();
         const std::int64_t arg = s.branchId.value_or(0) + 1;
         Stmt q(c.db(),
@@ -456,7 +456,9 @@ class Generator {
         if (items.empty()) return;
         items.push_back(
             {m_ch.retainedEarnings, s.branchId, net > 0 ? 'D' : 'C', net > 0 ? net : -net});
-        post(day, 9, "Encerramento do exercício de 2023 - apuração do resultado", std::move(items));
+        post(day, 9,
+             "Encerramento do exercício de " + std::to_string(year) + " - apuração do resultado",
+             std::move(items));
     }
 
     Random& rnd() { return m_rnd; }
@@ -474,11 +476,11 @@ const char* const kMonths[] = {"janeiro",  "fevereiro", "março",    "abril",
                                "maio",     "junho",     "julho",    "agosto",
                                "setembro", "outubro",   "novembro", "dezembro"};
 
-// Two years of movement of one company's sites. ENTRIES_PER_DAY entries per site and
-// business day; the closing of 2023 on 31/12/2023.
+// YEARS years of movement of one company's sites, the last one 2024. ENTRIES_PER_DAY entries
+// per site and business day; every year before 2024 closed on its 31/12.
 void postYears(Generator& g, const std::vector<Site>& sites, int entriesPerDay, int scale,
-               Connection& c, std::int64_t company, std::int64_t closedBankAccount) {
-    const std::int64_t first = daysFromCivil(2023, 1, 2);
+               int years, Connection& c, std::int64_t company, std::int64_t closedBankAccount) {
+    const std::int64_t first = daysFromCivil(kDemoLastYear - years + 1, 1, 2);
     const std::int64_t last = daysFromCivil(2024, 12, 31);
     for (const Site& s : sites) g.opening(isoDayFromDays(first).substr(0, 10), s, scale);
     for (std::int64_t day = first; day <= last; ++day) {
@@ -503,14 +505,15 @@ void postYears(Generator& g, const std::vector<Site>& sites, int entriesPerDay, 
         if (d == daysInMonth(y, m)) {
             const std::string monthText = std::string(kMonths[m - 1]) + "/" + std::to_string(y);
             for (const Site& s : sites) g.monthEnd(iso, monthText, s, s.weight);
-            if (y == 2023 && m == 12) {
-                for (const Site& s : sites) g.yearClosing(iso, "2024-01-01 00:00:00", s);
-                if (closedBankAccount)
+            if (y < kDemoLastYear && m == 12) {
+                const std::string next = std::to_string(y + 1) + "-01-01 00:00:00";
+                for (const Site& s : sites) g.yearClosing(y, iso, next, s);
+                if (closedBankAccount && y == 2023)
                     c.exec(
                         "UPDATE VELOR_FIS_CONTA_CONTABIL SET ATIVA = 0 WHERE CODIGO_CONTA_CONTABIL "
                         "= " +
                         std::to_string(closedBankAccount));
-                Builder(c).closeBooks(company, "2023-12-31");
+                Builder(c).closeBooks(company, std::to_string(y) + "-12-31");
             }
         }
     }
@@ -525,6 +528,7 @@ std::int64_t countOf(Connection& c, const std::string& sql) {
 
 SeedCounts seed(Connection& c, const SeedOptions& options) {
     const int scale = std::max(1, options.scale);
+    const int years = std::max(1, options.years);
     if (countOf(c, "SELECT COUNT(*) FROM VELOR_FIS_EMPRESA") != 0)
         throw DbError(
             "O banco de dados já tem empresas: os dados de demonstração exigem um banco vazio");
@@ -577,6 +581,13 @@ SeedCounts seed(Connection& c, const SeedOptions& options) {
 
         // Fiscal years with book data.
         for (std::int64_t company : {1, 5, 6}) {
+            for (int y = kDemoLastYear - years + 1; y < 2023; ++y) {
+                const std::string ano = std::to_string(y);
+                b.addFiscalYear({company, ano + "-01-01", ano + "-12-31",
+                                 std::max<std::int64_t>(1, 11 + company + y - 2023), 248 + company,
+                                 "Maria Aparecida dos Santos", "1SP234567/O-8",
+                                 "João Carlos Pereira", "123.456.789-09"});
+            }
             b.addFiscalYear({company, "2023-01-01", "2023-12-31", 11 + company, 248 + company,
                              "Maria Aparecida dos Santos", "1SP234567/O-8", "João Carlos Pereira",
                              "123.456.789-09"});
@@ -609,17 +620,17 @@ SeedCounts seed(Connection& c, const SeedOptions& options) {
         Chart main = buildChart(b, 1, scale, rnd);
         Generator g1(b, 1, main, 0xb0a3e5aULL + static_cast<std::uint64_t>(scale));
         const int perDay = std::max(1, (scale * scale * 24 + 50) / 100);
-        postYears(g1, mainSites, perDay, scale, c, 1, main.closedBank);
+        postYears(g1, mainSites, perDay, scale, years, c, 1, main.closedBank);
 
         Random rnd6(0x6);
         Chart agro = buildChart(b, 6, 1, rnd6);
         Generator g6(b, 6, agro, 0x66ULL);
-        postYears(g6, {{std::nullopt, 1}, {5, 1}}, 1, 1, c, 6, 0);
+        postYears(g6, {{std::nullopt, 1}, {5, 1}}, 1, 1, years, c, 6, 0);
 
         Random rnd5(0x5);
         Chart steel = buildChart(b, 5, 1, rnd5);
         Generator g5(b, 5, steel, 0x55ULL);
-        postYears(g5, {{std::nullopt, 1}}, 1, 1, c, 5, 0);
+        postYears(g5, {{std::nullopt, 1}}, 1, 1, years, c, 5, 0);
 
         c.exec("COMMIT");
     } catch (...) {

@@ -1,9 +1,9 @@
 // Deterministic demo data: companies with branches, an affiliated company and companies the
 // demo user may not see; a five-level Brazilian chart of accounts; fiscal years 2023 and
 // 2024 with their book data; two years of entries posted on-line (with the year closing
-// of 31/12/2023); closing releases; user messages for engine errors; logos as bitmaps.
-// Exported: server::SeedOptions, server::SeedCounts, server::seed, server::seedFile,
-// server::readSeedCounts, server::makeBitmap.
+// of 31/12/2023; SeedOptions::years grows the history backwards); closing releases; user messages
+// for engine errors; logos as bitmaps. Exported: server::SeedOptions, server::SeedCounts,
+// server::seed, server::seedFile, server::readSeedCounts, server::makeBitmap.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,13 @@ namespace server {
 
 struct SeedOptions {
     int scale = 1;  // multiplies accounts, branches and entries of the main company (>= 1)
+    // Years of entries, the last one kDemoLastYear, each with the same monthly volume; every
+    // year before the last is closed on its 31/12 (>= 1; the demo has 2).
+    int years = 2;
 };
+
+// The last year of the demo's entries (not closed).
+inline constexpr int kDemoLastYear = 2024;
 
 struct SeedCounts {
     std::int64_t companies = 0;

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "platform/db/DB.h"
-#include "platform/db/Engine.h"
 
 namespace trial_balance {
 
@@ -100,13 +99,7 @@ namespace trial_balance {
 void ConfereComDiario(TrialBalanceCheck& check, const TrialBalanceRequest& request, int matriz) {
     if (!check.aplica) return;
     TQuery q;
-    // On a database file the engine compares the books with the journal itself; a server
-    // groups them in the statement (its hash aggregation reads the history once already).
-    TDatabase* base = TDatabase::FindDatabase(q.DatabaseName);
-    if (base && !base->Connected()) base->Open();
-    const bool arquivo =
-        base && base->Connection() && base->Connection()->kind() == db::EngineKind::SQLite;
-    q.SQL.Assign(ConferenciaDiarioSql(arquivo));
+    q.SQL.Assign(ConferenciaDiarioSql());
     q.ParamByName(QStringLiteral("P_DATA_INICIAL"))
         .SetAsDateTime(PrimeiroDiaDoMes(request.mes, request.ano));
     q.ParamByName(QStringLiteral("P_CODIGO_EMPRESA_MATRIZ")).SetAsInteger(matriz);

@@ -273,91 +273,21 @@ QStringList RelatorioSql() {
     });
 }
 
-QStringList ConferenciaDiarioSql(bool arquivo) {
-    if (arquivo) {
-        // The engine compares every account and branch itself and returns those that
-        // disagree; only they are named and ordered here.
-        return lines({
-            "SELECT /*PRG # 8364*/ C.CLASSIFICACAO,",
-            "       D.CODIGO_FILIAL,",
-            "       D.SALDO_ANTERIOR,",
-            "       D.DIARIO_ANTERIOR,",
-            "       D.SALDO_DEBITO,",
-            "       D.DIARIO_DEBITO,",
-            "       D.SALDO_CREDITO,",
-            "       D.DIARIO_CREDITO",
-            "  FROM VELOR_FIS.PKG_CONTA_CONTABIL.CONFERE_DIARIO(:P_DATA_INICIAL, :P_CODIGO_EMPRESA_MATRIZ, 1) D",
-            "  JOIN VELOR_FIS.CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = D.CODIGO_CONTA_CONTABIL",
-            " ORDER BY C.CLASSIFICACAO, D.CODIGO_FILIAL",
-        });
-    }
-    // COALESCE and CASE rather than NVL and DECODE: the journal's history passes through them.
+QStringList ConferenciaDiarioSql() {
+    // The database's routine compares every account and branch itself and returns those
+    // that disagree; only they are named and ordered here.
     return lines({
         "SELECT /*PRG # 8364*/ C.CLASSIFICACAO,",
-        "       P.CODIGO_FILIAL,",
-        "       P.SALDO_ANTERIOR,",
-        "       COALESCE(H.ANTERIOR, 0) DIARIO_ANTERIOR,",
-        "       COALESCE(S.DEBITO, 0) SALDO_DEBITO,",
-        "       COALESCE(H.DEBITO, 0) DIARIO_DEBITO,",
-        "       COALESCE(S.CREDITO, 0) SALDO_CREDITO,",
-        "       COALESCE(H.CREDITO, 0) DIARIO_CREDITO",
-        // Every account of the chart with every chosen branch, and its balance before the
-        // month as the trial balance reads it.
-        "  FROM (SELECT A.CODIGO_CONTA_CONTABIL,",
-        "               B.ID_FILIAL,",
-        "               B.CODIGO_FILIAL,",
-        "               COALESCE(VELOR_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR(A.CODIGO_CONTA_CONTABIL, :P_DATA_INICIAL,",
-        "                                                                   B.ID_FILIAL + 1, NULL, NULL, NULL), 0) SALDO_ANTERIOR,",
-        "               0 DIARIO_ANTERIOR",
-        "          FROM VELOR_FIS.CONTA_CONTABIL A",
-        "          JOIN (SELECT FI.ID_FILIAL, FI.CODIGO_FILIAL",
-        "                  FROM VELOR_FIS.FILIAL FI",
-        "                 WHERE FI.ID_FILIAL IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)",
-        "                UNION ALL",
-        "                SELECT 0 ID_FILIAL, 0 CODIGO_FILIAL",
-        "                  FROM DUAL",
-        "                 WHERE 0 IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)) B",
-        "            ON 1 = 1",
-        "         WHERE A.CODIGO_EMPRESA = :P_CODIGO_EMPRESA_MATRIZ) P",
-        "  JOIN VELOR_FIS.CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = P.CODIGO_CONTA_CONTABIL",
-        // The month's daily totals per account and branch.
-        "  LEFT JOIN (SELECT SC.CODIGO_CONTA_CONTABIL,",
-        "                    COALESCE(SC.ID_FILIAL, 0) ID_FILIAL,",
-        "                    SUM(SC.TOTAL_DEBITO) DEBITO,",
-        "                    SUM(SC.TOTAL_CREDITO) CREDITO",
-        "               FROM VELOR_FIS.SALDO_CONTA SC",
-        "              WHERE SC.DATA BETWEEN :P_DATA_INICIAL AND LAST_DAY(:P_DATA_INICIAL)",
-        "                AND COALESCE(SC.ID_FILIAL, 0) IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)",
-        "              GROUP BY SC.CODIGO_CONTA_CONTABIL, COALESCE(SC.ID_FILIAL, 0)) S",
-        "    ON S.CODIGO_CONTA_CONTABIL = P.CODIGO_CONTA_CONTABIL",
-        "   AND S.ID_FILIAL = P.ID_FILIAL",
-        // The journal, every origin, up to the month's last day in one reading: what came
-        // before the month (debit positive) and the month's debits and credits. Its items
-        // are summed per account, branch, period and side first; the branches not chosen
-        // fall out in the join.
-        "  LEFT JOIN (SELECT G.CODIGO_CONTA_CONTABIL,",
-        "                    G.ID_FILIAL,",
-        "                    SUM(CASE WHEN G.NO_MES = 0 THEN CASE WHEN G.TIPO = 'D' THEN G.VALOR ELSE -G.VALOR END END) ANTERIOR,",
-        "                    SUM(CASE WHEN G.NO_MES = 1 AND G.TIPO = 'D' THEN G.VALOR END) DEBITO,",
-        "                    SUM(CASE WHEN G.NO_MES = 1 AND G.TIPO = 'C' THEN G.VALOR END) CREDITO",
-        "               FROM (SELECT I.CODIGO_CONTA_CONTABIL,",
-        "                            COALESCE(I.ID_FILIAL, 0) ID_FILIAL,",
-        "                            CASE WHEN LC.DATA >= :P_DATA_INICIAL THEN 1 ELSE 0 END NO_MES,",
-        "                            I.TIPO,",
-        "                            SUM(I.VALOR) VALOR",
-        "                       FROM VELOR_FIS.LANCAMENTO_CONTABIL LC",
-        "                       JOIN VELOR_FIS.ITEM_LANCAMENTO_CONTABIL I",
-        "                         ON I.ID_LANCAMENTO_CONTABIL = LC.ID_LANCAMENTO_CONTABIL",
-        "                      WHERE LC.DATA <= LAST_DAY(:P_DATA_INICIAL)",
-        "                      GROUP BY I.CODIGO_CONTA_CONTABIL, COALESCE(I.ID_FILIAL, 0),",
-        "                               CASE WHEN LC.DATA >= :P_DATA_INICIAL THEN 1 ELSE 0 END, I.TIPO) G",
-        "              GROUP BY G.CODIGO_CONTA_CONTABIL, G.ID_FILIAL) H",
-        "    ON H.CODIGO_CONTA_CONTABIL = P.CODIGO_CONTA_CONTABIL",
-        "   AND H.ID_FILIAL = P.ID_FILIAL",
-        " WHERE P.SALDO_ANTERIOR <> COALESCE(H.ANTERIOR, 0)",
-        "    OR COALESCE(S.DEBITO, 0) <> COALESCE(H.DEBITO, 0)",
-        "    OR COALESCE(S.CREDITO, 0) <> COALESCE(H.CREDITO, 0)",
-        " ORDER BY C.CLASSIFICACAO, P.CODIGO_FILIAL",
+        "       D.CODIGO_FILIAL,",
+        "       D.SALDO_ANTERIOR,",
+        "       D.DIARIO_ANTERIOR,",
+        "       D.SALDO_DEBITO,",
+        "       D.DIARIO_DEBITO,",
+        "       D.SALDO_CREDITO,",
+        "       D.DIARIO_CREDITO",
+        "  FROM VELOR_FIS.PKG_CONTA_CONTABIL.CONFERE_DIARIO(:P_DATA_INICIAL, :P_CODIGO_EMPRESA_MATRIZ, 1) D",
+        "  JOIN VELOR_FIS.CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = D.CODIGO_CONTA_CONTABIL",
+        " ORDER BY C.CLASSIFICACAO, D.CODIGO_FILIAL",
     });
 }
 

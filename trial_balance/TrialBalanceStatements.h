@@ -52,10 +52,8 @@ QStringList RelatorioSql();
 // the chart (P_CODIGO_EMPRESA_MATRIZ) and each branch of key 1: the balance before the month
 // (P_DATA_INICIAL) that SALDO_ANTERIOR gives against the journal's, and the month's daily
 // totals against the journal's debits and credits. Only the rows that disagree, by
-// classification and branch code.
-// ARQUIVO (on a database file): the engine's own table function CONFERE_DIARIO compares
-// them (one reading of each table, no grouping, no sort) rather than grouped joins.
-QStringList ConferenciaDiarioSql(bool arquivo = false);
+// classification and branch code: the database's routine CONFERE_DIARIO compares them.
+QStringList ConferenciaDiarioSql();
 // Q_Liberacao: DATAS, the days with closing releases not yet reprocessed, or NULL.
 QStringList LiberacaoSql();
 

@@ -8,8 +8,10 @@
 // every month of the range: the balance before the month, the month's debits and credits
 // as the month's own trial balance takes them (without the closing entries when
 // desconsiderarEncerramento is set), and the month's debits and credits with the closing
-// entries; with desconsiderarEncerramento also the closing entries themselves (origin 9),
-// so the balance before them (YearAmounts::saldoAntesDoEncerramento). Each month's figures
+// entries, the closing entries themselves (origin 9), so the balance before them
+// (YearAmounts::saldoAntesDoEncerramento), and the same for the account's own postings
+// beside its sub-tree's. The database rolls them up (one statement, YearStatementSql); the
+// rows stream into the result, which holds what is printed. Each month's figures
 // are the month's trial balance's: the balance before the month is the server's previous
 // balance at that month's first day, never the previous month's closing carried over; a
 // row the month's trial balance lists has the same amounts (YearRow::listadaNoMes).
@@ -25,8 +27,7 @@
 // included).
 //
 // Exported: YearRequest, YearAmounts, YearRow, ChartAccount, YearResult, YearStatementSql,
-// YearStatementServerSql, YearMovementSql, YearMovementServerSql, YearClosingSql, PlanoDeContasSql,
-// RunYearStatement, ContinuityBreak, YearCheck, CheckYear.
+// PlanoDeContasSql, RunYearStatement, ContinuityBreak, YearCheck, CheckYear.
 #pragma once
 
 #include <QString>
@@ -59,9 +60,16 @@ struct YearAmounts {
     std::int64_t credito = 0;        // the month's credits as its trial balance takes them
     std::int64_t debitoTotal = 0;    // the month's debits, closing entries included
     std::int64_t creditoTotal = 0;   // the month's credits, closing entries included
-    // The month's closing entries (origin 9); read only with desconsiderarEncerramento.
+    // The month's closing entries (origin 9).
     std::int64_t debitoEncerramento = 0;
     std::int64_t creditoEncerramento = 0;
+    // The same for the row's account alone (its own postings; 0 on the row of the other
+    // activity flag, and for an account outside the classification filter).
+    std::int64_t saldoAnteriorProprio = 0;
+    std::int64_t debitoProprio = 0;   // closing entries included
+    std::int64_t creditoProprio = 0;  // closing entries included
+    std::int64_t debitoEncerramentoProprio = 0;
+    std::int64_t creditoEncerramentoProprio = 0;
 
     std::int64_t movimento() const { return debito - credito; }
     // The month's trial balance's current balance.
@@ -71,6 +79,13 @@ struct YearAmounts {
     // The balance at the end of the month before its closing entries.
     std::int64_t saldoAntesDoEncerramento() const {
         return saldoFinal() - debitoEncerramento + creditoEncerramento;
+    }
+    // The account's own balance at the end of the month, and before its closing entries.
+    std::int64_t saldoFinalProprio() const {
+        return saldoAnteriorProprio + debitoProprio - creditoProprio;
+    }
+    std::int64_t saldoAntesDoEncerramentoProprio() const {
+        return saldoFinalProprio() - debitoEncerramentoProprio + creditoEncerramentoProprio;
     }
 };
 
@@ -116,28 +131,18 @@ struct YearResult {
     QString rotuloMes(size_t i) const;
 };
 
-// The statements of the range, per account of the head office's chart that passes the
-// classification filter and per month (key 2 of the key list holds the months' first days,
-// numbered from 0 in MES), over the branches of key 1: YearStatementSql, the balance before
-// the month (SALDO_ANTERIOR); YearMovementSql, the month's debits and credits from the daily
-// totals (DEBITO_TOTAL, CREDITO_TOTAL); YearClosingSql, the month's journal without and with
-// origin 9 (DEBITO_SEM_ENCERRAMENTO, CREDITO_SEM_ENCERRAMENTO, DEBITO_ENCERRAMENTO,
-// CREDITO_ENCERRAMENTO; every account of the journal), read only to set the closing entries
-// apart. Each has CODIGO_CONTA_CONTABIL and MES first. YearStatementServerSql gives
-// YearStatementSql's rows on a PostgreSQL server, from the running balances before
-// P_DATA_INICIAL and those of the days before P_DATA_FINAL (the last month's first day),
-// the months numbered as YearMovementServerSql numbers them. YearMovementServerSql gives
-// YearMovementSql's rows on a PostgreSQL server, without the key list's months: from the
-// days between P_DATA_INICIAL and the last day of P_DATA_FINAL's month, each month numbered
-// from 0 at P_MES_INICIAL of P_ANO_INICIAL.
+// The statement of the range: the database's routine SALDOS_MESES (an engine function on a
+// file, a server function on a server), over the branches of key 1 of the key list, rolls the
+// range up the chart where the data is and returns one row per listed row of the monthly
+// trial balance and month (LINHA in the monthly order, MES from 0), with the month's
+// SALDO_ANTERIOR, DEBITO and CREDITO as its trial balance takes them, DEBITO_TOTAL and
+// CREDITO_TOTAL (closing entries included), DEBITO_ENCERRAMENTO and CREDITO_ENCERRAMENTO (origin
+// 9), and the same for the account's own postings (*_PROPRIO). Parameters: P_DATA_INICIAL,
+// P_DATA_FINAL (the last month's first day), P_CODIGO_EMPRESA_MATRIZ, classificacao, P_NIVEL,
+// P_ENCERRAMENTO, P_SEM_MOVIMENTO, P_ORDEM and P_TODAS ("S": every row, listed or not).
 QStringList YearStatementSql();
-QStringList YearStatementServerSql();
-QStringList YearMovementSql();
-QStringList YearMovementServerSql();
-QStringList YearClosingSql();
 // The head office's chart (P_CODIGO_EMPRESA_MATRIZ) with CONTA, the indented DESCRICAO,
-// DESCRICAO_CONTA, ATIVA, NIVEL, POSSUI_FILHOS, the sort key ORDEM (P_ORDEM) and FILTRADA
-// (1 when the classification passes the filter), in classification order.
+// DESCRICAO_CONTA, ATIVA, NIVEL and POSSUI_FILHOS, in classification order.
 QStringList PlanoDeContasSql();
 
 // Runs the range. Throws ETrialBalanceInput for a range that runs backwards, spans more than

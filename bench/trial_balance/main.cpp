@@ -251,7 +251,7 @@ int main(int argc, char** argv) {
                 std::printf("  %4lld %4lld  %s\n", static_cast<long long>(p.int64(0)),
                             static_cast<long long>(p.int64(1)), p.text(3).c_str());
             TQuery journal;
-            journal.SQL.Assign(trial_balance::ConferenciaDiarioSql(true));
+            journal.SQL.Assign(trial_balance::ConferenciaDiarioSql());
             std::printf("\nquery plan of the proof against the journal:\n");
             server::Statement j(h, "EXPLAIN QUERY PLAN " + journal.TranslatedSQL().toStdString());
             while (j.step())

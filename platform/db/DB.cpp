@@ -46,10 +46,7 @@ oracle::Target targetOf(const db::Connection* c) {
     return c->readOnlySession() ? oracle::Target::PostgreSQLReadOnly : oracle::Target::PostgreSQL;
 }
 
-oracle::Routines engineRoutines() {
-    return oracle::Routines{[](std::string_view n) { return server::isRoutine(n); },
-                            [](std::string_view n) { return server::isProcedure(n); }};
-}
+const oracle::Catalog& engineRoutines() { return db::EngineCatalog(); }
 
 bool sameNumber(const QVariant& cell, const QVariant& value, bool& comparable) {
     comparable = false;
@@ -72,6 +69,28 @@ bool sameNumber(const QVariant& cell, const QVariant& value, bool& comparable) {
 }
 
 }  // namespace
+
+const oracle::Catalog& db::EngineCatalog() {
+    static const oracle::Catalog catalog = [] {
+        const server::Catalog& from = server::catalog();
+        auto text = [](std::string_view v) {
+            return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
+        };
+        oracle::Catalog c;
+        c.isRoutine = [](std::string_view n) { return server::isRoutine(n); };
+        c.isProcedure = [](std::string_view n) { return server::isProcedure(n); };
+        for (std::string_view s : from.schemas) c.schemas << text(s);
+        for (const auto& t : from.sessionTables)
+            c.sessionTables.push_back(
+                {text(t.oracle), text(t.server), text(t.readOnly), text(t.key), t.writable});
+        for (const auto& r : from.inlined)
+            c.inlined.push_back({text(r.name), r.arguments, r.nullsFrom, text(r.serverBody)});
+        c.readOnlyInsert = text(from.readOnlyInsert);
+        c.readOnlyRemove = text(from.readOnlyRemove);
+        return c;
+    }();
+    return catalog;
+}
 
 // ====================================================================== TParam(s)
 void TParam::SetAsString(const QString& v) {
@@ -269,6 +288,10 @@ void TDataSet::First() {
 
 void TDataSet::Next() {
     requireActive(*this);
+    if (UniDirectional && d->cur > 0) {
+        d->rows.erase(d->rows.begin(), d->rows.begin() + d->cur);
+        d->cur = 0;
+    }
     if (d->cur + 1 >= static_cast<int>(d->rows.size())) FetchMore(1);
     if (d->cur + 1 < static_cast<int>(d->rows.size())) {
         ++d->cur;

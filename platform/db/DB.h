@@ -18,9 +18,16 @@
 #include "platform/db/Strings.h"
 #include "platform/db/Types.h"
 
+namespace oracle {
+struct Catalog;
+}
+
 namespace db {
 class Connection;
-}
+// The names of the database's objects the dialect translates with, as the database side
+// (server::catalog) gives them.
+const oracle::Catalog& EngineCatalog();
+}  // namespace db
 
 class TDataSet;
 class TDatabase;
@@ -142,6 +149,11 @@ class TDataSet {
     // Values of the row at a 0-based index among the rows read (for grids and reports).
     QVariant ValueAt(int row, int field) const;
     QVariant CurrentValue(int field) const;
+
+    // A forward reading: Next drops the rows behind the current one, so a long result read
+    // once holds one row at a time (First, Prior, RecNo and ValueAt then see only the rows
+    // kept).
+    bool UniDirectional = false;
 
     // Cached edits: change a value of the current row in memory only.
     bool CachedUpdates = false;

@@ -90,6 +90,9 @@ class Connection {
     virtual void attach() = 0;
     // A session on a server that only reads (a hot standby): no temporary tables there.
     virtual bool readOnlySession() const { return false; }
+    // Sets the connection up for a short-lived program that reads much of the database once
+    // (a file's pages by read calls into a small cache); nothing where that does not apply.
+    virtual void readOnce() {}
     // The SQLite stand-in behind this connection; nullptr on other engines.
     virtual server::Connection* sqlite() const { return nullptr; }
 };

@@ -17,6 +17,8 @@ namespace {
 thread_local Target g_target = Target::SQLite;
 
 bool onPostgres() { return g_target != Target::SQLite; }
+// The names of the database's objects.
+thread_local const Catalog* g_catalog = nullptr;
 // Its bind variable names, in order ($1, $2, ... on PostgreSQL).
 thread_local const QStringList* g_params = nullptr;
 
@@ -219,12 +221,11 @@ void rejectUnsupported(const std::vector<Node>& t) {
 }
 
 bool isSchema(const Node& n) {
-    return n.kind == Kind::Word &&
-           (n.text == QLatin1String("VELOR") || n.text == QLatin1String("VELOR_FIS"));
+    return n.kind == Kind::Word && g_catalog && g_catalog->schemas.contains(n.text);
 }
 
 // Joins dotted names into one node; maps schema objects, SYSDATE and USER.
-std::vector<Node> mergeNames(const std::vector<Node>& t, const Routines& routines) {
+std::vector<Node> mergeNames(const std::vector<Node>& t, const Catalog& routines) {
     std::vector<Node> out;
     for (size_t i = 0; i < t.size(); ++i) {
         const Node& a = t[i];
@@ -723,21 +724,20 @@ void rewriteAssignments(std::vector<Node>& seq) {
 }
 
 // ---------------------------------------------------------------- PostgreSQL
-// The names of the server's session contract: session-private objects are the session's
-// temporary tables, a routine SCHEMA.PACKAGE.NAME is the function schema.package_name.
+// A session-private table's entry in the catalog, or null.
+const Catalog::SessionTable* sessionTable(const QString& dotted) {
+    if (!g_catalog) return nullptr;
+    for (const Catalog::SessionTable& t : g_catalog->sessionTables)
+        if (t.oracle == dotted) return &t;
+    return nullptr;
+}
+
+// A table's name on the server: a session-private one as the catalog names it for this
+// session, any other SCHEMA.TABLE as schema.table.
 QString pgTable(const QString& dotted) {
-    static const QHash<QString, QString> session = {
-        {QStringLiteral("VELOR.VELOR_SESSION"), QStringLiteral("pg_temp.velor_session")},
-        {QStringLiteral("VELOR.CLAUSULA_IN"), QStringLiteral("pg_temp.clausula_in")},
-        {QStringLiteral("VELOR_FIS.INCONSISTENCIA_CONTABILIZACAO"),
-         QStringLiteral("pg_temp.inconsistencia_contabilizacao")},
-        {QStringLiteral("VELOR.EMPRESAS_PERMITIDAS"),
-         QStringLiteral("pg_temp.empresas_permitidas")},
-    };
-    if (g_target == Target::PostgreSQLReadOnly && session.contains(dotted))
-        return QStringLiteral("velor.sessao_") + session.value(dotted).mid(8);
-    const auto it = session.constFind(dotted);
-    return it != session.constEnd() ? *it : dotted.toLower();
+    if (const Catalog::SessionTable* t = sessionTable(dotted))
+        return g_target == Target::PostgreSQLReadOnly ? t->readOnly : t->server;
+    return dotted.toLower();
 }
 
 // On a read-only session, INSERT and DELETE on a session table become calls of the server
@@ -746,13 +746,14 @@ QString pgTable(const QString& dotted) {
 // server converting each text as the column's type; DELETE FROM t [alias] [WHERE cond] keeps the
 // rows where cond is not true. SEQ is already in the server's terms.
 void toReadOnlySession(std::vector<Node>& seq) {
-    static const QString prefix = QStringLiteral("velor.sessao_");
-    const auto sessionTable = [](const Node& n) {
-        return n.kind == Kind::Name && n.table && n.text.startsWith(prefix) &&
-               n.text != QLatin1String("velor.sessao_empresas_permitidas");
+    // The writable session table a name stands for on this session, or null.
+    const auto sessionTableOf = [](const Node& n) -> const Catalog::SessionTable* {
+        if (n.kind != Kind::Name || !n.table) return nullptr;
+        const Catalog::SessionTable* t = sessionTable(n.oracleName);
+        return t && t->writable ? t : nullptr;
     };
     if (seq.size() == 6 && isWord(seq[0], "INSERT") && isWord(seq[1], "INTO") &&
-        sessionTable(seq[2]) && seq[3].kind == Kind::Group && isWord(seq[4], "VALUES") &&
+        sessionTableOf(seq[2]) && seq[3].kind == Kind::Group && isWord(seq[4], "VALUES") &&
         seq[5].kind == Kind::Group) {
         const auto cols = splitCommas(seq[3].kids);
         const auto vals = splitCommas(seq[5].kids);
@@ -763,14 +764,13 @@ void toReadOnlySession(std::vector<Node>& seq) {
             args << sqlString(columnName(cols[c][0]).toLower()) +
                         QStringLiteral(", CAST(%1 AS TEXT)").arg(render(vals[c]));
         }
-        const QString table = seq[2].text.mid(prefix.size());
-        seq = {word(QStringLiteral("SELECT velor.sessao_insere('%1', json_build_object(%2))")
-                        .arg(table, args.join(QStringLiteral(", "))))};
+        seq = {word(g_catalog->readOnlyInsert.arg(sessionTableOf(seq[2])->key,
+                                                  args.join(QStringLiteral(", "))))};
         return;
     }
     if (seq.size() >= 3 && isWord(seq[0], "DELETE") && isWord(seq[1], "FROM") &&
-        sessionTable(seq[2])) {
-        const QString table = seq[2].text.mid(prefix.size());
+        sessionTableOf(seq[2])) {
+        const QString table = sessionTableOf(seq[2])->key;
         size_t i = 3;
         QString alias = QStringLiteral("ORA_SESSAO");
         if (i + 1 < seq.size() && isWord(seq[i], "AS")) {
@@ -786,9 +786,7 @@ void toReadOnlySession(std::vector<Node>& seq) {
         } else {
             keep = QStringLiteral(" WHERE FALSE");
         }
-        seq = {word(QStringLiteral("SELECT velor.sessao_grava('%1', (SELECT json_agg(%2) FROM "
-                                   "velor.sessao_%1 %2%3))")
-                        .arg(table, alias, keep))};
+        seq = {word(g_catalog->readOnlyRemove.arg(table, alias, keep))};
     }
 }
 
@@ -799,58 +797,42 @@ QString pgRoutine(const QString& dotted) {
 
 void toPostgres(std::vector<Node>& seq, const QStringList& params, int& subqueries);
 
-constexpr const char* kSaldoAnterior = "VELOR_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR";
-
-// SALDO_ANTERIOR(account, day, branch + 1, NULL, NULL, NULL) as the server function's body
-// written in place: a call per row of a function holding a query is run as a query of its
-// own each time, where the correlated seek is planned once with the statement. Other
-// forms keep the call.
-bool inlineSaldoAnterior(std::vector<Node>& seq, size_t i, const QStringList& params,
-                         int& subqueries) {
-    auto args = splitCommas(seq[i + 1].kids);
-    if (args.size() != 6) return false;
-    for (size_t k = 3; k < 6; ++k)
-        if (args[k].size() != 1 || !isWord(args[k][0], "NULL")) return false;
-    QStringList a;
-    for (size_t k = 0; k < 3; ++k) {
-        toPostgres(args[k], params, subqueries);
-        a << QLatin1Char('(') + render(args[k]) + QLatin1Char(')');
-    }
-    seq[i] = word(
-        QStringLiteral("(CASE WHEN %1 IS NULL OR %2 IS NULL OR %3 IS NULL THEN NULL ELSE "
-                       "COALESCE((SELECT ORA_S.SALDO FROM velor_fis.saldo_acumulado ORA_S WHERE "
-                       "ORA_S.CODIGO_CONTA_CONTABIL = CAST(%1 AS BIGINT) AND ORA_S.FILIAL = "
-                       "CAST(%3 AS BIGINT) AND ORA_S.DIA < CAST(%2 AS DATE) ORDER BY ORA_S.DIA "
-                       "DESC LIMIT 1), 0.00) END)")
-            .arg(a[0], a[1], a[2]));
-    seq.erase(seq.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-    return true;
+// The catalog's entry of a routine the server runs best written in place, or null.
+const Catalog::InlineRoutine* inlineRoutine(const QString& name) {
+    if (!g_catalog) return nullptr;
+    for (const Catalog::InlineRoutine& r : g_catalog->inlined)
+        if (r.name == name) return &r;
+    return nullptr;
 }
 
-constexpr const char* kSaldoAnteriorFiliais = "VELOR_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR_FILIAIS";
-
-// SALDO_ANTERIOR_FILIAIS(account, day, key) written in place as the sum of the inlined
-// SALDO_ANTERIOR over the key's branches, for the same reason.
-bool inlineSaldoAnteriorFiliais(std::vector<Node>& seq, size_t i, const QStringList& params,
-                                int& subqueries) {
+// The call at SEQ[I] (its argument group at I + 1) written in place as the catalog's body
+// of routine R; false, and the call kept, when its arguments are not those the body takes.
+bool inlineCall(std::vector<Node>& seq, size_t i, const Catalog::InlineRoutine& r,
+                const QStringList& params, int& subqueries) {
     auto args = splitCommas(seq[i + 1].kids);
-    if (args.size() != 3) return false;
-    QStringList a;
-    for (size_t k = 0; k < 3; ++k) {
+    if (static_cast<int>(args.size()) != r.arguments) return false;
+    for (int k = r.nullsFrom; k < r.arguments; ++k)
+        if (args[k].size() != 1 || !isWord(args[k][0], "NULL")) return false;
+    QStringList rendered;
+    for (int k = 0; k < r.nullsFrom; ++k) {
         toPostgres(args[k], params, subqueries);
-        a << QLatin1Char('(') + render(args[k]) + QLatin1Char(')');
+        rendered << QLatin1Char('(') + render(args[k]) + QLatin1Char(')');
     }
-    seq[i] = word(
-        QStringLiteral(
-            "(CASE WHEN %1 IS NULL OR %2 IS NULL OR %3 IS NULL THEN NULL ELSE "
-            "COALESCE((SELECT SUM(COALESCE((SELECT ORA_S.SALDO FROM velor_fis.saldo_acumulado "
-            "ORA_S WHERE ORA_S.CODIGO_CONTA_CONTABIL = CAST(%1 AS BIGINT) AND ORA_S.FILIAL = "
-            "ORA_B.ARGUMENTO AND ORA_S.DIA < CAST(%2 AS DATE) ORDER BY ORA_S.DIA DESC LIMIT 1), "
-            "0.00)) FROM (SELECT ORA_F.ID_FILIAL + 1 AS ARGUMENTO FROM velor_fis.filial ORA_F "
-            "WHERE ORA_F.ID_FILIAL IN (SELECT ORA_K.NUMERO FROM %4 ORA_K WHERE "
-            "ORA_K.CHAVE = %3) UNION ALL SELECT 1 WHERE 0 IN (SELECT ORA_K.NUMERO FROM "
-            "%4 ORA_K WHERE ORA_K.CHAVE = %3)) ORA_B), 0.00) END)")
-            .arg(a[0], a[1], a[2], pgTable(QStringLiteral("VELOR.CLAUSULA_IN"))));
+    // %n is the n-th argument, in one pass: an argument's own text is never read again.
+    QString body;
+    const QString& b = r.serverBody;
+    for (qsizetype p = 0; p < b.size(); ++p) {
+        qsizetype q = p + 1;
+        while (b[p] == QLatin1Char('%') && q < b.size() && b[q].isDigit()) ++q;
+        const int n = q > p + 1 ? b.mid(p + 1, q - p - 1).toInt() : 0;
+        if (n >= 1 && n <= rendered.size()) {
+            body += rendered[n - 1];
+            p = q - 1;
+        } else {
+            body += b[p];
+        }
+    }
+    seq[i] = word(body);
     seq.erase(seq.begin() + static_cast<std::ptrdiff_t>(i) + 1);
     return true;
 }
@@ -967,13 +949,9 @@ void toPostgres(std::vector<Node>& seq, const QStringList& params, int& subqueri
                                args, op(QStringLiteral(",")),
                                Node{Kind::String, QStringLiteral("''"), {}, false, false, {}, {}}};
             ++i;  // the group is done
-        } else if (n.call && n.oracleName == QLatin1String(kSaldoAnterior) && i + 1 < seq.size() &&
-                   seq[i + 1].kind == Kind::Group &&
-                   inlineSaldoAnterior(seq, i, params, subqueries)) {
-            continue;
-        } else if (n.call && n.oracleName == QLatin1String(kSaldoAnteriorFiliais) &&
-                   i + 1 < seq.size() && seq[i + 1].kind == Kind::Group &&
-                   inlineSaldoAnteriorFiliais(seq, i, params, subqueries)) {
+        } else if (n.call && i + 1 < seq.size() && seq[i + 1].kind == Kind::Group &&
+                   inlineRoutine(n.oracleName) &&
+                   inlineCall(seq, i, *inlineRoutine(n.oracleName), params, subqueries)) {
             continue;
         } else if (n.call && n.oracleName.contains(QLatin1Char('.'))) {
             n.text = pgRoutine(n.oracleName);
@@ -1017,7 +995,7 @@ StatementKind kindOf(const std::vector<Node>& tokens) {
 
 QString upperKey(const Node& n) { return n.oracleName.isEmpty() ? n.text : n.oracleName; }
 
-Translation translateBlock(const std::vector<Node>& t, const Routines& routines, Translation tr) {
+Translation translateBlock(const std::vector<Node>& t, const Catalog& routines, Translation tr) {
     tr.kind = StatementKind::Block;
     g_params = &tr.paramNames;
     size_t last = t.size();
@@ -1084,9 +1062,10 @@ Translation translateBlock(const std::vector<Node>& t, const Routines& routines,
 
 QString sqliteParamName(const QString& name) { return QLatin1Char(':') + name.toUpper(); }
 
-Translation translate(const QString& sql, const Routines& routines, Target target) {
+Translation translate(const QString& sql, const Catalog& routines, Target target) {
     Translation tr;
     g_target = target;
+    g_catalog = &routines;
     g_params = &tr.paramNames;
     static const QRegularExpression setRole(QStringLiteral("^\\s*SET\\s+ROLE\\b"),
                                             QRegularExpression::CaseInsensitiveOption);

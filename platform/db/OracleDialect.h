@@ -1,9 +1,9 @@
 // The Oracle dialect layer: turns one Oracle statement (or anonymous block) of the module
 // into the SQL of an engine: SQLite, with the functions registered by OracleFunctions.h,
-// or PostgreSQL, with the orafce extension and the server's functions (the names are
-// those of the server's session contract: server/pg). It accepts a fixed, small set of
-// constructs and raises EDatabaseError naming anything else. It also maps SQLite error
-// texts to Oracle-style ones.
+// or PostgreSQL, with the orafce extension and the server's functions (the names of the
+// database's objects come from the catalog the database side hands in). It accepts a fixed, small
+// set of constructs and raises EDatabaseError naming anything else. It also maps SQLite error texts
+// to Oracle-style ones.
 #pragma once
 
 #include <QString>
@@ -39,15 +39,35 @@ struct Translation {
     QString password;
 };
 
-// Tells whether an upper-case dotted name ("VELOR.PKG_VELOR.GET_EMPRESA") is a stored
-// routine, and whether that routine is a procedure.
-struct Routines {
+// What the dialect knows of the database's objects, handed in by the database side: its
+// stored routines (an upper-case dotted name, "VELOR.PKG_VELOR.GET_EMPRESA", is a routine,
+// and a procedure or not), the schemas whose dotted names are its objects, its
+// session-private tables with their names on a server and on a server that only reads (and
+// the statements that add and remove their rows there), and the routines a server runs best
+// written in place of the call. See server::Catalog.
+struct Catalog {
     std::function<bool(std::string_view)> isRoutine;
     std::function<bool(std::string_view)> isProcedure;
+    QStringList schemas;
+    struct SessionTable {
+        QString oracle, server, readOnly, key;
+        bool writable = true;
+    };
+    std::vector<SessionTable> sessionTables;
+    struct InlineRoutine {
+        QString name;
+        int arguments = 0, nullsFrom = 0;
+        QString serverBody;  // %1, %2, ...: the arguments
+    };
+    std::vector<InlineRoutine> inlined;
+    QString readOnlyInsert;  // %1 table key, %2 json_build_object's arguments
+    QString readOnlyRemove;  // %1 table key, %2 alias, %3 " WHERE" condition of the rows kept
 };
+using Routines = Catalog;
 
-// Translates one statement; throws EDatabaseError naming an unsupported construct.
-Translation translate(const QString& sql, const Routines& routines, Target target = Target::SQLite);
+// Translates one statement with the names of CATALOG; throws EDatabaseError naming an
+// unsupported construct.
+Translation translate(const QString& sql, const Catalog& catalog, Target target = Target::SQLite);
 
 // The bind variable names of a statement, each once, as first spelled. Never throws:
 // used while a statement is still being typed line by line.

@@ -22,11 +22,11 @@ namespace db {
 
 namespace {
 
-// Rows per FETCH: the first batch is small, so that a short result comes back at once; each
-// further batch doubles up to the largest, so that a long one takes few round trips while
-// memory stays bounded by one batch.
-constexpr int kBatchRows = 100;
-constexpr int kMaxBatchRows = 6400;
+// Rows of a server cursor's first batch, and of its largest: a report shows its first page
+// after one short batch, and a long result then comes in a few large ones rather than a
+// round trip per hundred rows.
+constexpr int kFirstBatchRows = 100;
+constexpr int kMaxBatchRows = 25600;
 
 // Built-in type OIDs.
 enum : Oid {
@@ -504,7 +504,7 @@ class PgCursor : public Cursor {
 
     void fetch() {
         const int rows = m_batchRows;
-        m_batchRows = std::min(m_batchRows * 2, kMaxBatchRows);
+        m_batchRows = std::min(m_batchRows * 4, kMaxBatchRows);
         const QByteArray sql =
             QStringLiteral("FETCH FORWARD %1 FROM %2").arg(rows).arg(m_cursor).toUtf8();
         m_batch.reset(PQexec(m_c.raw(), sql.constData()));
@@ -542,8 +542,8 @@ class PgCursor : public Cursor {
     QString m_cursor;
     bool m_open = false;
     Result m_batch;
-    int m_batchRows = kBatchRows;  // rows the next FETCH asks for
-    QByteArray m_lastStamp;        // the last date-time text read, and its value
+    int m_batchRows = kFirstBatchRows;  // rows the next FETCH asks for
+    QByteArray m_lastStamp;             // the last date-time text read, and its value
     QVariant m_lastStampValue;
     int m_row = 0;
     bool m_last = false;

@@ -367,6 +367,8 @@ void SqliteConnection::setRole(const QString& role, const QString& password) {
     }
 }
 
+void SqliteConnection::readOnce() { m_conn->readOnce(); }
+
 void SqliteConnection::attach() {
     try {
         registerOracleFunctions(*m_conn);

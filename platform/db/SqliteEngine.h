@@ -35,6 +35,7 @@ class SqliteConnection : public Connection {
     void setRole(const QString& role, const QString& password) override;
     void attach() override;
     server::Connection* sqlite() const override { return m_conn; }
+    void readOnce() override;
 
   private:
     std::unique_ptr<server::Connection> m_owned;

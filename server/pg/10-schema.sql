@@ -155,3 +155,6 @@ GRANT USAGE ON SCHEMA velor, velor_fis TO PUBLIC;
 GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA velor, velor_fis TO velor_user;
 GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA velor, velor_fis TO velor_user;
 REVOKE ALL ON velor.senha_funcao FROM velor_user, PUBLIC;
+
+-- The year-closing entries (origin 9) by date: a range reads its few closing entries alone.
+CREATE INDEX lancamento_encerramento ON velor_fis.lancamento_contabil(data) WHERE origem = 9;

@@ -343,6 +343,279 @@ BEGIN
 END
 $$;
 
+-- The numbers under a key of the session's key list: its temporary table, or on a server
+-- that only reads (where the session has none) the rows kept in its settings.
+CREATE FUNCTION velor.numeros_chave(p_chave numeric) RETURNS numeric[]
+LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  IF to_regclass('pg_temp.clausula_in') IS NULL THEN
+    RETURN ARRAY(SELECT c.numero FROM velor.sessao_clausula_in c WHERE c.chave = p_chave);
+  END IF;
+  RETURN ARRAY(SELECT c.numero FROM pg_temp.clausula_in c WHERE c.chave = p_chave);
+END
+$$;
+
+-- SALDOS_MESES(first day, last month's first day, head office, key, classification filter,
+-- level, closing mode, hiding, order, all rows): the trial balance of every month of a range
+-- rolled up the chart, as the embedded engine's table function gives it (server/
+-- YearBalances.cpp): one row per listed row of the monthly trial balance (an account up to
+-- the level limit, once per activity flag of the accounts of its sub-tree that pass the
+-- filter) and month, numbered in the monthly order (LINHA) and by month from 0 (MES); the
+-- balance before the month, its debits and credits as the month's trial balance takes them
+-- ('S': the journal without origin 9 and without the entries of no origin), its current
+-- balance, its daily totals, its closing entries (origin 9), and the account's own
+-- postings beside them. Each month opens with the running balance before its first day: one
+-- seek per account and branch before the range, then the range's running balances, each
+-- counted in the month it opens.
+CREATE FUNCTION velor_fis.pkg_conta_contabil_saldos_meses(
+    p_data_inicial timestamp, p_data_final timestamp, p_empresa numeric, p_chave numeric,
+    p_classificacao text, p_nivel numeric, p_encerramento text, p_sem_movimento text,
+    p_ordem text, p_todas text)
+RETURNS TABLE(linha bigint, codigo_conta_contabil bigint, conta_ativa_f integer, mes integer,
+              saldo_anterior numeric, debito numeric, credito numeric, saldo_atual numeric,
+              debito_total numeric, credito_total numeric, debito_encerramento numeric,
+              credito_encerramento numeric, saldo_anterior_proprio numeric,
+              debito_total_proprio numeric, credito_total_proprio numeric,
+              debito_encerramento_proprio numeric, credito_encerramento_proprio numeric)
+LANGUAGE plpgsql STABLE AS $$
+#variable_conflict use_column
+DECLARE
+  v_inicio date := date_trunc('month', p_data_inicial)::date;
+  v_fim date := date_trunc('month', p_data_final)::date;
+  v_ultimo timestamp := date_trunc('month', p_data_final) + interval '1 month - 1 day';
+  v_meses integer;
+  v_chaves numeric[];
+  v_filtro text := nullif(p_classificacao, '');
+BEGIN
+  IF p_data_inicial IS NULL OR p_data_final IS NULL OR p_empresa IS NULL OR p_chave IS NULL THEN
+    RETURN;
+  END IF;
+  v_meses := ((extract(year FROM v_fim) - extract(year FROM v_inicio)) * 12
+              + extract(month FROM v_fim) - extract(month FROM v_inicio))::integer + 1;
+  IF v_meses < 1 OR v_meses > 120 THEN
+    RAISE EXCEPTION 'ORA-20101: PKG_CONTA_CONTABIL.SALDOS_MESES: período inválido (de 1 a 120 meses)';
+  END IF;
+  v_chaves := velor.numeros_chave(p_chave);
+  RETURN QUERY
+  WITH b AS (SELECT f.id_filial + 1 AS argumento
+               FROM velor_fis.filial f
+              WHERE f.id_filial = ANY (v_chaves)
+             UNION ALL
+             SELECT 1 WHERE 0 = ANY (v_chaves)),
+       plano AS MATERIALIZED (
+             SELECT c.codigo_conta_contabil AS codigo, c.classificacao AS cls, c.ativa,
+                    c.conta, c.descricao,
+                    velor_fis.pkg_conta_contabil_nivel(c.classificacao) AS nivel,
+                    (v_filtro IS NULL OR left(c.classificacao, length(v_filtro)) = v_filtro)
+                      AS filtrada
+               FROM velor_fis.conta_contabil c
+              WHERE c.codigo_empresa = p_empresa),
+       f AS MATERIALIZED (SELECT plano.codigo FROM plano WHERE plano.filtrada),
+       meses AS (SELECT g AS mes FROM generate_series(0, v_meses - 1) g),
+       p AS (SELECT f.codigo, b.argumento AS filial, 0 AS mes, NULL::date AS dia,
+                    coalesce((SELECT s.saldo
+                                FROM velor_fis.saldo_acumulado s
+                               WHERE s.codigo_conta_contabil = f.codigo
+                                 AND s.filial = b.argumento
+                                 AND s.dia < v_inicio
+                               ORDER BY s.dia DESC
+                               LIMIT 1), 0) AS saldo
+               FROM f CROSS JOIN b
+             UNION ALL
+             SELECT s.codigo_conta_contabil, s.filial,
+                    ((extract(year FROM s.dia) - extract(year FROM v_inicio)) * 12
+                     + extract(month FROM s.dia) - extract(month FROM v_inicio))::integer + 1,
+                    s.dia, s.saldo
+               FROM velor_fis.saldo_acumulado s
+              WHERE s.dia >= v_inicio
+                AND s.dia < v_fim
+                AND s.codigo_conta_contabil IN (SELECT f.codigo FROM f)
+                AND s.filial IN (SELECT b.argumento FROM b)),
+       anterior AS (
+             SELECT d.codigo, d.mes, sum(d.variacao) AS variacao
+               FROM (SELECT p.codigo, p.mes,
+                            p.saldo - lag(p.saldo, 1, 0::numeric)
+                              OVER (PARTITION BY p.codigo, p.filial ORDER BY p.mes, p.dia) AS variacao
+                       FROM p) d
+              GROUP BY d.codigo, d.mes),
+       movimento AS (
+             SELECT sc.codigo_conta_contabil AS codigo,
+                    ((extract(year FROM sc.data) - extract(year FROM v_inicio)) * 12
+                     + extract(month FROM sc.data) - extract(month FROM v_inicio))::integer AS mes,
+                    sum(sc.total_debito) AS debito, sum(sc.total_credito) AS credito
+               FROM velor_fis.saldo_conta sc
+              WHERE sc.data BETWEEN v_inicio AND v_ultimo
+                AND sc.data <= date_trunc('month', sc.data) + interval '1 month - 1 day'
+                AND coalesce(sc.id_filial, 0) = ANY (v_chaves)
+                AND sc.codigo_conta_contabil IN (SELECT f.codigo FROM f)
+              GROUP BY 1, 2),
+       itens AS (
+             SELECT l.data, l.origem, i.codigo_conta_contabil, i.tipo, i.valor
+               FROM velor_fis.lancamento_contabil l
+               JOIN velor_fis.item_lancamento_contabil i
+                 ON i.id_lancamento_contabil = l.id_lancamento_contabil
+              WHERE p_encerramento = 'S'
+                AND l.data BETWEEN v_inicio AND v_ultimo
+                AND coalesce(i.id_filial, 0) = ANY (v_chaves)
+             UNION ALL
+             SELECT l.data, l.origem, i.codigo_conta_contabil, i.tipo, i.valor
+               FROM velor_fis.lancamento_contabil l
+               JOIN velor_fis.item_lancamento_contabil i
+                 ON i.id_lancamento_contabil = l.id_lancamento_contabil
+              WHERE p_encerramento IS DISTINCT FROM 'S'
+                AND l.origem = 9
+                AND l.data BETWEEN v_inicio AND v_ultimo
+                AND coalesce(i.id_filial, 0) = ANY (v_chaves)),
+       diario AS (
+             SELECT it.codigo_conta_contabil AS codigo,
+                    ((extract(year FROM it.data) - extract(year FROM v_inicio)) * 12
+                     + extract(month FROM it.data) - extract(month FROM v_inicio))::integer AS mes,
+                    sum(CASE WHEN it.origem <> 9 AND it.tipo = 'D' THEN it.valor ELSE 0 END) AS debito,
+                    sum(CASE WHEN it.origem <> 9 AND it.tipo = 'C' THEN it.valor ELSE 0 END) AS credito,
+                    sum(CASE WHEN it.origem = 9 AND it.tipo = 'D' THEN it.valor ELSE 0 END) AS debito_enc,
+                    sum(CASE WHEN it.origem = 9 AND it.tipo = 'C' THEN it.valor ELSE 0 END) AS credito_enc
+               FROM itens it
+              WHERE it.data <= date_trunc('month', it.data) + interval '1 month - 1 day'
+              GROUP BY 1, 2),
+       proprio AS (
+             SELECT g.codigo, g.mes,
+                    sum(coalesce(a.variacao, 0)) OVER (PARTITION BY g.codigo ORDER BY g.mes) AS anterior,
+                    CASE WHEN p_encerramento = 'S' THEN coalesce(j.debito, 0)
+                         ELSE coalesce(m.debito, 0) END AS debito,
+                    CASE WHEN p_encerramento = 'S' THEN coalesce(j.credito, 0)
+                         ELSE coalesce(m.credito, 0) END AS credito,
+                    coalesce(m.debito, 0) AS debito_total,
+                    coalesce(m.credito, 0) AS credito_total,
+                    coalesce(j.debito_enc, 0) AS debito_enc,
+                    coalesce(j.credito_enc, 0) AS credito_enc
+               FROM (SELECT f.codigo, meses.mes FROM f CROSS JOIN meses) g
+               LEFT JOIN anterior a ON a.codigo = g.codigo AND a.mes = g.mes
+               LEFT JOIN movimento m ON m.codigo = g.codigo AND m.mes = g.mes
+               LEFT JOIN diario j ON j.codigo = g.codigo AND j.mes = g.mes),
+       -- Each account C up to the level limit whose classification begins F's.
+       pares AS (
+             SELECT c.codigo AS conta, fp.codigo AS sub, coalesce(fp.ativa, 0) AS ativa_f
+               FROM plano fp
+               JOIN (SELECT DISTINCT length(plano.cls) AS n FROM plano) t ON t.n <= length(fp.cls)
+               JOIN plano c ON c.cls = left(fp.cls, t.n)
+              WHERE fp.filtrada
+                AND (p_nivel IS NULL OR c.nivel <= p_nivel)),
+       grupos AS (
+             SELECT pr.conta, pr.ativa_f, o.mes,
+                    sum(o.anterior) AS anterior, sum(o.debito) AS debito,
+                    sum(o.credito) AS credito, sum(o.debito_total) AS debito_total,
+                    sum(o.credito_total) AS credito_total, sum(o.debito_enc) AS debito_enc,
+                    sum(o.credito_enc) AS credito_enc,
+                    coalesce(sum(o.anterior) FILTER (WHERE pr.sub = pr.conta), 0) AS anterior_p,
+                    coalesce(sum(o.debito_total) FILTER (WHERE pr.sub = pr.conta), 0) AS debito_p,
+                    coalesce(sum(o.credito_total) FILTER (WHERE pr.sub = pr.conta), 0) AS credito_p,
+                    coalesce(sum(o.debito_enc) FILTER (WHERE pr.sub = pr.conta), 0) AS debito_enc_p,
+                    coalesce(sum(o.credito_enc) FILTER (WHERE pr.sub = pr.conta), 0) AS credito_enc_p
+               FROM pares pr
+               JOIN proprio o ON o.codigo = pr.sub
+              GROUP BY pr.conta, pr.ativa_f, o.mes),
+       linhas AS (
+             SELECT g.conta, g.ativa_f,
+                    bool_or(g.anterior <> 0 OR g.debito <> 0 OR g.credito <> 0) AS movimento
+               FROM grupos g
+              GROUP BY g.conta, g.ativa_f),
+       ordem AS (
+             SELECT l.conta, l.ativa_f,
+                    row_number() OVER (
+                      ORDER BY CASE WHEN p_ordem = 'C' THEN pc.cls
+                                    WHEN coalesce(pc.conta, 0) <> 0 AND pc.nivel >= 5
+                                         AND NOT EXISTS (
+                                               SELECT 1 FROM velor_fis.conta_contabil x
+                                                WHERE x.codigo_empresa = p_empresa
+                                                  AND x.classificacao > pc.cls || '.'
+                                                  AND x.classificacao < pc.cls || '/')
+                                    THEN substr(pc.cls, 1, velor_fis.pkg_conta_contabil_classificacao(pc.cls))
+                                         || btrim(pc.descricao, ' ')
+                                    ELSE pc.cls END,
+                               pc.cls, pc.codigo, l.ativa_f DESC) - 1 AS linha
+               FROM linhas l
+               JOIN plano pc ON pc.codigo = l.conta
+              WHERE p_todas = 'S' OR l.movimento
+                 OR (p_sem_movimento = 'N' AND l.ativa_f = 1 AND coalesce(pc.ativa, 0) = 1))
+  SELECT o.linha, o.conta, o.ativa_f, g.mes, g.anterior, g.debito, g.credito,
+         g.anterior + g.debito - g.credito, g.debito_total, g.credito_total, g.debito_enc,
+         g.credito_enc, g.anterior_p, g.debito_p, g.credito_p, g.debito_enc_p, g.credito_enc_p
+    FROM ordem o
+    JOIN grupos g ON g.conta = o.conta AND g.ativa_f = o.ativa_f
+   ORDER BY o.linha, g.mes;
+END
+$$;
+
+-- CONFERE_DIARIO(first day, head office, key): the books behind a month's trial balance
+-- against the journal, as the embedded engine's table function gives them (server/
+-- JournalProof.cpp): for every account of the head office's chart and every branch of the key
+-- (0 for the head office), the balance before the month that SALDO_ANTERIOR reads and the
+-- month's daily totals, beside the journal's (every origin, debit positive before the month);
+-- only the pairs where any of the three disagree. The journal's history up to the month is
+-- read once, its items summed per account, branch, period and side.
+CREATE FUNCTION velor_fis.pkg_conta_contabil_confere_diario(
+    p_data timestamp, p_empresa numeric, p_chave numeric)
+RETURNS TABLE(codigo_conta_contabil bigint, id_filial bigint, codigo_filial bigint,
+              saldo_anterior numeric, diario_anterior numeric, saldo_debito numeric,
+              diario_debito numeric, saldo_credito numeric, diario_credito numeric)
+LANGUAGE plpgsql STABLE AS $$
+#variable_conflict use_column
+DECLARE
+  v_inicio timestamp := date_trunc('day', p_data);
+  v_fim timestamp := date_trunc('month', p_data) + interval '1 month - 1 day';
+  v_chaves numeric[];
+BEGIN
+  IF p_data IS NULL OR p_empresa IS NULL OR p_chave IS NULL THEN
+    RETURN;
+  END IF;
+  v_chaves := velor.numeros_chave(p_chave);
+  RETURN QUERY
+  WITH b AS (SELECT fi.id_filial, fi.codigo_filial
+               FROM velor_fis.filial fi
+              WHERE fi.id_filial = ANY (v_chaves)
+             UNION ALL
+             SELECT 0, 0 WHERE 0 = ANY (v_chaves)),
+       p AS (SELECT a.codigo_conta_contabil AS conta, b.id_filial AS filial, b.codigo_filial AS codigo,
+                    coalesce((SELECT s.saldo
+                                FROM velor_fis.saldo_acumulado s
+                               WHERE s.codigo_conta_contabil = a.codigo_conta_contabil
+                                 AND s.filial = b.id_filial + 1
+                                 AND s.dia < v_inicio::date
+                               ORDER BY s.dia DESC
+                               LIMIT 1), 0) AS anterior
+               FROM velor_fis.conta_contabil a CROSS JOIN b
+              WHERE a.codigo_empresa = p_empresa),
+       s AS (SELECT sc.codigo_conta_contabil AS conta, coalesce(sc.id_filial, 0) AS filial,
+                    sum(sc.total_debito) AS debito, sum(sc.total_credito) AS credito
+               FROM velor_fis.saldo_conta sc
+              WHERE sc.data BETWEEN v_inicio AND v_fim
+                AND coalesce(sc.id_filial, 0) = ANY (v_chaves)
+              GROUP BY 1, 2),
+       h AS (SELECT g.conta, g.filial,
+                    sum(CASE WHEN g.no_mes = 0 THEN CASE WHEN g.tipo = 'D' THEN g.valor ELSE -g.valor END END) AS anterior,
+                    sum(CASE WHEN g.no_mes = 1 AND g.tipo = 'D' THEN g.valor END) AS debito,
+                    sum(CASE WHEN g.no_mes = 1 AND g.tipo = 'C' THEN g.valor END) AS credito
+               FROM (SELECT i.codigo_conta_contabil AS conta, coalesce(i.id_filial, 0) AS filial,
+                            CASE WHEN lc.data >= v_inicio THEN 1 ELSE 0 END AS no_mes,
+                            i.tipo, sum(i.valor) AS valor
+                       FROM velor_fis.lancamento_contabil lc
+                       JOIN velor_fis.item_lancamento_contabil i
+                         ON i.id_lancamento_contabil = lc.id_lancamento_contabil
+                      WHERE lc.data <= v_fim
+                      GROUP BY 1, 2, 3, 4) g
+              GROUP BY g.conta, g.filial)
+  SELECT p.conta, p.filial, p.codigo, p.anterior, coalesce(h.anterior, 0),
+         coalesce(s.debito, 0), coalesce(h.debito, 0), coalesce(s.credito, 0),
+         coalesce(h.credito, 0)
+    FROM p
+    LEFT JOIN s ON s.conta = p.conta AND s.filial = p.filial
+    LEFT JOIN h ON h.conta = p.conta AND h.filial = p.filial
+   WHERE p.anterior <> coalesce(h.anterior, 0)
+      OR coalesce(s.debito, 0) <> coalesce(h.debito, 0)
+      OR coalesce(s.credito, 0) <> coalesce(h.credito, 0);
+END
+$$;
+
 -- --- VELOR_FIS.PKG_CONTABILIZACAO ---
 
 -- NULL, or the days ("dd/mm/yyyy, dd/mm/yyyy") of the company's closing releases on or

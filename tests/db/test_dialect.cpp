@@ -18,11 +18,14 @@ const std::set<std::string> kProcedures = {
     "VELOR_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA",
     "VELOR_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA"};
 
-oracle::Routines routines() {
-    return {[](std::string_view n) {
-                return kFunctions.count(std::string(n)) || kProcedures.count(std::string(n));
-            },
-            [](std::string_view n) { return kProcedures.count(std::string(n)) > 0; }};
+// The database's catalog, with these routines.
+oracle::Catalog routines() {
+    oracle::Catalog c = db::EngineCatalog();
+    c.isRoutine = [](std::string_view n) {
+        return kFunctions.count(std::string(n)) || kProcedures.count(std::string(n));
+    };
+    c.isProcedure = [](std::string_view n) { return kProcedures.count(std::string(n)) > 0; };
+    return c;
 }
 
 QString one(const QString& sql) {
@@ -173,7 +176,8 @@ TEST(Dialect, RewritesStatementsForPostgreSQL) {
          "ORA_S.CODIGO_CONTA_CONTABIL = CAST((A.CODIGO) AS BIGINT) AND ORA_S.FILIAL = "
          "CAST((B.ARG) AS BIGINT) AND ORA_S.DIA < CAST(($1) AS DATE) ORDER BY ORA_S.DIA DESC "
          "LIMIT 1), 0.00) END) S FROM T A, U B"},
-        // summed over the branches of a key of the key list: the same seek per branch
+        // summed over the branches of a key of the key list (which the server reads wherever
+        // the session keeps it): the same seek per branch
         {"select velor_fis.pkg_conta_contabil.saldo_anterior_filiais(a.codigo, m.data, :k) s "
          "from t a, u m",
          "SELECT (CASE WHEN (A.CODIGO) IS NULL OR (M.DATA) IS NULL OR ($1) IS NULL THEN NULL ELSE "
@@ -181,9 +185,8 @@ TEST(Dialect, RewritesStatementsForPostgreSQL) {
          "WHERE ORA_S.CODIGO_CONTA_CONTABIL = CAST((A.CODIGO) AS BIGINT) AND ORA_S.FILIAL = "
          "ORA_B.ARGUMENTO AND ORA_S.DIA < CAST((M.DATA) AS DATE) ORDER BY ORA_S.DIA DESC LIMIT "
          "1), 0.00)) FROM (SELECT ORA_F.ID_FILIAL + 1 AS ARGUMENTO FROM velor_fis.filial ORA_F "
-         "WHERE ORA_F.ID_FILIAL IN (SELECT ORA_K.NUMERO FROM pg_temp.clausula_in ORA_K WHERE "
-         "ORA_K.CHAVE = ($1)) UNION ALL SELECT 1 WHERE 0 IN (SELECT ORA_K.NUMERO FROM "
-         "pg_temp.clausula_in ORA_K WHERE ORA_K.CHAVE = ($1))) ORA_B), 0.00) END) S FROM T A, U M"},
+         "WHERE ORA_F.ID_FILIAL = ANY (velor.numeros_chave(($1))) UNION ALL SELECT 1 WHERE 0 = "
+         "ANY (velor.numeros_chave(($1)))) ORA_B), 0.00) END) S FROM T A, U M"},
         {"select velor_fis.pkg_conta_contabil.saldo_anterior(a.codigo, :d, 1, 'x', null, null) s "
          "from t a",
          "SELECT velor_fis.pkg_conta_contabil_saldo_anterior(A.CODIGO, $1, 1, 'x', NULL, NULL) S "

@@ -232,3 +232,50 @@ TEST(Bitmap, IsAWellFormedBmp) {
     EXPECT_EQ(static_cast<unsigned char>(bmp[55]), 0x20);
     EXPECT_EQ(static_cast<unsigned char>(bmp[56]), 0x10);
 }
+
+// A longer history: the years before 2024, each closed on its 31/12 by its own closing
+// entries, each with its fiscal year, the same volume per month as the demo's; the books
+// closed through the last closed year.
+TEST(SeededYears, GrowTheHistoryBackwardsYearByYear) {
+    TempDb tmp;
+    SeedOptions three;
+    three.years = 3;
+    seedFile(tmp.path(), three);
+    auto c = Connection::open(tmp.path());
+    EXPECT_EQ(scalar(*c, "SELECT substr(MIN(DATA), 1, 10) FROM VELOR_FIS_LANCAMENTO_CONTABIL"),
+              "2022-01-02");
+    EXPECT_EQ(scalar(*c,
+                     "SELECT GROUP_CONCAT(substr(DATA, 1, 10) || ' ' || HISTORICO, '; ') FROM "
+                     "(SELECT DISTINCT DATA, HISTORICO FROM VELOR_FIS_LANCAMENTO_CONTABIL "
+                     "WHERE ORIGEM = 9 AND CODIGO_EMPRESA = 1 ORDER BY DATA)"),
+              "2022-12-31 Encerramento do exercício de 2022 - apuração do resultado; "
+              "2023-12-31 Encerramento do exercício de 2023 - apuração do resultado");
+    EXPECT_EQ(scalar(*c,
+                     "SELECT GROUP_CONCAT(substr(DATA_INICIO, 1, 4), ' ') FROM (SELECT DATA_INICIO "
+                     "FROM VELOR_FIS_CONFIGURACAO_EXERCICIO WHERE CODIGO_EMPRESA = 1 ORDER BY 1)"),
+              "2022 2023 2024");
+    EXPECT_EQ(scalar(*c,
+                     "SELECT substr(DATA_FECHAMENTO, 1, 10) FROM VELOR_FIS_FECHAMENTO_CONTABIL "
+                     "WHERE CODIGO_EMPRESA = 1"),
+              "2023-12-31");
+    // Every result account of every site opens 2023 and 2024 at zero.
+    for (const char* day : {"2023-01-01", "2024-01-01"})
+        EXPECT_EQ(
+            scalar(*c, std::string("SELECT COUNT(*) FROM VELOR_FIS_CONTA_CONTABIL C, "
+                                   "(SELECT 1 A UNION ALL SELECT 2 UNION ALL SELECT 3 UNION "
+                                   "ALL SELECT 4) F WHERE C.CODIGO_EMPRESA = 1 AND "
+                                   "(C.CLASSIFICACAO LIKE '3.%' OR C.CLASSIFICACAO LIKE '4.%') "
+                                   "AND VELOR_FIS_PKG_CONTA_CONTABIL_SALDO_ANTERIOR("
+                                   "C.CODIGO_CONTA_CONTABIL, '") +
+                           day + "', F.A, NULL, NULL, NULL) <> 0"),
+            "0")
+            << day;
+    // The same volume each year: entries of 2022 as many as of 2023, within a tenth.
+    const double y22 = std::stod(scalar(*c,
+                                        "SELECT COUNT(*) FROM VELOR_FIS_LANCAMENTO_CONTABIL "
+                                        "WHERE CODIGO_EMPRESA = 1 AND DATA LIKE '2022%'")),
+                 y23 = std::stod(scalar(*c,
+                                        "SELECT COUNT(*) FROM VELOR_FIS_LANCAMENTO_CONTABIL "
+                                        "WHERE CODIGO_EMPRESA = 1 AND DATA LIKE '2023%'"));
+    EXPECT_NEAR(y22 / y23, 1.0, 0.1);
+}

@@ -1,6 +1,7 @@
 // The server functions on PostgreSQL give what the embedded engine's functions give on the
 // same fixture: level, sort prefix, sub-accounts, previous balances after the same
 // postings, closing releases, error messages and the current company.
+#include "server/Statement.h"
 #include "tests/server_pg/BothEngines.h"
 
 using pgtest::BothEngines;
@@ -231,4 +232,106 @@ TEST_F(PgRoutines, CurrentCompanyIsNullUntilSetAndChecksItsArgument) {
     EXPECT_EQ(pg->scalar("SELECT velor.pkg_velor_get_empresa()"), "5");
     pg->exec("SELECT velor.pkg_velor_set_empresa(NULL::numeric)");
     EXPECT_EQ(pg->scalar("SELECT velor.pkg_velor_get_empresa()"), "NULL");
+}
+
+// The months of a range rolled up the chart: the server function gives, row by row and
+// month by month, what the embedded engine's table function gives, for every kind of
+// request: branches, level, filter, both closing modes, hiding, both orders, all rows, and a
+// range that crosses the year.
+TEST_F(PgRoutines, PeriodBalancesAgree) {
+    postEntries();
+    ASSERT_EQ(postBoth({1,
+                        "2024-02-29",
+                        9,
+                        "encerramento",
+                        {{fornecedores, {}, 'D', 400}, {caixa, {}, 'C', 400}}}),
+              "");
+    const char* const columns =
+        "LINHA, CODIGO_CONTA_CONTABIL, CONTA_ATIVA_F, MES, SALDO_ANTERIOR, DEBITO, CREDITO, "
+        "SALDO_ATUAL, DEBITO_TOTAL, CREDITO_TOTAL, DEBITO_ENCERRAMENTO, CREDITO_ENCERRAMENTO, "
+        "SALDO_ANTERIOR_PROPRIO, DEBITO_TOTAL_PROPRIO, CREDITO_TOTAL_PROPRIO, "
+        "DEBITO_ENCERRAMENTO_PROPRIO, CREDITO_ENCERRAMENTO_PROPRIO";
+    auto onBoth = [&](const std::string& args) {
+        std::vector<std::string> liteRows, pgRows;
+        server::Statement st(lite->db(), std::string("SELECT ") + columns +
+                                             " FROM VELOR_FIS_PKG_CONTA_CONTABIL_SALDOS_MESES(" +
+                                             args + ") ORDER BY LINHA, MES");
+        while (st.step()) {
+            std::string line;
+            for (int i = 0; i < st.columnCount(); ++i) line += pgtest::normalized(st.text(i)) + " ";
+            liteRows.push_back(line);
+        }
+        for (const auto& row : pg->query(std::string("SELECT ") + columns +
+                                         " FROM velor_fis.pkg_conta_contabil_saldos_meses(" + args +
+                                         ") ORDER BY linha, mes")) {
+            std::string line;
+            for (const std::string& v : row) line += pgtest::normalized(v) + " ";
+            pgRows.push_back(line);
+        }
+        EXPECT_EQ(liteRows, pgRows) << args;
+        return liteRows.size();
+    };
+    const std::vector<std::vector<const char*>> lists = {{"0"}, {"5"}, {"0", "5"}};
+    const std::vector<std::string> requests = {
+        "NULL, NULL, 'N', 'S', 'C', 'N'",  "NULL, NULL, 'S', 'S', 'C', 'N'",
+        "NULL, 2, 'N', 'S', 'C', 'N'",     "'1.2', NULL, 'N', 'S', 'C', 'N'",
+        "NULL, NULL, 'N', 'N', 'A', 'N'",  "NULL, NULL, 'N', 'S', 'C', 'S'",
+        "'1.1', NULL, 'S', 'N', 'A', 'S'",
+    };
+    for (const auto& ids : lists) {
+        lite->exec("DELETE FROM VELOR_CLAUSULA_IN");
+        pg->exec("DELETE FROM pg_temp.clausula_in");
+        for (const std::string id : ids) {
+            lite->exec("INSERT INTO VELOR_CLAUSULA_IN(CHAVE, NUMERO) VALUES(1, " + id + ")");
+            pg->exec("INSERT INTO pg_temp.clausula_in(chave, numero) VALUES(1, " + id + ")");
+        }
+        for (const std::string& r : requests) {
+            EXPECT_GT(onBoth("'2024-01-01 00:00:00', '2024-04-01 00:00:00', 1, 1, " + r), 0u);
+            onBoth("'2023-11-01 00:00:00', '2024-02-01 00:00:00', 1, 1, " + r);
+        }
+    }
+}
+
+// The books against the journal: with an item raised by a cent behind the balances' back on
+// both engines, the server function names the same pairs with the same amounts.
+TEST_F(PgRoutines, JournalProofAgrees) {
+    postEntries();
+    const std::string raise =
+        " SET VALOR = VALOR + 0.01 WHERE TIPO = 'D' AND ID_LANCAMENTO_CONTABIL = (SELECT "
+        "ID_LANCAMENTO_CONTABIL FROM ";
+    lite->exec("UPDATE VELOR_FIS_ITEM_LANCAMENTO_CONTABIL" + raise +
+               "VELOR_FIS_LANCAMENTO_CONTABIL WHERE HISTORICO = 'e3')");
+    pg->exec("UPDATE velor_fis.item_lancamento_contabil" + raise +
+             "velor_fis.lancamento_contabil WHERE historico = 'e3')");
+    const char* const columns =
+        "CODIGO_CONTA_CONTABIL, CODIGO_FILIAL, SALDO_ANTERIOR, DIARIO_ANTERIOR, SALDO_DEBITO, "
+        "DIARIO_DEBITO, SALDO_CREDITO, DIARIO_CREDITO";
+    for (const char* id : {"0", "5"}) {
+        lite->exec(std::string("INSERT INTO VELOR_CLAUSULA_IN(CHAVE, NUMERO) VALUES(1, ") + id +
+                   ")");
+        pg->exec(std::string("INSERT INTO pg_temp.clausula_in(chave, numero) VALUES(1, ") + id +
+                 ")");
+    }
+    for (const char* month : {"2024-01-01", "2024-02-01", "2024-03-01"}) {
+        const std::string args = std::string("'") + month + " 00:00:00', 1, 1";
+        std::vector<std::string> liteRows, pgRows;
+        server::Statement st(lite->db(), std::string("SELECT ") + columns +
+                                             " FROM VELOR_FIS_PKG_CONTA_CONTABIL_CONFERE_DIARIO(" +
+                                             args + ") ORDER BY 1, 2");
+        while (st.step()) {
+            std::string line;
+            for (int i = 0; i < st.columnCount(); ++i) line += pgtest::normalized(st.text(i)) + " ";
+            liteRows.push_back(line);
+        }
+        for (const auto& row : pg->query(std::string("SELECT ") + columns +
+                                         " FROM velor_fis.pkg_conta_contabil_confere_diario(" +
+                                         args + ") ORDER BY 1, 2")) {
+            std::string line;
+            for (const std::string& v : row) line += pgtest::normalized(v) + " ";
+            pgRows.push_back(line);
+        }
+        EXPECT_EQ(liteRows, pgRows) << month;
+        // February names the raised debit; March carries it in the balance before.
+        EXPECT_EQ(liteRows.size(), std::string(month) == "2024-01-01" ? 0u : 1u) << month;
+    }
 }

@@ -422,27 +422,6 @@ INSTANTIATE_TEST_SUITE_P(Engines, YearDemo,
                          ::testing::Values(pgtest::Engine::SQLite, pgtest::Engine::PostgreSQL),
                          pgtest::engineName);
 
-// The months' debits and credits come from the daily totals account by account, in the
-// order of the index that holds every column they need: no table row read, nothing sorted.
-using YearDemoPlan = YearDemo;
-TEST_P(YearDemoPlan, MonthsAreSummedFromTheIndexWithoutSorting) {
-    const oracle::Routines routines{[](std::string_view n) { return server::isRoutine(n); },
-                                    [](std::string_view n) { return server::isProcedure(n); }};
-    const oracle::Translation t =
-        oracle::translate(YearMovementSql().join('\n'), routines, oracle::Target::SQLite);
-    auto conn = server::Connection::open(path);
-    registerOracleFunctions(*conn);
-    server::Statement plan(conn->db(), "EXPLAIN QUERY PLAN " + t.statements.front().toStdString());
-    std::string steps;
-    while (plan.step()) steps += plan.text(3) + "\n";
-    EXPECT_NE(steps.find("USING COVERING INDEX VELOR_FIS_SALDO_CONTA_CONTA_DATA"),
-              std::string::npos)
-        << steps;
-    EXPECT_EQ(steps.find("TEMP B-TREE"), std::string::npos) << steps;
-}
-INSTANTIATE_TEST_SUITE_P(Engines, YearDemoPlan, ::testing::Values(pgtest::Engine::SQLite),
-                         pgtest::engineName);
-
 }  // namespace
 
 namespace {
