@@ -73,9 +73,12 @@ ComparativeValues comparativeValues(const trial_balance::YearRow& row, bool sald
     return v;
 }
 
-Comparative runComparative(const trial_balance::YearRequest& request) {
+Comparative runComparative(const trial_balance::YearRequest& request, bool diario) {
     Comparative c{trial_balance::RunYearStatement(request), {}};
     c.check = trial_balance::CheckYear(c.result, request);
+    if (diario)
+        trial_balance::ConfereMesesComDiario(c.check.meses, request.pedido.mes, request.pedido.ano,
+                                             c.result.cabecalho.matriz);
     return c;
 }
 

@@ -45,10 +45,11 @@ struct Comparative {
     QStringList failures() const;
 };
 
-// Reads the comparative of REQUEST from the open books (alias Data_Base) and checks it.
+// Reads the comparative of REQUEST from the open books (alias Data_Base) and checks it;
+// DIARIO: every month is also proved against the journal, as the month's --check does.
 // Throws ETrialBalanceInput for a request the books refuse, EDatabaseError for a database
 // error.
-Comparative runComparative(const trial_balance::YearRequest& request);
+Comparative runComparative(const trial_balance::YearRequest& request, bool diario = false);
 
 // Prints C in FORMAT; SALDOS: each month's closing balance instead of its movement.
 void printComparative(QTextStream& out, const Comparative& c, bool saldos, Format format);

@@ -120,7 +120,8 @@ int runRange(const cli::Options& o, QTextStream& out, QTextStream& err,
             err << "balancete trial-balance: " << error << "\n";
             return 1;
         }
-        const cli::Comparative c = cli::runComparative(r);
+        // Only --check reads the journal, as for one month.
+        const cli::Comparative c = cli::runComparative(r, o.has(QStringLiteral("check")));
         cli::printComparative(out, c, o.has(QStringLiteral("saldos")), cli::outputFormat(o));
         if (!o.has(QStringLiteral("check")) || c.check.confere()) return 0;
         err << "balancete trial-balance: a conferência não fecha:\n";

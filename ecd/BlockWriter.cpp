@@ -17,19 +17,25 @@ void BlockWriter::add(const QString& reg, const QStringList& values, const QStri
                 .arg(reg, QLatin1String(spec->fields[i].name),
                      account.isEmpty() ? QString() : QStringLiteral(", conta ") + account, why));
     }
-    m_lines.push_back(QLatin1Char('|') + reg + QLatin1Char('|') + values.join(QLatin1Char('|')) +
-                      QLatin1Char('|'));
+    // Every field passed checkField: all of it is ISO-8859-1.
+    m_body += '|';
+    m_body += reg.toLatin1();
+    for (const QString& v : values) {
+        m_body += '|';
+        m_body += v.toLatin1();
+    }
+    m_body += "|\r\n";
+    ++m_count;
 }
 
 QByteArray BlockWriter::finish() const {
+    const QByteArray first = m_count == 0 ? "|I001|1|\r\n" : "|I001|0|\r\n";
+    const QByteArray last = QStringLiteral("|I990|%1|\r\n").arg(m_count + 2).toLatin1();
     QByteArray out;
-    auto line = [&](const QString& text) {
-        out += text.toLatin1();  // every field passed checkField: all of it is ISO-8859-1
-        out += "\r\n";
-    };
-    line(m_lines.empty() ? QStringLiteral("|I001|1|") : QStringLiteral("|I001|0|"));
-    for (const QString& l : m_lines) line(l);
-    line(QStringLiteral("|I990|%1|").arg(m_lines.size() + 2));
+    out.reserve(first.size() + m_body.size() + last.size());
+    out += first;
+    out += m_body;
+    out += last;
     return out;
 }
 

@@ -23,12 +23,13 @@ class BlockWriter {
     // record or its field count is unknown; the block is then unchanged.
     void add(const QString& reg, const QStringList& values, const QString& account = {});
     // Lines added so far, without the frame.
-    int count() const { return static_cast<int>(m_lines.size()); }
+    int count() const { return m_count; }
     // The whole block, I001 first and I990 last, in ISO-8859-1 with CR LF line ends.
     QByteArray finish() const;
 
   private:
-    std::vector<QString> m_lines;  // "|REG|...|", without the line end
+    QByteArray m_body;  // the lines added, "|REG|...|" CR LF each
+    int m_count = 0;
 };
 
 }  // namespace ecd

@@ -35,12 +35,16 @@ QString formatSum(Sum s) {
            (negative ? QStringLiteral(" C") : QStringLiteral(" D"));
 }
 
-// One line of the file, split into its fields (REG first).
+// One line of the file: its record and its text, split into fields when a check reads them
+// (a block's lines kept split would cost many times the block).
 struct Line {
     int number = 0;
-    QStringList fields;
+    QString record;      // REG
+    QByteArray text;     // ISO-8859-1, without the frame's first and last "|"
     bool valid = false;  // a known record whose fields all passed checkField
-    const QString& reg() const { return fields.front(); }
+    const QString& reg() const { return record; }
+    // The fields, REG first.
+    QStringList fields() const { return QString::fromLatin1(text).split(QLatin1Char('|')); }
 };
 
 struct Account {
@@ -134,7 +138,9 @@ class Checker {
             }
             Line l;
             l.number = number;
-            l.fields = QString::fromLatin1(raw.mid(1, raw.size() - 2)).split(QLatin1Char('|'));
+            l.text = raw.mid(1, raw.size() - 2);
+            const qsizetype bar = l.text.indexOf('|');
+            l.record = QString::fromLatin1(bar < 0 ? l.text : l.text.left(bar));
             if (!l.reg().startsWith(QLatin1Char('I'))) continue;  // another block
             ++m_v.lines;
             if (looksUtf8(raw))
@@ -150,16 +156,17 @@ class Checker {
         const RecordSpec* spec = findRecord(l.reg());
         if (!spec) return;  // a record of block I that these rules do not cover
         const qsizetype expected = static_cast<qsizetype>(spec->fields.size()) + 1;
-        if (l.fields.size() != expected) {
+        const QStringList fields = l.fields();
+        if (fields.size() != expected) {
             fail(l.number,
                  where(l.reg(), l.number) + QStringLiteral(": %1 campos, o registro tem %2.")
-                                                .arg(l.fields.size())
+                                                .arg(fields.size())
                                                 .arg(expected));
             return;
         }
         l.valid = true;
         for (size_t i = 0; i < spec->fields.size(); ++i) {
-            const QString& value = l.fields[static_cast<qsizetype>(i) + 1];
+            const QString& value = fields[static_cast<qsizetype>(i) + 1];
             const QString why = checkField(spec->fields[i], value);
             if (why.isEmpty()) continue;
             l.valid = false;
@@ -171,10 +178,11 @@ class Checker {
 
     // The account a line is about, for messages.
     static QString accountOf(const Line& l) {
-        if (l.reg() == QLatin1String("I050") && l.fields.size() > 5) return l.fields[5];
+        const QStringList fields = l.fields();
+        if (l.reg() == QLatin1String("I050") && fields.size() > 5) return fields[5];
         if ((l.reg() == QLatin1String("I155") || l.reg() == QLatin1String("I355")) &&
-            l.fields.size() > 1)
-            return l.fields[1];
+            fields.size() > 1)
+            return fields[1];
         return QString();
     }
 
@@ -200,7 +208,7 @@ class Checker {
         }
         if (first.reg() == QLatin1String("I001") && first.valid) {
             const bool hasData = m_lines.size() > 2;
-            if ((first.fields[1] == QLatin1String("0")) != hasData)
+            if ((first.fields()[1] == QLatin1String("0")) != hasData)
                 fail(
                     first.number,
                     where(first.reg(), first.number) +
@@ -210,10 +218,10 @@ class Checker {
                                    ": IND_DAD 0 (com dados), mas o bloco não tem registros.")));
         }
         if (last.reg() == QLatin1String("I990") && last.valid &&
-            last.fields[1].toLongLong() != m_v.lines)
+            last.fields()[1].toLongLong() != m_v.lines)
             fail(last.number, where(last.reg(), last.number) +
                                   QStringLiteral(": QTD_LIN %1, mas o bloco I tem %2 linhas.")
-                                      .arg(last.fields[1])
+                                      .arg(last.fields()[1])
                                       .arg(m_v.lines));
     }
 
@@ -221,15 +229,15 @@ class Checker {
         for (const Line& l : m_lines) {
             if (l.reg() != QLatin1String("I050") || !l.valid) continue;
             ++m_v.accounts;
-            const QString& code = l.fields[5];
+            const QStringList fields = l.fields();
+            const QString& code = fields[5];
             if (m_accounts.count(code)) {
                 fail(l.number, where(l.reg(), l.number, code) +
                                    QStringLiteral(": conta já declarada na linha %1.")
                                        .arg(m_accounts[code].line));
                 continue;
             }
-            m_accounts[code] = {l.number, l.fields[2], l.fields[3], l.fields[6],
-                                l.fields[4].toInt()};
+            m_accounts[code] = {l.number, fields[2], fields[3], fields[6], fields[4].toInt()};
         }
         for (const auto& [code, a] : m_accounts) {
             const QString w = where(QStringLiteral("I050"), a.line, code);
@@ -290,13 +298,14 @@ class Checker {
         bool yearFailed = false;
         for (const Line& l : m_lines) {
             const QString& reg = l.reg();
+            const QStringList fields = l.valid ? l.fields() : QStringList();
             if (reg == QLatin1String("I150")) {
                 ++m_v.periods;
                 if (!l.valid) {
                     periods.push_back({l.number, {}, {}, {}});  // its I155 still belong to it
                     continue;
                 }
-                Period p{l.number, *parseDate(l.fields[1]), *parseDate(l.fields[2]), {}};
+                Period p{l.number, *parseDate(fields[1]), *parseDate(fields[2]), {}};
                 const QString w = where(reg, l.number, {}, p.start);
                 if (p.start.day() != 1 || p.end != p.start.addDays(p.start.daysInMonth() - 1))
                     fail(l.number, w + QStringLiteral(": o período %1 a %2 não é um mês inteiro.")
@@ -335,16 +344,16 @@ class Checker {
                 }
                 Period& p = periods.back();
                 if (!l.valid) continue;
-                const QString& code = l.fields[1];
+                const QString& code = fields[1];
                 const QString w = where(reg, l.number, code, p.start);
                 if (!analyticAccount(l, code, p.start)) continue;
                 Balance b{l.number,
                           code,
-                          signedAmount(l.fields[3], l.fields[4]),
-                          *parseAmount(l.fields[5]),
-                          *parseAmount(l.fields[6]),
-                          signedAmount(l.fields[7], l.fields[8])};
-                const auto key = std::make_pair(code, l.fields[2]);
+                          signedAmount(fields[3], fields[4]),
+                          *parseAmount(fields[5]),
+                          *parseAmount(fields[6]),
+                          signedAmount(fields[7], fields[8])};
+                const auto key = std::make_pair(code, fields[2]);
                 if (p.balances.count(key)) {
                     fail(l.number,
                          w + QStringLiteral(": conta (e centro de custos) já informada no "
@@ -365,7 +374,7 @@ class Checker {
                     results.push_back({l.number, {}, {}});
                     continue;
                 }
-                const QDate d = *parseDate(l.fields[1]);
+                const QDate d = *parseDate(fields[1]);
                 for (const Result& r : results)
                     if (r.date == d)
                         fail(l.number, where(reg, l.number) +
@@ -381,14 +390,14 @@ class Checker {
                 }
                 Result& r = results.back();
                 if (!l.valid) continue;
-                const QString& code = l.fields[1];
+                const QString& code = fields[1];
                 if (!analyticAccount(l, code, r.date)) continue;
                 if (m_accounts[code].nature != QLatin1String("04"))
                     fail(l.number, where(reg, l.number, code, r.date) +
                                        QStringLiteral(": conta de natureza %1; o I355 aceita só "
                                                       "contas de resultado (04).")
                                            .arg(m_accounts[code].nature));
-                if (!r.accounts.insert({code, l.fields[2]}).second)
+                if (!r.accounts.insert({code, fields[2]}).second)
                     fail(l.number, where(reg, l.number, code, r.date) +
                                        QStringLiteral(": conta já informada neste I350."));
             }

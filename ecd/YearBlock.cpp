@@ -162,6 +162,33 @@ std::map<QString, std::vector<Own>> ownAmounts(
     return own;
 }
 
+// Differences named in the refusal; the rest are counted.
+constexpr int kDivergenciasNaMensagem = 10;
+
+// Proves every month of YEAR (whose run left the block's branches under key 1) against the
+// journal, as the month's trial balance --check does; throws EEcdInput naming each account,
+// branch and month whose balances disagree, with both amounts.
+void proveAgainstTheJournal(const trial_balance::YearResult& year, const EcdRequest& request) {
+    std::vector<trial_balance::TrialBalanceCheck> months(year.meses());
+    for (trial_balance::TrialBalanceCheck& c : months) c.aplica = true;
+    trial_balance::ConfereMesesComDiario(months, request.de, request.ano, year.cabecalho.matriz);
+    QStringList named;
+    int total = 0;
+    for (const trial_balance::TrialBalanceCheck& c : months)
+        for (const trial_balance::JournalDifference& d : c.divergencias)
+            if (++total <= kDivergenciasNaMensagem)
+                named << QStringLiteral("%1/%2: %3")
+                             .arg(c.mes, 2, 10, QLatin1Char('0'))
+                             .arg(c.ano)
+                             .arg(d.texto());
+    if (total == 0) return;
+    QString message = QStringLiteral("os saldos divergem do diário em %1 ponto(s): %2")
+                          .arg(total)
+                          .arg(named.join(QStringLiteral("; ")));
+    if (total > named.size()) message += QStringLiteral(" (e mais %1)").arg(total - named.size());
+    throw EEcdInput(message + QStringLiteral("; nenhum arquivo foi gravado."));
+}
+
 }  // namespace
 
 EcdResult BuildEcdBlock(const EcdRequest& request) {
@@ -204,84 +231,89 @@ EcdResult BuildEcdBlock(const EcdRequest& request) {
     }
     // The months with the closing entries in their totals, from the daily totals, and the
     // closing entries themselves (from the journal), each account's own beside its sub-tree's.
-    const YearResult year = RunYearStatement(y);
-    const size_t months = year.meses();
-    std::map<QString, const ChartAccount*> chart;
-    for (const ChartAccount& a : year.plano) chart[a.classificacao] = &a;
-    const std::map<QString, std::vector<Own>> own = ownAmounts(year, chart);
+    // The books' readings and the lines are let go before the block is verified.
+    {
+        const YearResult year = RunYearStatement(y);
+        const size_t months = year.meses();
+        proveAgainstTheJournal(year, request);
+        std::map<QString, const ChartAccount*> chart;
+        for (const ChartAccount& a : year.plano) chart[a.classificacao] = &a;
+        const std::map<QString, std::vector<Own>> own = ownAmounts(year, chart);
 
-    const EcdNatures natures(matriz);
-    auto label = [&](const ChartAccount& a) {
-        return a.classificacao + QLatin1Char(' ') + a.descricao.trimmed();
-    };
-    BlockWriter w;
-    std::set<QString> named;  // accounts the balances name, for I050
-    std::vector<std::pair<QDate, std::vector<const ChartAccount*>>> periods;
+        const EcdNatures natures(matriz);
+        auto label = [&](const ChartAccount& a) {
+            return a.classificacao + QLatin1Char(' ') + a.descricao.trimmed();
+        };
+        BlockWriter w;
+        std::set<QString> named;  // accounts the balances name, for I050
+        std::vector<std::pair<QDate, std::vector<const ChartAccount*>>> periods;
 
-    // I150/I155: every month, every analytic account with a balance or movement.
-    for (size_t m = 0; m < months; ++m) {
-        const QDate start(year.ano[m], year.mes[m], 1);
-        std::vector<const ChartAccount*> listed;
-        for (const ChartAccount& a : year.plano)
-            if (a.analitica && !own.at(a.classificacao)[m].vazio()) {
-                listed.push_back(&a);
+        // I150/I155: every month, every analytic account with a balance or movement.
+        for (size_t m = 0; m < months; ++m) {
+            const QDate start(year.ano[m], year.mes[m], 1);
+            std::vector<const ChartAccount*> listed;
+            for (const ChartAccount& a : year.plano)
+                if (a.analitica && !own.at(a.classificacao)[m].vazio()) {
+                    listed.push_back(&a);
+                    named.insert(a.classificacao);
+                }
+            periods.push_back({start, listed});
+        }
+        // I355: the analytic result accounts' balances before the closing entries, when the
+        // fiscal year closes within the range.
+        const QDate closing = fimDoExercicio(matriz, out.inicio);
+        std::vector<std::pair<const ChartAccount*, std::int64_t>> results;
+        if (closing >= out.inicio && closing <= out.fim) {
+            out.encerramento = closing;
+            const auto m = static_cast<size_t>(closing.month() - request.de);
+            for (const ChartAccount& a : year.plano) {
+                if (!a.analitica) continue;
+                const std::int64_t before = own.at(a.classificacao)[m].antesDoEncerramento;
+                if (before == 0 || natures.of(a.classificacao, label(a)) != QLatin1String("04"))
+                    continue;
+                results.push_back({&a, before});
                 named.insert(a.classificacao);
             }
-        periods.push_back({start, listed});
-    }
-    // I355: the analytic result accounts' balances before the closing entries, when the
-    // fiscal year closes within the range.
-    const QDate closing = fimDoExercicio(matriz, out.inicio);
-    std::vector<std::pair<const ChartAccount*, std::int64_t>> results;
-    if (closing >= out.inicio && closing <= out.fim) {
-        out.encerramento = closing;
-        const auto m = static_cast<size_t>(closing.month() - request.de);
-        for (const ChartAccount& a : year.plano) {
-            if (!a.analitica) continue;
-            const std::int64_t before = own.at(a.classificacao)[m].antesDoEncerramento;
-            if (before == 0 || natures.of(a.classificacao, label(a)) != QLatin1String("04"))
-                continue;
-            results.push_back({&a, before});
-            named.insert(a.classificacao);
         }
-    }
-    // I050: the accounts named and their superiors, in classification order. The superior
-    // is the account's parent in the chart (ChartAccount::classificacaoPai).
-    auto superior = [&](const QString& c) { return chart.at(c)->classificacaoPai; };
-    std::set<QString> declared;
-    for (const QString& c : named)
-        for (QString at = c; !at.isEmpty() && declared.insert(at).second;) at = superior(at);
-    const QString dtAlt = formatDate(out.inicio);
-    for (const QString& c : declared) {
-        const ChartAccount& a = *chart.at(c);
-        w.add(QStringLiteral("I050"),
-              {dtAlt, natures.of(a.classificacao, label(a)),
-               a.analitica ? QStringLiteral("A") : QStringLiteral("S"), QString::number(a.nivel),
-               a.classificacao, superior(a.classificacao), a.descricao.trimmed()},
-              label(a));
-    }
-    for (size_t m = 0; m < months; ++m) {
-        const QDate& start = periods[m].first;
-        w.add(QStringLiteral("I150"),
-              {formatDate(start), formatDate(start.addDays(start.daysInMonth() - 1))});
-        for (const ChartAccount* a : periods[m].second) {
-            const Own& v = own.at(a->classificacao)[m];
-            w.add(QStringLiteral("I155"),
-                  {a->classificacao, QString(), formatAmount(v.abertura), formatSide(v.abertura),
-                   formatAmount(v.debitos), formatAmount(v.creditos), formatAmount(v.fechamento()),
-                   formatSide(v.fechamento())},
-                  label(*a));
+        // I050: the accounts named and their superiors, in classification order. The superior
+        // is the account's parent in the chart (ChartAccount::classificacaoPai).
+        auto superior = [&](const QString& c) { return chart.at(c)->classificacaoPai; };
+        std::set<QString> declared;
+        for (const QString& c : named)
+            for (QString at = c; !at.isEmpty() && declared.insert(at).second;) at = superior(at);
+        const QString dtAlt = formatDate(out.inicio);
+        for (const QString& c : declared) {
+            const ChartAccount& a = *chart.at(c);
+            w.add(
+                QStringLiteral("I050"),
+                {dtAlt, natures.of(a.classificacao, label(a)),
+                 a.analitica ? QStringLiteral("A") : QStringLiteral("S"), QString::number(a.nivel),
+                 a.classificacao, superior(a.classificacao), a.descricao.trimmed()},
+                label(a));
         }
-    }
-    if (out.encerramento) {
-        w.add(QStringLiteral("I350"), {formatDate(*out.encerramento)});
-        for (const auto& [a, before] : results)
-            w.add(QStringLiteral("I355"),
-                  {a->classificacao, QString(), formatAmount(before), formatSide(before)},
-                  label(*a));
-    }
+        for (size_t m = 0; m < months; ++m) {
+            const QDate& start = periods[m].first;
+            w.add(QStringLiteral("I150"),
+                  {formatDate(start), formatDate(start.addDays(start.daysInMonth() - 1))});
+            for (const ChartAccount* a : periods[m].second) {
+                const Own& v = own.at(a->classificacao)[m];
+                w.add(QStringLiteral("I155"),
+                      {a->classificacao, QString(), formatAmount(v.abertura),
+                       formatSide(v.abertura), formatAmount(v.debitos), formatAmount(v.creditos),
+                       formatAmount(v.fechamento()), formatSide(v.fechamento())},
+                      label(*a));
+            }
+        }
+        if (out.encerramento) {
+            w.add(QStringLiteral("I350"), {formatDate(*out.encerramento)});
+            for (const auto& [a, before] : results)
+                w.add(QStringLiteral("I355"),
+                      {a->classificacao, QString(), formatAmount(before), formatSide(before)},
+                      label(*a));
+        }
 
-    out.block = w.finish();
+        out.block = w.finish();
+    }
     out.verification = verifyBlock(out.block);
     if (!out.verification.ok())
         throw EEcdRejected(QStringLiteral("o bloco I não passou na verificação (erros: %1); nenhum "

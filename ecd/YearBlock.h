@@ -62,10 +62,12 @@ class EcdNatures {
     std::map<QString, QString> m_byPrefix;
 };
 
-// Reads the books of REQUEST on the open alias Data_Base and builds the block. Throws
-// EEcdInput (or the trial balance's ETrialBalanceInput for a branch list) for a request or
-// an account that cannot go into the block, EEcdRejected when the block fails its check,
-// EDatabaseError for a database error.
+// Reads the books of REQUEST on the open alias Data_Base, proves every month's balances
+// against the journal and builds the block. Throws EEcdInput (or the trial balance's
+// ETrialBalanceInput for a branch list) for a request or an account that cannot go into the
+// block, and for balances that disagree with the journal (naming account, branch, month
+// and both amounts); EEcdRejected when the block fails its check; EDatabaseError for a
+// database error.
 EcdResult BuildEcdBlock(const EcdRequest& request);
 
 // Writes BLOCK to PATH whole or not at all (BesideFile.h): a failure leaves the old file (or

@@ -524,7 +524,15 @@ int xFilter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_value
 }
 
 int xNext(sqlite3_vtab_cursor* c) {
-    ++reinterpret_cast<Cursor*>(c)->at;
+    auto* k = reinterpret_cast<Cursor*>(c);
+    // A row read to its last month is not read again: its months are let go, so that the
+    // rows the reader keeps and those still to come are not held twice.
+    if (k->nMonths > 0 && (k->at + 1) % k->nMonths == 0 && k->at / k->nMonths < k->rows.size()) {
+        Row& done = k->rows[k->at / k->nMonths];
+        std::vector<Amounts>().swap(done.months);
+        std::vector<Amounts>().swap(done.own);
+    }
+    ++k->at;
     return SQLITE_OK;
 }
 

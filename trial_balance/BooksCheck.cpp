@@ -17,16 +17,16 @@ QString amount(std::int64_t c) { return FormatTrialBalanceCents(c); }
 // Differences named in the one line; the workbook lists them all.
 constexpr int kDivergenciasNoTexto = 5;
 
-QString difference(const JournalDifference& d) {
-    const bool saldo = d.item == QLatin1String("saldo anterior");
+}  // namespace
+
+QString JournalDifference::texto() const {
+    const bool saldo = item == QLatin1String("saldo anterior");
     auto value = [&](std::int64_t c) { return saldo ? FormatSignedAmount(c) : amount(c); };
     return QStringLiteral("conta %1, filial %2, %3 %4 nos saldos ≠ %5 no diário")
-        .arg(d.classificacao)
-        .arg(d.filial)
-        .arg(d.item, value(d.lido), value(d.diario));
+        .arg(classificacao)
+        .arg(filial)
+        .arg(item, value(lido), value(diario));
 }
-
-}  // namespace
 
 bool TrialBalanceCheck::confere() const {
     return !aplica || (debitos == creditos && saldoAnteriorNivel1 == 0 && saldoAtualNivel1 == 0 &&
@@ -62,7 +62,7 @@ QString TrialBalanceCheck::texto() const {
     const int shown = std::min<int>(kDivergenciasNoTexto, static_cast<int>(divergencias.size()));
     for (int i = 0; i < shown; ++i) {
         if (i > 0) t += QStringLiteral("; ");
-        t += difference(divergencias[i]);
+        t += divergencias[i].texto();
     }
     if (shown < static_cast<int>(divergencias.size()))
         t += QStringLiteral(" (e mais %1)").arg(divergencias.size() - shown);
@@ -96,14 +96,12 @@ TrialBalanceCheck CheckTrialBalance(TDataSet& rows, const TrialBalanceRequest& r
 
 namespace trial_balance {
 
-void ConfereComDiario(TrialBalanceCheck& check, const TrialBalanceRequest& request, int matriz) {
-    if (!check.aplica) return;
-    TQuery q;
-    q.SQL.Assign(ConferenciaDiarioSql());
-    q.ParamByName(QStringLiteral("P_DATA_INICIAL"))
-        .SetAsDateTime(PrimeiroDiaDoMes(request.mes, request.ano));
-    q.ParamByName(QStringLiteral("P_CODIGO_EMPRESA_MATRIZ")).SetAsInteger(matriz);
-    q.Open();
+namespace {
+
+// Reads the rows of an open proof (ConferenciaDiarioSql or ConferenciaDiarioMesesSql) into
+// the divergences of the check of each row's month: CHECKS[MES], or CHECKS[0] without MES.
+void readDifferences(TQuery& q, std::vector<TrialBalanceCheck*>& checks) {
+    TField* mes = q.FindField(QStringLiteral("MES"));
     TField& classificacao = q.FieldByName(QStringLiteral("CLASSIFICACAO"));
     TField& filial = q.FieldByName(QStringLiteral("CODIGO_FILIAL"));
     struct Pair {
@@ -119,20 +117,67 @@ void ConfereComDiario(TrialBalanceCheck& check, const TrialBalanceRequest& reque
         {"créditos", q.FieldByName(QStringLiteral("SALDO_CREDITO")),
          q.FieldByName(QStringLiteral("DIARIO_CREDITO"))},
     };
-    check.divergencias.clear();
     for (; !q.Eof(); q.Next()) {
+        const int m = mes ? mes->AsInteger() : 0;
+        if (m < 0 || m >= static_cast<int>(checks.size()) || !checks[static_cast<size_t>(m)])
+            continue;
         for (const Pair& p : pairs) {
             const std::int64_t lido = p.lido.AsCents();
             const std::int64_t diario = p.diario.AsCents();
             if (lido == diario) continue;
-            check.divergencias.push_back({classificacao.AsString(), filial.AsInteger(),
-                                          QString::fromUtf8(p.item), lido, diario});
+            checks[static_cast<size_t>(m)]->divergencias.push_back(
+                {classificacao.AsString(), filial.AsInteger(), QString::fromUtf8(p.item), lido,
+                 diario});
         }
     }
+}
+
+}  // namespace
+
+void ConfereComDiario(TrialBalanceCheck& check, const TrialBalanceRequest& request, int matriz) {
+    if (!check.aplica) return;
+    TQuery q;
+    q.SQL.Assign(ConferenciaDiarioSql());
+    q.ParamByName(QStringLiteral("P_DATA_INICIAL"))
+        .SetAsDateTime(PrimeiroDiaDoMes(request.mes, request.ano));
+    q.ParamByName(QStringLiteral("P_CODIGO_EMPRESA_MATRIZ")).SetAsInteger(matriz);
+    q.Open();
+    check.divergencias.clear();
+    std::vector<TrialBalanceCheck*> checks{&check};
+    readDifferences(q, checks);
     q.Close();
     check.diarioConferido = true;
     check.mes = request.mes;
     check.ano = request.ano;
+}
+
+void ConfereMesesComDiario(std::vector<TrialBalanceCheck>& checks, int mes, int ano, int matriz) {
+    // The month and year of the I-th month of the range.
+    auto mesDe = [&](size_t i) { return (mes - 1 + static_cast<int>(i)) % 12 + 1; };
+    auto anoDe = [&](size_t i) { return ano + (mes - 1 + static_cast<int>(i)) / 12; };
+    std::vector<TrialBalanceCheck*> proved;
+    for (size_t i = 0; i < checks.size(); ++i) {
+        TrialBalanceCheck& c = checks[i];
+        proved.push_back(c.aplica ? &c : nullptr);
+        if (!c.aplica) continue;
+        c.divergencias.clear();
+        c.mes = mesDe(i);
+        c.ano = anoDe(i);
+    }
+    if (std::none_of(proved.begin(), proved.end(), [](const auto* c) { return c != nullptr; }))
+        return;
+    TQuery q;
+    q.SQL.Assign(ConferenciaDiarioMesesSql());
+    q.ParamByName(QStringLiteral("P_DATA_INICIAL")).SetAsDateTime(PrimeiroDiaDoMes(mes, ano));
+    q.ParamByName(QStringLiteral("P_DATA_FINAL"))
+        .SetAsDateTime(PrimeiroDiaDoMes(mesDe(checks.size() - 1), anoDe(checks.size() - 1)));
+    q.ParamByName(QStringLiteral("P_CODIGO_EMPRESA_MATRIZ")).SetAsInteger(matriz);
+    q.UniDirectional = true;
+    q.Open();
+    readDifferences(q, proved);
+    q.Close();
+    for (TrialBalanceCheck* c : proved)
+        if (c) c->diarioConferido = true;
 }
 
 }  // namespace trial_balance

@@ -9,7 +9,7 @@
 // (running balances before the month, the month's daily totals) against the journal.
 //
 // Exported: JournalDifference, TrialBalanceCheck, CheckTrialBalance, ConfereComDiario,
-// FormatSignedAmount.
+// ConfereMesesComDiario, FormatSignedAmount.
 #pragma once
 
 #include <QString>
@@ -29,6 +29,9 @@ struct JournalDifference {
     QString item;             // "saldo anterior", "débitos" or "créditos"
     std::int64_t lido = 0;    // cents the trial balance reads (running or daily balances)
     std::int64_t diario = 0;  // cents the journal gives
+    // "conta 1.1.01, filial 0, débitos 200,00 nos saldos ≠ 200,01 no diário"; a balance
+    // before the month with its letter.
+    QString texto() const;
 };
 
 struct TrialBalanceCheck {
@@ -62,6 +65,11 @@ TrialBalanceCheck CheckTrialBalance(TDataSet& rows, const TrialBalanceRequest& r
 // every account and branch, and the month's daily totals of both sides. Does nothing when
 // the check does not apply. One statement; a database error propagates.
 void ConfereComDiario(TrialBalanceCheck& check, const TrialBalanceRequest& request, int matriz);
+
+// The same for a range: CHECKS[i] is the check of the i-th month from MES/ANO (whose run left
+// its branches under key 1), proved as ConfereComDiario proves one month; the checks that do
+// not apply are left alone. One statement over the journal, however many months.
+void ConfereMesesComDiario(std::vector<TrialBalanceCheck>& checks, int mes, int ano, int matriz);
 
 // An amount in cents as the report prints it, followed by " D" or " C" unless it is 0.
 QString FormatSignedAmount(std::int64_t cents);

@@ -291,6 +291,23 @@ QStringList ConferenciaDiarioSql() {
     });
 }
 
+QStringList ConferenciaDiarioMesesSql() {
+    return lines({
+        "SELECT /*PRG # 8364*/ D.MES,",
+        "       C.CLASSIFICACAO,",
+        "       D.CODIGO_FILIAL,",
+        "       D.SALDO_ANTERIOR,",
+        "       D.DIARIO_ANTERIOR,",
+        "       D.SALDO_DEBITO,",
+        "       D.DIARIO_DEBITO,",
+        "       D.SALDO_CREDITO,",
+        "       D.DIARIO_CREDITO",
+        "  FROM VELOR_FIS.PKG_CONTA_CONTABIL.CONFERE_DIARIO(:P_DATA_INICIAL, :P_CODIGO_EMPRESA_MATRIZ, 1, :P_DATA_FINAL) D",
+        "  JOIN VELOR_FIS.CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = D.CODIGO_CONTA_CONTABIL",
+        " ORDER BY D.MES, C.CLASSIFICACAO, D.CODIGO_FILIAL",
+    });
+}
+
 QStringList LiberacaoSql() {
     return lines({
         "select /*PRG # 8364*/ trim(velor_fis.pkg_contabilizacao.verifica_liberacao(:codigo_empresa, :data_inicial)) datas",

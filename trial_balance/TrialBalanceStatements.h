@@ -54,6 +54,10 @@ QStringList RelatorioSql();
 // totals against the journal's debits and credits. Only the rows that disagree, by
 // classification and branch code: the database's routine CONFERE_DIARIO compares them.
 QStringList ConferenciaDiarioSql();
+// The same for every month from P_DATA_INICIAL to P_DATA_FINAL (the last month's first day):
+// the rows that disagree with their month (MES, from 0), by month, classification and
+// branch code.
+QStringList ConferenciaDiarioMesesSql();
 // Q_Liberacao: DATAS, the days with closing releases not yet reprocessed, or NULL.
 QStringList LiberacaoSql();
 

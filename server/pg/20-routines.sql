@@ -546,73 +546,216 @@ BEGIN
 END
 $$;
 
--- CONFERE_DIARIO(first day, head office, key): the books behind a month's trial balance
--- against the journal, as the embedded engine's table function gives them (server/
--- JournalProof.cpp): for every account of the head office's chart and every branch of the key
--- (0 for the head office), the balance before the month that SALDO_ANTERIOR reads and the
--- month's daily totals, beside the journal's (every origin, debit positive before the month);
--- only the pairs where any of the three disagree. The journal's history up to the month is
--- read once, its items summed per account, branch, period and side.
+-- CONFERE_DIARIO(first day, head office, key[, last month]): the books behind the trial
+-- balance of a month, or of every month up to the last month's, against the journal, as the
+-- embedded engine's table function gives them (server/JournalProof.cpp): for every account of
+-- the head office's chart, every branch of the key (0 for the head office) and every month
+-- (MES, from 0), the balance before the month that SALDO_ANTERIOR reads and the month's daily
+-- totals, beside the journal's (every origin, debit positive before the month); only the
+-- pairs and months where any of the three disagree. The journal's history up to the last
+-- month is read once, its items summed per account, branch, period and side. Over a range the
+-- balances before the months are compared where they change: one seek per account and branch
+-- before the range, the range's running balances, and the journal's sums per period; a
+-- difference holds until the next change.
 CREATE FUNCTION velor_fis.pkg_conta_contabil_confere_diario(
-    p_data timestamp, p_empresa numeric, p_chave numeric)
+    p_data timestamp, p_empresa numeric, p_chave numeric, p_data_final timestamp DEFAULT NULL)
 RETURNS TABLE(codigo_conta_contabil bigint, id_filial bigint, codigo_filial bigint,
               saldo_anterior numeric, diario_anterior numeric, saldo_debito numeric,
-              diario_debito numeric, saldo_credito numeric, diario_credito numeric)
+              diario_debito numeric, saldo_credito numeric, diario_credito numeric,
+              mes integer)
 LANGUAGE plpgsql STABLE AS $$
 #variable_conflict use_column
 DECLARE
   v_inicio timestamp := date_trunc('day', p_data);
-  v_fim timestamp := date_trunc('month', p_data) + interval '1 month - 1 day';
+  v_mes0 date := date_trunc('month', p_data)::date;
+  v_meses integer := 1;
+  v_ultimo date;
+  v_fim timestamp;
   v_chaves numeric[];
 BEGIN
   IF p_data IS NULL OR p_empresa IS NULL OR p_chave IS NULL THEN
     RETURN;
   END IF;
+  IF p_data_final IS NOT NULL THEN
+    v_meses := ((extract(year FROM p_data_final) - extract(year FROM v_mes0)) * 12
+                + extract(month FROM p_data_final) - extract(month FROM v_mes0))::integer + 1;
+    IF v_meses < 1 OR v_meses > 120 THEN
+      RAISE EXCEPTION 'ORA-20101: PKG_CONTA_CONTABIL.CONFERE_DIARIO: período inválido (de 1 a 120 meses)';
+    END IF;
+  END IF;
+  v_ultimo := (v_mes0 + make_interval(months => v_meses - 1))::date;
+  v_fim := v_mes0 + make_interval(months => v_meses) - interval '1 day';
   v_chaves := velor.numeros_chave(p_chave);
+  IF v_meses = 1 THEN
+    -- One month: the history before it and the month itself, side by side.
+    RETURN QUERY
+    WITH b AS (SELECT fi.id_filial, fi.codigo_filial
+                 FROM velor_fis.filial fi
+                WHERE fi.id_filial = ANY (v_chaves)
+               UNION ALL
+               SELECT 0, 0 WHERE 0 = ANY (v_chaves)),
+         p AS (SELECT a.codigo_conta_contabil AS conta, b.id_filial AS filial, b.codigo_filial AS codigo,
+                      coalesce((SELECT s.saldo
+                                  FROM velor_fis.saldo_acumulado s
+                                 WHERE s.codigo_conta_contabil = a.codigo_conta_contabil
+                                   AND s.filial = b.id_filial + 1
+                                   AND s.dia < v_inicio::date
+                                 ORDER BY s.dia DESC
+                                 LIMIT 1), 0) AS anterior
+                 FROM velor_fis.conta_contabil a CROSS JOIN b
+                WHERE a.codigo_empresa = p_empresa),
+         s AS (SELECT sc.codigo_conta_contabil AS conta, coalesce(sc.id_filial, 0) AS filial,
+                      sum(sc.total_debito) AS debito, sum(sc.total_credito) AS credito
+                 FROM velor_fis.saldo_conta sc
+                WHERE sc.data BETWEEN v_inicio AND v_fim
+                  AND coalesce(sc.id_filial, 0) = ANY (v_chaves)
+                GROUP BY 1, 2),
+         h AS (SELECT g.conta, g.filial,
+                      sum(CASE WHEN g.no_mes = 0 THEN CASE WHEN g.tipo = 'D' THEN g.valor ELSE -g.valor END END) AS anterior,
+                      sum(CASE WHEN g.no_mes = 1 AND g.tipo = 'D' THEN g.valor END) AS debito,
+                      sum(CASE WHEN g.no_mes = 1 AND g.tipo = 'C' THEN g.valor END) AS credito
+                 FROM (SELECT i.codigo_conta_contabil AS conta, coalesce(i.id_filial, 0) AS filial,
+                              CASE WHEN lc.data >= v_inicio THEN 1 ELSE 0 END AS no_mes,
+                              i.tipo, sum(i.valor) AS valor
+                         FROM velor_fis.lancamento_contabil lc
+                         JOIN velor_fis.item_lancamento_contabil i
+                           ON i.id_lancamento_contabil = lc.id_lancamento_contabil
+                        WHERE lc.data <= v_fim
+                        GROUP BY 1, 2, 3, 4) g
+                GROUP BY g.conta, g.filial)
+    SELECT p.conta, p.filial, p.codigo, p.anterior, coalesce(h.anterior, 0),
+           coalesce(s.debito, 0), coalesce(h.debito, 0), coalesce(s.credito, 0),
+           coalesce(h.credito, 0), 0
+      FROM p
+      LEFT JOIN s ON s.conta = p.conta AND s.filial = p.filial
+      LEFT JOIN h ON h.conta = p.conta AND h.filial = p.filial
+     WHERE p.anterior <> coalesce(h.anterior, 0)
+        OR coalesce(s.debito, 0) <> coalesce(h.debito, 0)
+        OR coalesce(s.credito, 0) <> coalesce(h.credito, 0);
+    RETURN;
+  END IF;
+  -- A range: the balances before the months where they change.
   RETURN QUERY
   WITH b AS (SELECT fi.id_filial, fi.codigo_filial
                FROM velor_fis.filial fi
               WHERE fi.id_filial = ANY (v_chaves)
              UNION ALL
              SELECT 0, 0 WHERE 0 = ANY (v_chaves)),
-       p AS (SELECT a.codigo_conta_contabil AS conta, b.id_filial AS filial, b.codigo_filial AS codigo,
-                    coalesce((SELECT s.saldo
-                                FROM velor_fis.saldo_acumulado s
-                               WHERE s.codigo_conta_contabil = a.codigo_conta_contabil
-                                 AND s.filial = b.id_filial + 1
-                                 AND s.dia < v_inicio::date
-                               ORDER BY s.dia DESC
-                               LIMIT 1), 0) AS anterior
-               FROM velor_fis.conta_contabil a CROSS JOIN b
-              WHERE a.codigo_empresa = p_empresa),
-       s AS (SELECT sc.codigo_conta_contabil AS conta, coalesce(sc.id_filial, 0) AS filial,
-                    sum(sc.total_debito) AS debito, sum(sc.total_credito) AS credito
-               FROM velor_fis.saldo_conta sc
-              WHERE sc.data BETWEEN v_inicio AND v_fim
-                AND coalesce(sc.id_filial, 0) = ANY (v_chaves)
-              GROUP BY 1, 2),
-       h AS (SELECT g.conta, g.filial,
-                    sum(CASE WHEN g.no_mes = 0 THEN CASE WHEN g.tipo = 'D' THEN g.valor ELSE -g.valor END END) AS anterior,
-                    sum(CASE WHEN g.no_mes = 1 AND g.tipo = 'D' THEN g.valor END) AS debito,
-                    sum(CASE WHEN g.no_mes = 1 AND g.tipo = 'C' THEN g.valor END) AS credito
-               FROM (SELECT i.codigo_conta_contabil AS conta, coalesce(i.id_filial, 0) AS filial,
-                            CASE WHEN lc.data >= v_inicio THEN 1 ELSE 0 END AS no_mes,
-                            i.tipo, sum(i.valor) AS valor
-                       FROM velor_fis.lancamento_contabil lc
-                       JOIN velor_fis.item_lancamento_contabil i
-                         ON i.id_lancamento_contabil = lc.id_lancamento_contabil
-                      WHERE lc.data <= v_fim
-                      GROUP BY 1, 2, 3, 4) g
-              GROUP BY g.conta, g.filial)
-  SELECT p.conta, p.filial, p.codigo, p.anterior, coalesce(h.anterior, 0),
-         coalesce(s.debito, 0), coalesce(h.debito, 0), coalesce(s.credito, 0),
-         coalesce(h.credito, 0)
-    FROM p
-    LEFT JOIN s ON s.conta = p.conta AND s.filial = p.filial
-    LEFT JOIN h ON h.conta = p.conta AND h.filial = p.filial
-   WHERE p.anterior <> coalesce(h.anterior, 0)
-      OR coalesce(s.debito, 0) <> coalesce(h.debito, 0)
-      OR coalesce(s.credito, 0) <> coalesce(h.credito, 0);
+       a AS MATERIALIZED (SELECT c.codigo_conta_contabil AS conta
+                            FROM velor_fis.conta_contabil c
+                           WHERE c.codigo_empresa = p_empresa),
+       -- Each month: its index, its first day (the first one's as given) and last day.
+       m AS (SELECT g AS mes,
+                    CASE WHEN g = 0 THEN v_inicio
+                         ELSE (v_mes0 + make_interval(months => g))::timestamp END AS inicio,
+                    v_mes0 + make_interval(months => g + 1) - interval '1 day' AS fim
+               FROM generate_series(0, v_meses - 1) g),
+       -- The journal by period: 0 before the range, k + 1 the days of month k; and whether
+       -- an item is in its month's movement.
+       j AS MATERIALIZED (
+             SELECT i.codigo_conta_contabil AS conta, coalesce(i.id_filial, 0) AS filial,
+                    CASE WHEN lc.data < v_inicio THEN 0
+                         ELSE ((extract(year FROM lc.data) - extract(year FROM v_mes0)) * 12
+                               + extract(month FROM lc.data) - extract(month FROM v_mes0))::integer + 1
+                    END AS periodo,
+                    sum(CASE WHEN i.tipo = 'D' THEN i.valor ELSE -i.valor END) AS variacao,
+                    sum(CASE WHEN i.tipo = 'D' AND lc.data >= v_inicio
+                              AND lc.data <= date_trunc('month', lc.data) + interval '1 month - 1 day'
+                             THEN i.valor ELSE 0 END) AS debito,
+                    sum(CASE WHEN i.tipo = 'C' AND lc.data >= v_inicio
+                              AND lc.data <= date_trunc('month', lc.data) + interval '1 month - 1 day'
+                             THEN i.valor ELSE 0 END) AS credito
+               FROM velor_fis.lancamento_contabil lc
+               JOIN velor_fis.item_lancamento_contabil i
+                 ON i.id_lancamento_contabil = lc.id_lancamento_contabil
+              WHERE lc.data < v_fim + interval '1 day'
+              GROUP BY 1, 2, 3),
+       -- ...of the chart's accounts and the key's branches.
+       jc AS (SELECT j.* FROM j
+               WHERE j.filial = ANY (v_chaves) AND j.conta IN (SELECT a.conta FROM a)),
+       -- The running balances where they change: before the range (one seek per account and
+       -- branch, slot 0), and the last of the days before each later month (slot k).
+       s AS (SELECT a.conta, b.id_filial AS filial, 0 AS k,
+                    coalesce((SELECT sa.saldo
+                                FROM velor_fis.saldo_acumulado sa
+                               WHERE sa.codigo_conta_contabil = a.conta
+                                 AND sa.filial = b.id_filial + 1
+                                 AND sa.dia < v_inicio::date
+                               ORDER BY sa.dia DESC
+                               LIMIT 1), 0) AS saldo
+               FROM a CROSS JOIN b
+             UNION ALL
+             (SELECT DISTINCT ON (t.conta, t.filial, t.k) t.conta, t.filial, t.k, t.saldo
+                FROM (SELECT sa.codigo_conta_contabil AS conta, sa.filial - 1 AS filial,
+                             ((extract(year FROM sa.dia) - extract(year FROM v_mes0)) * 12
+                              + extract(month FROM sa.dia) - extract(month FROM v_mes0))::integer + 1 AS k,
+                             sa.dia, sa.saldo
+                        FROM velor_fis.saldo_acumulado sa
+                       WHERE sa.dia >= v_inicio::date AND sa.dia < v_ultimo
+                         AND sa.codigo_conta_contabil IN (SELECT a.conta FROM a)
+                         AND sa.filial - 1 = ANY (v_chaves)) t
+               ORDER BY t.conta, t.filial, t.k, t.dia DESC)),
+       -- The changes of both sides by account, branch and month.
+       ev AS (SELECT e.conta, e.filial, e.k, max(e.saldo) AS saldo, sum(e.variacao) AS variacao
+                FROM (SELECT s.conta, s.filial, s.k, s.saldo, 0::numeric AS variacao FROM s
+                      UNION ALL
+                      SELECT jc.conta, jc.filial, jc.periodo, NULL, jc.variacao FROM jc
+                       WHERE jc.periodo < v_meses) e
+               GROUP BY 1, 2, 3),
+       grupos AS (SELECT ev.*,
+                         count(ev.saldo) OVER (PARTITION BY ev.conta, ev.filial ORDER BY ev.k) AS grupo,
+                         sum(ev.variacao) OVER (PARTITION BY ev.conta, ev.filial ORDER BY ev.k) AS diario,
+                         lead(ev.k, 1, v_meses) OVER (PARTITION BY ev.conta, ev.filial ORDER BY ev.k) AS ate
+                    FROM ev),
+       antes AS (SELECT g.conta, g.filial, g.k, g.ate, g.diario,
+                        max(g.saldo) OVER (PARTITION BY g.conta, g.filial, g.grupo) AS saldo
+                   FROM grupos g),
+       -- The months whose balance before differs, each difference held to the next change.
+       da AS (SELECT an.conta, an.filial, gs.mes, an.saldo, an.diario
+                FROM antes an
+                CROSS JOIN LATERAL generate_series(an.k, an.ate - 1) gs(mes)
+               WHERE an.saldo <> an.diario),
+       sc AS (SELECT sc.codigo_conta_contabil AS conta, coalesce(sc.id_filial, 0) AS filial, m.mes,
+                     sum(sc.total_debito) AS debito, sum(sc.total_credito) AS credito
+                FROM velor_fis.saldo_conta sc
+                JOIN m ON sc.data BETWEEN m.inicio AND m.fim
+               WHERE sc.data BETWEEN v_inicio AND v_fim
+                 AND coalesce(sc.id_filial, 0) = ANY (v_chaves)
+                 AND sc.codigo_conta_contabil IN (SELECT a.conta FROM a)
+               GROUP BY 1, 2, 3),
+       jm AS (SELECT jc.conta, jc.filial, jc.periodo - 1 AS mes, jc.debito, jc.credito
+                FROM jc WHERE jc.periodo BETWEEN 1 AND v_meses),
+       dm AS (SELECT coalesce(sc.conta, jm.conta) AS conta, coalesce(sc.filial, jm.filial) AS filial,
+                     coalesce(sc.mes, jm.mes) AS mes,
+                     coalesce(sc.debito, 0) AS s_debito, coalesce(jm.debito, 0) AS j_debito,
+                     coalesce(sc.credito, 0) AS s_credito, coalesce(jm.credito, 0) AS j_credito
+                FROM sc FULL JOIN jm
+                  ON jm.conta = sc.conta AND jm.filial = sc.filial AND jm.mes = sc.mes),
+       r AS (SELECT coalesce(da.conta, dm.conta) AS conta, coalesce(da.filial, dm.filial) AS filial,
+                    coalesce(da.mes, dm.mes) AS mes, da.saldo, da.diario,
+                    dm.s_debito, dm.j_debito, dm.s_credito, dm.j_credito
+               FROM da
+               FULL JOIN (SELECT * FROM dm
+                           WHERE dm.s_debito <> dm.j_debito OR dm.s_credito <> dm.j_credito) dm
+                 ON dm.conta = da.conta AND dm.filial = da.filial AND dm.mes = da.mes)
+  SELECT r.conta, r.filial, b.codigo_filial,
+         coalesce(r.saldo, x.saldo), coalesce(r.diario, x.saldo),
+         coalesce(r.s_debito, y.debito, 0), coalesce(r.j_debito, y.debito, 0),
+         coalesce(r.s_credito, y.credito, 0), coalesce(r.j_credito, y.credito, 0),
+         r.mes
+    FROM r
+    JOIN b ON b.id_filial = r.filial
+    JOIN m ON m.mes = r.mes
+    -- The side that agrees, read again for the rows: the balance before the month...
+    CROSS JOIN LATERAL (SELECT coalesce((SELECT sa.saldo
+                                           FROM velor_fis.saldo_acumulado sa
+                                          WHERE sa.codigo_conta_contabil = r.conta
+                                            AND sa.filial = r.filial + 1
+                                            AND sa.dia < m.inicio::date
+                                          ORDER BY sa.dia DESC
+                                          LIMIT 1), 0) AS saldo) x
+    -- ...and the month's daily totals.
+    LEFT JOIN sc y ON y.conta = r.conta AND y.filial = r.filial AND y.mes = r.mes;
 END
 $$;
 

@@ -361,6 +361,48 @@ TEST_P(EcdBooks, RefusesWhatCannotGoIntoTheBlockAndKeepsTheOldFile) {
     }
 }
 
+// A fraction of a cent written into the journal by another program once the books are open:
+// E4 (05/11, head office, Caixa D 200,00) raised by 0,007, 200,01 to the cent. The balances
+// still close, so only the proof against the journal sees it: the block is refused, naming
+// each account, branch and month with both amounts, and the old file stays.
+TEST_P(EcdBooks, RefusesBalancesThatDisagreeWithTheJournal) {
+    const QString saida = dir.filePath("bloco-i.txt");
+    {
+        QFile old(saida);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("antigo");
+    }
+    const std::string raise =
+        " SET VALOR = VALOR + 0.007 WHERE TIPO = 'D' AND VALOR = 200 AND "
+        "CODIGO_CONTA_CONTABIL = " +
+        std::to_string(caixa);
+    if (GetParam() == pgtest::Engine::PostgreSQL) {
+        server::pg::PgConnection other(pgCopy->db->url());
+        other.exec("UPDATE velor_fis.item_lancamento_contabil" + raise);
+    } else {
+        server::Connection::open(dir.filePath("books.db").toStdString(), {})
+            ->exec("UPDATE VELOR_FIS_ITEM_LANCAMENTO_CONTABIL" + raise);
+    }
+    const Output r = ecd(books(saida) << "--de"
+                                      << "11"
+                                      << "--ate"
+                                      << "12");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.toStdString(),
+              "balancete ecd: os saldos divergem do diário em 2 ponto(s): 11/2024: conta 1.1.01, "
+              "filial 0, débitos 200,00 nos saldos ≠ 200,01 no diário; 12/2024: conta 1.1.01, "
+              "filial 0, saldo anterior 1.150,00 D nos saldos ≠ 1.150,01 D no diário; nenhum "
+              "arquivo foi gravado.\n");
+    EXPECT_EQ(read(saida), QByteArray("antigo"));
+    // October is not in the block, and its balances agree with the journal.
+    EXPECT_EQ(ecd(books(saida) << "--de"
+                               << "10"
+                               << "--ate"
+                               << "10")
+                  .exitCode,
+              0);
+}
+
 // 3.10 extends the classification text of 3.1 without being below it: the trial balance
 // row of 3.1 sums both, the I155 of each carries its own amounts.
 class EcdBooksWithExtension : public EcdBooks {

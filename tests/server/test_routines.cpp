@@ -267,8 +267,19 @@ TEST_F(Routines, JournalProofFindsTheMonthOfAChangedItem) {
             "DIARIO_DEBITO, ';'), '') FROM VELOR_FIS_PKG_CONTA_CONTABIL_CONFERE_DIARIO('" +
                 firstDay + " 00:00:00', 1, 1)");
     };
-    for (const char* month : {"2024-02-01", "2024-03-01", "2024-04-01", "2024-05-01"})
-        EXPECT_EQ(proof(month), "") << month;
+    const char* const months[] = {"2024-02-01", "2024-03-01", "2024-04-01", "2024-05-01"};
+    for (const char* month : months) EXPECT_EQ(proof(month), "") << month;
+    // The range from February to May in one call: its rows of each month (MES from 0) are
+    // that month's own.
+    auto rangeProof = [&](int mes) {
+        return scalar(*c,
+                      "SELECT COALESCE(GROUP_CONCAT(CODIGO_CONTA_CONTABIL || ' ' || "
+                      "SALDO_ANTERIOR || ' ' || DIARIO_ANTERIOR || ' ' || SALDO_DEBITO || ' ' || "
+                      "DIARIO_DEBITO, ';'), '') FROM "
+                      "VELOR_FIS_PKG_CONTA_CONTABIL_CONFERE_DIARIO('2024-02-01 00:00:00', 1, 1, "
+                      "'2024-05-01 00:00:00') WHERE MES = " +
+                          std::to_string(mes));
+    };
 
     struct Case {
         const char* changed;  // the entry whose debit is raised
@@ -293,6 +304,7 @@ TEST_F(Routines, JournalProofFindsTheMonthOfAChangedItem) {
             std::string(k.changed) + "')";
         c->exec("UPDATE VELOR_FIS_ITEM_LANCAMENTO_CONTABIL SET VALOR = VALOR + 0.01 " + where);
         EXPECT_EQ(proof(k.month), k.expected ? std::to_string(x) + k.expected : "");
+        for (int m = 0; m < 4; ++m) EXPECT_EQ(rangeProof(m), proof(months[m])) << months[m];
         c->exec("UPDATE VELOR_FIS_ITEM_LANCAMENTO_CONTABIL SET VALOR = VALOR - 0.01 " + where);
     }
 }
@@ -347,4 +359,10 @@ TEST_F(Routines, JournalProofArgumentsAndErrors) {
     EXPECT_EQ(error(fn + "'ontem', 1, 1)").rfind("ORA-01858", 0), 0u);
     EXPECT_EQ(error(fn + "'2024-03-01', 'um', 1)").rfind("ORA-01722", 0), 0u);
     EXPECT_NE(error(fn + "'2024-03-01', 1)"), "(no error)");
+    // A range: forwards, at most 120 months; a NULL last month is the first month alone.
+    EXPECT_EQ(scalar(*c, fn + "'2024-03-01', 1, 1, '2024-12-01')"), "0");
+    EXPECT_EQ(scalar(*c, fn + "'2024-03-01', 1, 1, NULL)"), "0");
+    EXPECT_EQ(error(fn + "'2024-03-01', 1, 1, '2024-02-01')").rfind("ORA-20101", 0), 0u);
+    EXPECT_EQ(error(fn + "'2014-03-01', 1, 1, '2024-03-01')").rfind("ORA-20101", 0), 0u);
+    EXPECT_EQ(error(fn + "'2024-03-01', 1, 1, 'depois')").rfind("ORA-01858", 0), 0u);
 }

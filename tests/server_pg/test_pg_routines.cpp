@@ -304,20 +304,23 @@ TEST_F(PgRoutines, JournalProofAgrees) {
     pg->exec("UPDATE velor_fis.item_lancamento_contabil" + raise +
              "velor_fis.lancamento_contabil WHERE historico = 'e3')");
     const char* const columns =
-        "CODIGO_CONTA_CONTABIL, CODIGO_FILIAL, SALDO_ANTERIOR, DIARIO_ANTERIOR, SALDO_DEBITO, "
-        "DIARIO_DEBITO, SALDO_CREDITO, DIARIO_CREDITO";
+        "MES, CODIGO_CONTA_CONTABIL, CODIGO_FILIAL, SALDO_ANTERIOR, DIARIO_ANTERIOR, "
+        "SALDO_DEBITO, DIARIO_DEBITO, SALDO_CREDITO, DIARIO_CREDITO";
     for (const char* id : {"0", "5"}) {
         lite->exec(std::string("INSERT INTO VELOR_CLAUSULA_IN(CHAVE, NUMERO) VALUES(1, ") + id +
                    ")");
         pg->exec(std::string("INSERT INTO pg_temp.clausula_in(chave, numero) VALUES(1, ") + id +
                  ")");
     }
-    for (const char* month : {"2024-01-01", "2024-02-01", "2024-03-01"}) {
-        const std::string args = std::string("'") + month + " 00:00:00', 1, 1";
+    // Each month alone, then the three months in one call.
+    for (const char* month : {"2024-01-01", "2024-02-01", "2024-03-01", "2024-01-01 a 03"}) {
+        const bool range = std::string(month).size() > 10;
+        const std::string args = std::string("'") + std::string(month).substr(0, 10) +
+                                 " 00:00:00', 1, 1" + (range ? ", '2024-03-01 00:00:00'" : "");
         std::vector<std::string> liteRows, pgRows;
         server::Statement st(lite->db(), std::string("SELECT ") + columns +
                                              " FROM VELOR_FIS_PKG_CONTA_CONTABIL_CONFERE_DIARIO(" +
-                                             args + ") ORDER BY 1, 2");
+                                             args + ") ORDER BY 1, 2, 3");
         while (st.step()) {
             std::string line;
             for (int i = 0; i < st.columnCount(); ++i) line += pgtest::normalized(st.text(i)) + " ";
@@ -325,13 +328,17 @@ TEST_F(PgRoutines, JournalProofAgrees) {
         }
         for (const auto& row : pg->query(std::string("SELECT ") + columns +
                                          " FROM velor_fis.pkg_conta_contabil_confere_diario(" +
-                                         args + ") ORDER BY 1, 2")) {
+                                         args + ") ORDER BY 1, 2, 3")) {
             std::string line;
             for (const std::string& v : row) line += pgtest::normalized(v) + " ";
             pgRows.push_back(line);
         }
         EXPECT_EQ(liteRows, pgRows) << month;
-        // February names the raised debit; March carries it in the balance before.
-        EXPECT_EQ(liteRows.size(), std::string(month) == "2024-01-01" ? 0u : 1u) << month;
+        // February names the raised debit; March carries it in the balance before; the
+        // range names both.
+        EXPECT_EQ(liteRows.size(), range                                ? 2u
+                                   : std::string(month) == "2024-01-01" ? 0u
+                                                                        : 1u)
+            << month;
     }
 }

@@ -241,10 +241,10 @@ TEST_P(CheckRules, EachRuleOfTheMonthsCheckFailsAlone) {
 
 // The months of a range must each open with the month before's closing. One cent moved
 // between the running balances of February of Caixa (head office) and Banco (branch 2):
-// every month's own check still closes (the level-1 sums keep both), only March's openings
-// of the two accounts break from February's closings: Caixa 1.000,00 - 200,00 = 800,00 D,
-// Banco 250,50 D (E4).
-TEST_P(CheckRules, ABreakInContinuityAloneFailsTheRange) {
+// every month's sums still close (the level-1 sums keep both), but March's openings of the
+// two accounts break from February's closings: Caixa 1.000,00 - 200,00 = 800,00 D, Banco
+// 250,50 D (E4); and March's proof against the journal, as March's own --check, names them.
+TEST_P(CheckRules, ABreakInContinuityFailsTheRange) {
     const auto moved = [&](std::int64_t account, std::int64_t filialArg, const char* sign) {
         return "UPDATE VELOR_FIS_SALDO_ACUMULADO SET SALDO_CENTAVOS = SALDO_CENTAVOS " +
                std::string(sign) + " 1 WHERE CODIGO_CONTA_CONTABIL = " + std::to_string(account) +
@@ -255,10 +255,13 @@ TEST_P(CheckRules, ABreakInContinuityAloneFailsTheRange) {
         booksWith({moved(ledger.caixa, 1, "+"), moved(ledger.banco, ledger.filial2 + 1, "-")});
     const QStringList range{"--de", "02/2024", "--ate", "03/2024", "--check"};
     const QStringList expected{
+        QString::fromUtf8("02/2024 Conferência: débitos = créditos = 450,50; saldos de nível 1 "
+                          "somam 0,00; saldos conferem com o diário"),
         QString::fromUtf8(
-            "02/2024 Conferência: débitos = créditos = 450,50; saldos de nível 1 somam 0,00"),
-        QString::fromUtf8(
-            "03/2024 Conferência: débitos = créditos = 2.155,10; saldos de nível 1 somam 0,00"),
+            "03/2024 Conferência: débitos = créditos = 2.155,10; saldos de nível 1 somam 0,00; "
+            "divergência com o diário em 03/2024: conta 1.1.01.001.0001, filial 0, saldo "
+            "anterior 800,01 D nos saldos ≠ 800,00 D no diário; conta 1.1.01.001.0002, filial 2, "
+            "saldo anterior 250,49 D nos saldos ≠ 250,50 D no diário"),
         QString::fromUtf8("Continuidade: 2 quebra(s) de saldo entre meses"),
         QString::fromUtf8("  conta 1.1.01.001.0001 Caixa Geral: saldo final de 02/2024 800,00 "
                           "D, saldo anterior de 03/2024 800,01 D"),
@@ -281,7 +284,8 @@ TEST_P(CheckRules, ABreakInContinuityAloneFailsTheRange) {
     const QJsonArray months = check["meses"].toArray();
     ASSERT_EQ(months.size(), 2);
     for (const QJsonValue& m : months) {
-        EXPECT_TRUE(m["confere"].toBool()) << m["mes"].toString().toStdString();
+        EXPECT_EQ(m["confere"].toBool(), m["mes"].toString() == "2024_02")
+            << m["mes"].toString().toStdString();
         EXPECT_EQ(cents(m["diferenca"]), 0);
         EXPECT_EQ(cents(m["saldo_anterior_nivel_1"]), 0);
         EXPECT_EQ(cents(m["saldo_atual_nivel_1"]), 0);

@@ -2,13 +2,16 @@
 // changed behind the balances' back, or a daily total changed behind the journal's, fails
 // the check and is named by classification, branch code, month and both amounts; clean
 // books pass. Amounts near the bound come out exact; beyond it the run is refused with the
-// same message on both engines. Amounts worked out from the ledger of Ledger.h.
+// same message on both engines. Over a range, every month is proved as its own month is.
+// Amounts worked out from the ledger of Ledger.h.
 #include <gtest/gtest.h>
 
 #include <map>
 
+#include "tests/support/Cli.h"
 #include "tests/trial_balance/Ledger.h"
 #include "trial_balance/BooksCheck.h"
+#include "trial_balance/YearStatement.h"
 
 using namespace trial_balance;
 
@@ -122,6 +125,90 @@ TEST_P(AlteredBooks, EachDisagreementIsNamedWithBothAmounts) {
     expect(check(request(1, {"0"})), {{"1.1.01.001.0001", 0, "débitos", 100000, 100001}});
 }
 
+// Fractions of a cent written into the journal by another program once the books are open:
+// E5 (28/02, head office, closing entry, Caixa C 200,00) lowered by 0,006 and E9 (12/03,
+// branch 1, Banco D 1234,50) raised by 0,007, 199,99 and 1234,51 to the cent. The balances
+// still close and run on from month to month; only the proof against the journal sees it,
+// over a range every month as the month's own proof.
+class FractionOfACent : public JournalCheck {
+  protected:
+    // Runs SQL on the books through a connection of its own.
+    void elsewhere(const std::string& sql) {
+        if (GetParam() == pgtest::Engine::PostgreSQL) {
+            server::pg::PgConnection other(pgCopy->db->url());
+            other.exec(sql);
+        } else {
+            server::OpenOptions o;
+            o.user = "CONTADOR";
+            server::Connection::open(path(), o)->exec(sql);
+        }
+    }
+    QString target() const {
+        return GetParam() == pgtest::Engine::PostgreSQL ? QString::fromStdString(pgCopy->url())
+                                                        : QString::fromStdString(path());
+    }
+};
+
+TEST_P(FractionOfACent, EveryMonthOfARangeIsProvedAgainstTheJournal) {
+    const bool pg = GetParam() == pgtest::Engine::PostgreSQL;
+    const std::string items =
+        pg ? "velor_fis.item_lancamento_contabil" : "VELOR_FIS_ITEM_LANCAMENTO_CONTABIL";
+    elsewhere("UPDATE " + items + " SET VALOR = VALOR - 0.006 WHERE CODIGO_CONTA_CONTABIL = " +
+              std::to_string(ledger.caixa) + " AND TIPO = 'C' AND VALOR = 200");
+    elsewhere("UPDATE " + items + " SET VALOR = VALOR + 0.007 WHERE CODIGO_CONTA_CONTABIL = " +
+              std::to_string(ledger.banco) + " AND ID_FILIAL = " + std::to_string(ledger.filial1));
+
+    YearRequest r;
+    r.pedido = request(2);
+    r.mesFinal = 4;
+    r.anoFinal = 2024;
+    const YearResult y = RunYearStatement(r);
+    YearCheck year = CheckYear(y, r);
+    EXPECT_TRUE(year.confere());
+    ConfereMesesComDiario(year.meses, 2, 2024, y.cabecalho.matriz);
+    ASSERT_EQ(year.meses.size(), 3u);
+    EXPECT_FALSE(year.confere());
+    // Caixa: 1000,00 - 199,99 before March, + 0,10 + 0,20 - 0,30 - 700,00 before April.
+    expect(year.meses[0], {{"1.1.01.001.0001", 0, "créditos", 20000, 19999}});
+    expect(year.meses[1], {{"1.1.01.001.0001", 0, "saldo anterior", 80000, 80001},
+                           {"1.1.01.001.0002", 1, "débitos", 123450, 123451}});
+    expect(year.meses[2], {{"1.1.01.001.0001", 0, "saldo anterior", 10000, 10001},
+                           {"1.1.01.001.0002", 1, "saldo anterior", 123450, 123451}});
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(year.meses[i].mes, 2 + i);
+        EXPECT_EQ(year.meses[i].ano, 2024);
+        const TrialBalanceCheck month = check(request(2 + i));
+        ASSERT_EQ(month.divergencias.size(), year.meses[i].divergencias.size());
+        for (size_t k = 0; k < month.divergencias.size(); ++k)
+            EXPECT_EQ(month.divergencias[k].texto(), year.meses[i].divergencias[k].texto());
+    }
+
+    // The command line (on the file as its default user): the plain comparative does not
+    // read the journal; --check names account, branch, month and both amounts, and fails.
+    if (!pg) {
+        server::Builder b(*conn);
+        b.addUser("VELOR", "Velor");
+        b.grant("VELOR", 1);
+    }
+    const QStringList args{"trial-balance", "--db", target(),  "--empresa", "1",      "--filiais",
+                           "0,1,2",         "--de", "02/2024", "--ate",     "04/2024"};
+    const testcli::Run plain = testcli::balancete(args);
+    EXPECT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+    EXPECT_FALSE(plain.out.contains(QString::fromUtf8("diário"))) << plain.out.toStdString();
+    const testcli::Run checked = testcli::balancete(QStringList(args) << "--check");
+    EXPECT_EQ(checked.exitCode, 1);
+    EXPECT_TRUE(checked.err.contains(QString::fromUtf8(
+        "divergência com o diário em 03/2024: conta 1.1.01.001.0001, filial 0, saldo anterior "
+        "800,00 D nos saldos ≠ 800,01 D no diário; conta 1.1.01.001.0002, filial 1, débitos "
+        "1.234,50 nos saldos ≠ 1.234,51 no diário")))
+        << checked.err.toStdString();
+    EXPECT_TRUE(checked.err.contains(QString::fromUtf8(
+        "divergência com o diário em 02/2024: conta 1.1.01.001.0001, filial 0, créditos 200,00 "
+        "nos saldos ≠ 199,99 no diário")))
+        << checked.err.toStdString();
+}
+
 // Balanced entries of May 2024 at the head office, each item within the posting bound, on
 // accounts of their own under 1.2 and 2.2.
 class LargeAmounts : public JournalCheck {
@@ -209,6 +296,9 @@ TEST_P(BeyondTheBound, TheRunIsRefusedWithOneMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, JournalCheck,
+                         ::testing::Values(pgtest::Engine::SQLite, pgtest::Engine::PostgreSQL),
+                         pgtest::engineName);
+INSTANTIATE_TEST_SUITE_P(Engines, FractionOfACent,
                          ::testing::Values(pgtest::Engine::SQLite, pgtest::Engine::PostgreSQL),
                          pgtest::engineName);
 INSTANTIATE_TEST_SUITE_P(Engines, AlteredBooks,
