@@ -8,14 +8,26 @@
 
 namespace cli {
 
-std::unique_ptr<TDatabase> openBooks(const QString& target, const BooksOptions& options) {
-    auto db = std::make_unique<TDatabase>();
+Books::Books() = default;
+Books::Books(Books&&) noexcept = default;
+Books& Books::operator=(Books&& other) noexcept {
+    run = std::move(other.run);  // the old run ends before its database closes
+    db = std::move(other.db);
+    return *this;
+}
+Books::~Books() { run.reset(); }
+
+Books openBooks(const QString& target, const BooksOptions& options) {
+    Books books;
+    auto& db = books.db;
+    db = std::make_unique<TDatabase>();
     db->DatabaseName = QStringLiteral("Data_Base");
     db->Params.Add(QStringLiteral("SERVER NAME=") + target);
     if (!options.usuario.isEmpty()) db->Params.Add(QStringLiteral("USER NAME=") + options.usuario);
     db->Open();
     if (options.readOnce) db->Connection()->readOnce();
-    return db;
+    if (options.run) books.run = std::make_unique<TReadRun>();
+    return books;
 }
 
 int onBooks(const QString& command, QTextStream& err, const std::function<int()>& body) {

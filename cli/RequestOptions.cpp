@@ -1,5 +1,6 @@
 #include "cli/RequestOptions.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace cli {
@@ -43,6 +44,20 @@ bool intOption(const Options& o, const char* name, int low, int high, int& out, 
     return true;
 }
 
+bool branchCodes(const QStringList& lines, QString& error) {
+    for (const QString& line : lines) {
+        const QString code = line.trimmed();
+        if (code.isEmpty() || std::all_of(code.begin(), code.end(), [](QChar c) {
+                return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+            }))
+            continue;
+        error = QStringLiteral("--filiais: \"%1\" não é um código de filial (um número inteiro)")
+                    .arg(code);
+        return false;
+    }
+    return true;
+}
+
 bool readTrialBalanceRequest(const Options& o, trial_balance::TrialBalanceRequest& r,
                              QString& error, bool month) {
     for (const char* required : {"db", "empresa", "mes", "ano"})
@@ -65,6 +80,7 @@ bool readTrialBalanceRequest(const Options& o, trial_balance::TrialBalanceReques
     // One branch code per comma, kept as typed, as the lines of the dialog's branch list.
     const QString filiais = o.value(QStringLiteral("filiais"));
     if (!filiais.isEmpty()) r.filiais = filiais.split(QLatin1Char(','));
+    if (!branchCodes(r.filiais, error)) return false;
     if (o.has(QStringLiteral("classificacao")))
         r.classificacao = o.value(QStringLiteral("classificacao"));
     const QString ordem = o.value(QStringLiteral("ordem"), QStringLiteral("C")).toUpper();

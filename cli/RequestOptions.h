@@ -20,6 +20,10 @@ bool checkCompany(double empresa, QString& error);
 // Reads an integer option within limits; false with a message when it is not one.
 bool intOption(const Options& o, const char* name, int low, int high, int& out, QString& error);
 
+// True when every non-blank line of a --filiais list is a whole number; else false with a
+// message naming the option and the code.
+bool branchCodes(const QStringList& lines, QString& error);
+
 // Reads --empresa, --mes, --ano (required), --filiais, --nivel, --classificacao, --ordem,
 // --sem-encerramento, --com-contas-sem-movimento and --abertura into R. False with a
 // message on the first bad or missing option; R is then incomplete. Without MONTH, --mes

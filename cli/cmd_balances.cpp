@@ -70,6 +70,10 @@ int runBalances(const QStringList& args) {
                                    "login da conexão"),
                     2);
 
+    if (opts.has(QStringLiteral("usuario")) &&
+        opts.value(QStringLiteral("usuario")).trimmed().isEmpty())
+        return fail(QStringLiteral("--usuario precisa de um nome de usuário"), 2);
+
     bool ok = true;
     const std::int64_t company =
         opts.value(QStringLiteral("empresa"), QString::number(server::kDemoCompany))
@@ -93,7 +97,7 @@ int runBalances(const QStringList& args) {
                         2);
     }
 
-    std::unique_ptr<TDatabase> books;
+    cli::Books books;
     std::string name;
     std::int64_t head = company;
     std::vector<std::int64_t> branchArgs;  // branch id + 1; 1 = head office

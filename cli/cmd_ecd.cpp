@@ -1,6 +1,8 @@
 // `balancete ecd`: writes the ECD block I of a legal entity's year (the periodic balances
 // and the result before the closing entries), checked before the file is written; with
 // --verificar, checks a block I written by this or any other system.
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QTextStream>
 
@@ -32,13 +34,39 @@ cli::OptionSpecs options() {
 
 QString dateText(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
 
+// The findings listed, at most this many; the rest are counted.
+constexpr int kListedFindings = 100;
+
 void printFindings(QTextStream& to, const ecd::Verification& v) {
-    for (const ecd::Finding& f : v.findings)
-        to << (f.error ? "erro: " : "aviso: ") << f.text << "\n";
+    int listed = 0, errors = 0, warnings = 0;
+    for (const ecd::Finding& f : v.findings) {
+        if (listed < kListedFindings) {
+            to << (f.error ? "erro: " : "aviso: ") << f.text << "\n";
+            ++listed;
+        } else {
+            ++(f.error ? errors : warnings);
+        }
+    }
+    if (errors + warnings > 0)
+        to << QStringLiteral("... e mais %1 erro(s) e %2 aviso(s) não listados.")
+                  .arg(errors)
+                  .arg(warnings)
+           << "\n";
 }
 
 int verify(const QString& path) {
     QTextStream out(stdout), err(stderr);
+    // Only a regular file: a device or a FIFO could be read without end, or wait forever.
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        err << "balancete ecd: o arquivo \"" << path << "\" não é um arquivo comum ("
+            << (S_ISDIR(st.st_mode)                          ? "é uma pasta"
+                : S_ISFIFO(st.st_mode)                       ? "é um FIFO"
+                : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "é um dispositivo"
+                                                             : "não é um arquivo")
+            << "); nada foi verificado.\n";
+        return 1;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         err << "balancete ecd: não foi possível ler o arquivo \"" << path
@@ -95,6 +123,7 @@ int runEcd(const QStringList& args) {
     if (r.de > r.ate) return usage(QStringLiteral("--de deve ser um mês até --ate"));
     if (o.has(QStringLiteral("filiais"))) {
         r.filiais = o.value(QStringLiteral("filiais")).split(QLatin1Char(','));
+        if (!cli::branchCodes(r.filiais, error)) return usage(error);
         if (r.filiais.join(QString()).trimmed().isEmpty()) {
             err << "É necessário informar a filial!\n";
             return 1;

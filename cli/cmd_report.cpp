@@ -11,6 +11,8 @@
 #include <QTextStream>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "cli/Books.h"
 #include "cli/Command.h"
@@ -67,8 +69,16 @@ bool isPageFile(const QString& name) {
 // removed once every new page is written (a failure leaves them as they were), and a folder
 // that holds anything else is refused before any page is written.
 void writePages(const TppReport& report, const QString& dir) {
-    if (!QDir().mkpath(dir))
-        throw Exception(QStringLiteral("Não foi possível criar a pasta ") + dir);
+    // The folder, with the system's reason when it cannot be made (a file of that name, a
+    // folder without the right to write, a full disk).
+    std::error_code ec;
+    const std::filesystem::path folderPath(QFile::encodeName(dir).toStdString());
+    std::filesystem::create_directories(folderPath, ec);
+    if (!ec && !std::filesystem::is_directory(folderPath, ec))
+        ec = std::make_error_code(std::errc::not_a_directory);
+    if (ec)
+        throw Exception(QStringLiteral("Não foi possível criar a pasta %1: %2.")
+                            .arg(dir, QString::fromLocal8Bit(std::strerror(ec.value()))));
     const QDir folder(dir);
     const QStringList entries =
         folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

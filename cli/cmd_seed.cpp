@@ -6,13 +6,16 @@
 #include "cli/Command.h"
 #include "server/PgServer.h"
 #include "server/Seed.h"
+#include "server/Target.h"
 
 namespace {
 
 cli::OptionSpecs seedOptions() {
     return {{"scale", "N", "multiplica o volume de dados (benchmarks)"},
             {"anos", "N", "anos de lançamentos, o último 2024 (padrão 2)"},
-            {"force", nullptr, "substitui um arquivo existente"}};
+            {"force", nullptr, "substitui um arquivo existente"},
+            {"encerrar-sessoes", nullptr,
+             "com --force num servidor: encerra as sessões que usam o banco de dados"}};
 }
 
 int runSeed(const QStringList& args) {
@@ -23,7 +26,8 @@ int runSeed(const QStringList& args) {
         return 2;
     }
     if (opts.positional().size() != 1) {
-        err << "uso: balancete seed ARQUIVO|postgresql://... [--scale N] [--anos N] [--force]\n";
+        err << "uso: balancete seed ARQUIVO|postgresql://... [--scale N] [--anos N] [--force "
+               "[--encerrar-sessoes]]\n";
         return 2;
     }
     bool ok = true;
@@ -45,7 +49,13 @@ int runSeed(const QStringList& args) {
     const std::string target = opts.positional()[0].toStdString();
     try {
         const bool force = opts.has(QStringLiteral("force"));
-        n = server::pg::seedTarget(target, options, force);
+        const bool end = opts.has(QStringLiteral("encerrar-sessoes"));
+        if (end && (!force || !server::isServerTarget(target))) {
+            err << "balancete seed: --encerrar-sessoes vale só com --force num servidor; um "
+                   "arquivo em uso por outro programa não é substituído\n";
+            return 2;
+        }
+        n = server::pg::seedTarget(target, options, force, end);
     } catch (const server::DbError& e) {
         err << "balancete seed: " << QString::fromUtf8(e.what()) << "\n";
         return 1;
@@ -69,5 +79,6 @@ int runSeed(const QStringList& args) {
 
 REGISTER_CONSOLE_COMMAND(
     seed, "seed",
-    "ARQUIVO|postgresql://... [--scale N] [--anos N] [--force]   cria o banco de demonstração",
+    "ARQUIVO|postgresql://... [--scale N] [--anos N] [--force [--encerrar-sessoes]]   cria o "
+    "banco de demonstração",
     seedOptions(), runSeed);

@@ -46,7 +46,8 @@ int runSnapshot(const QStringList& args) {
         err << "balancete snapshot: não foi possível criar a pasta " << dir << "\n";
         return 1;
     }
-    const auto books = cli::openBooks(o.value(QStringLiteral("db")));
+    // The dialog's outputs are runs of their own.
+    const auto books = cli::openBooks(o.value(QStringLiteral("db")), {{}, false, false});
     {
         TQuery q;
         q.SQL.Add(QStringLiteral("BEGIN VELOR.PKG_VELOR.SET_EMPRESA(:empresa); END;"));

@@ -315,11 +315,15 @@ class Checker {
                 for (auto it = periods.rbegin(); it != periods.rend() && !before; ++it)
                     if (it->start.isValid()) before = &*it;
                 if (before) {
-                    if (p.start.year() != periods.front().start.year() && !yearFailed) {
+                    // The year of the first readable period (an unreadable one has none).
+                    const Period* first =
+                        &*std::find_if(periods.begin(), periods.end(),
+                                       [](const Period& q) { return q.start.isValid(); });
+                    if (p.start.year() != first->start.year() && !yearFailed) {
                         yearFailed = true;
                         fail(l.number, w + QStringLiteral(": os períodos devem estar num mesmo ano "
                                                           "civil; o primeiro é de %1.")
-                                               .arg(periods.front().start.year()));
+                                               .arg(first->start.year()));
                     }
                     const QDate next = before->end.addDays(1);
                     if (p.start < next)

@@ -194,6 +194,8 @@ void proveAgainstTheJournal(const trial_balance::YearResult& year, const EcdRequ
 EcdResult BuildEcdBlock(const EcdRequest& request) {
     using namespace trial_balance;
     EcdResult out;
+    // The months, the closing month and the chart come from one state of the books.
+    const TReadRun run;
     const int matriz = GetEmpresaDaFilial(request.empresa);
     if (matriz != static_cast<int>(request.empresa))
         throw EEcdInput(QStringLiteral("A empresa %1 usa o plano de contas da empresa %2: o ECD é "

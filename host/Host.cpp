@@ -48,6 +48,7 @@ bool parseOptions(const QStringList& args, HostOptions& options, QString& error)
             options.modulePath = value;
         } else if (a == QLatin1String("--language")) {
             options.language = value.toInt(&ok);
+            ok = ok && options.language >= 1 && options.language <= 3;
         } else {
             options.company = value.toLongLong(&ok);
         }

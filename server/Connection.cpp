@@ -161,9 +161,7 @@ static std::string upper(std::string s) {
     return s;
 }
 
-static bool isMemoryPath(const std::string& path) {
-    return path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0;
-}
+static bool isMemoryPath(const std::string& path) { return path.empty() || path == ":memory:"; }
 
 // True when a read-only connection cannot read the file in write-ahead-log mode because
 // the log's shared index cannot be made, and no log is pending beside the file.
@@ -191,6 +189,11 @@ static std::string uriPath(const std::string& path) {
         }
     }
     return out;
+}
+
+// The URI of a file path: every path is a path, a name such as "file:x.db" included.
+static std::string fileUri(const std::string& path) {
+    return (path.front() == '/' ? "file://" : "file:") + uriPath(path);
 }
 
 // Puts a file this connection may write in write-ahead-log mode (kept in the file): readers
@@ -229,8 +232,8 @@ std::unique_ptr<Connection> Connection::open(const std::string& path, const Open
     int flags =
         (options.readOnly && !options.create ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
         SQLITE_OPEN_URI | (options.create ? SQLITE_OPEN_CREATE : 0);
-    if (sqlite3_open_v2(path.empty() ? ":memory:" : path.c_str(), &impl->db, flags, nullptr) !=
-        SQLITE_OK)
+    if (sqlite3_open_v2(isMemoryPath(path) ? ":memory:" : fileUri(path).c_str(), &impl->db, flags,
+                        nullptr) != SQLITE_OK)
         throw DbError("Não foi possível abrir o banco de dados \"" + path +
                       "\": " + (impl->db ? sqlite3_errmsg(impl->db) : "sem memória"));
     sqlite3_extended_result_codes(impl->db, 1);
@@ -242,7 +245,7 @@ std::unique_ptr<Connection> Connection::open(const std::string& path, const Open
         // read as it stands.
         sqlite3_close_v2(impl->db);
         impl->db = nullptr;
-        const std::string uri = "file:" + uriPath(path) + "?immutable=1";
+        const std::string uri = fileUri(path) + "?immutable=1";
         if (sqlite3_open_v2(uri.c_str(), &impl->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
                             nullptr) != SQLITE_OK)
             throw DbError("Não foi possível abrir o banco de dados \"" + path +

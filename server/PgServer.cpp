@@ -72,7 +72,8 @@ PgConnection::PgConnection(const std::string& conninfo, const std::string& defau
     const Conninfo parsed = parse(conninfo, &why);
     if (!parsed) {
         trimEnd(why);
-        throw DbError("Endereço de servidor de banco de dados inválido: " + why);
+        throw DbError(
+            withoutPassword("Endereço de servidor de banco de dados inválido: " + why, conninfo));
     }
     bool hasUser = false;
     std::string timeout;
@@ -81,10 +82,12 @@ PgConnection::PgConnection(const std::string& conninfo, const std::string& defau
         if (std::string_view(o->keyword) == "connect_timeout" && o->val && *o->val)
             timeout = o->val;
     }
-    // libpq alone waits forever for a server that accepts and never answers.
-    if (timeout.empty()) {
+    // libpq alone waits forever for a server that accepts and never answers, and so does
+    // a wait of 0 (or less): such a wait is bounded all the same.
+    auto bounded = [](const std::string& t) { return std::atoi(t.c_str()) > 0; };
+    if (!bounded(timeout)) {
         const char* env = std::getenv("PGCONNECT_TIMEOUT");
-        timeout = env && *env ? env : std::to_string(kDefaultConnectTimeout);
+        timeout = env && bounded(env) ? env : std::to_string(kDefaultConnectTimeout);
     }
     std::string user = defaultUser;
     for (char& c : user) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -106,6 +109,7 @@ PgConnection::PgConnection(const std::string& conninfo, const std::string& defau
         trimEnd(msg);
         PQfinish(m_conn);
         m_conn = nullptr;
+        msg = withoutPassword(msg, conninfo);
         if (msg.find("timeout expired") != std::string::npos)
             throw DbError("O servidor de banco de dados " + describe(conninfo) +
                           " não respondeu em " + timeout +
@@ -491,23 +495,63 @@ void copyTables(Connection& from, PgConnection& to) {
     for (const TableCopy& t : tables()) copyTable(from, to, t);
 }
 
-SeedCounts seed(const std::string& conninfo, const SeedOptions& options, bool replace) {
+namespace {
+
+// The other sessions connected to the database of PG, as "pid 123 (ana@10.0.0.5, velor,
+// idle in transaction)", in the order they connected.
+std::vector<std::string> otherSessions(PgConnection& pg) {
+    std::vector<std::string> out;
+    for (const auto& r :
+         pg.query("SELECT pid::text, usename, coalesce(host(client_addr), 'local'), "
+                  "coalesce(nullif(application_name, ''), '-'), coalesce(state, '-') FROM "
+                  "pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid() "
+                  "AND backend_type = 'client backend' ORDER BY backend_start"))
+        out.push_back("pid " + r[0] + " (" + r[1] + "@" + r[2] + ", " + r[3] + ", " + r[4] + ")");
+    return out;
+}
+
+// Makes sure nobody else uses the books about to be replaced: other sessions are named and
+// refused, or ended when END says so. The drop then waits at most a few seconds for a lock.
+void takeOverBooks(PgConnection& pg, bool end) {
+    const std::vector<std::string> sessions = otherSessions(pg);
+    if (!sessions.empty()) {
+        std::string list;
+        for (const std::string& s : sessions) list += (list.empty() ? "" : "; ") + s;
+        if (!end)
+            throw DbError("O banco de dados \"" + pg.where() + "\" está em uso por " +
+                          std::to_string(sessions.size()) +
+                          " sessão(ões) e seu esquema não foi substituído: " + list +
+                          ". Feche-as, ou use --encerrar-sessoes para encerrá-las.");
+        pg.query(
+            "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+            "current_database() AND pid <> pg_backend_pid() AND backend_type = 'client backend'");
+    }
+    pg.exec("SET lock_timeout = '5s'");
+}
+
+}  // namespace
+
+SeedCounts seed(const std::string& conninfo, const SeedOptions& options, bool replace,
+                bool endSessions) {
     {
         PgConnection pg(conninfo);  // a wrong server or a taken database fails before generating
-        if (hasSchema(pg) && !replace)
+        const bool existing = hasSchema(pg);
+        if (existing && !replace)
             throw DbError("O banco de dados \"" + pg.where() +
                           "\" já tem o esquema do sistema (use --force para substituí-lo)");
+        if (existing && !endSessions && !otherSessions(pg).empty()) takeOverBooks(pg, false);
     }
     // The same generator as the embedded demo, into memory, then copied.
     OpenOptions o;
     o.create = true;
     auto generated = Connection::open(":memory:", o);
     server::seed(*generated, options);
-    return copyDemo(*generated, conninfo, replace);
+    return copyDemo(*generated, conninfo, replace, endSessions);
 }
 
-SeedCounts seedTarget(const std::string& target, const SeedOptions& options, bool replace) {
-    return isServerTarget(target) ? seed(target, options, replace)
+SeedCounts seedTarget(const std::string& target, const SeedOptions& options, bool replace,
+                      bool endSessions) {
+    return isServerTarget(target) ? seed(target, options, replace, endSessions)
                                   : seedFile(target, options, replace);
 }
 
@@ -515,15 +559,28 @@ std::string describeTarget(const std::string& target) {
     return isServerTarget(target) ? describe(target) : target;
 }
 
-SeedCounts copyDemo(Connection& demo, const std::string& conninfo, bool replace) {
+SeedCounts copyDemo(Connection& demo, const std::string& conninfo, bool replace, bool endSessions) {
     PgConnection pg(conninfo);
-    if (hasSchema(pg) && !replace)
+    const bool existing = hasSchema(pg);
+    if (existing && !replace)
         throw DbError("O banco de dados \"" + pg.where() +
                       "\" já tem o esquema do sistema (use --force para substituí-lo)");
+    if (existing) takeOverBooks(pg, endSessions);
     pg.exec("SET client_min_messages = warning");
     pg.exec("BEGIN");
     try {
-        if (replace) pg.exec("DROP SCHEMA IF EXISTS velor, velor_fis CASCADE");
+        if (replace) {
+            try {
+                pg.exec("DROP SCHEMA IF EXISTS velor, velor_fis CASCADE");
+            } catch (const DbError& e) {
+                if (std::string(e.what()).find("lock timeout") == std::string::npos) throw;
+                throw DbError("O esquema do banco de dados \"" + pg.where() +
+                              "\" está bloqueado por outra sessão, que entrou durante a "
+                              "substituição: a espera passou de 5 segundos (lock_timeout). "
+                              "Tente de novo.\nDetalhe técnico: " +
+                              e.what());
+            }
+        }
         createSchema(pg);
         copyTables(demo, pg);
         // The login that seeds may use the demo as its user VELOR does.

@@ -32,6 +32,7 @@
 #include "server/Connection.h"
 #include "server/Posting.h"
 #include "server/Seed.h"
+#include "server/Target.h"
 
 namespace server::pg {
 
@@ -45,6 +46,7 @@ class PgConnection {
   public:
     // Seconds a connection waits for a server that does not answer, unless the connection
     // string (connect_timeout) or the environment (PGCONNECT_TIMEOUT) says otherwise.
+    // A wait of 0 or less, which libpq takes for no limit, is this one too.
     static constexpr int kDefaultConnectTimeout = 10;
 
     // Connects to CONNINFO (a URI or a keyword string), as DEFAULT_USER (lower-cased) when
@@ -98,18 +100,23 @@ void copyTables(Connection& from, PgConnection& to);
 
 // Loads the demo data into the database CONNINFO: made by the same generator as the
 // embedded demo, then copied in one transaction with the schema. Refuses a database that
-// holds the schema unless REPLACE (which drops it first). Stores the hash of the role
-// password when the deployment setting gives one. Counts are read back from the server.
-SeedCounts seed(const std::string& conninfo, const SeedOptions& options = {}, bool replace = false);
+// holds the schema unless REPLACE (which drops it first); with REPLACE, refuses one that
+// other sessions use, naming them (pg_stat_activity), unless END_SESSIONS, which ends them.
+// Stores the hash of the role password when the deployment setting gives one. Counts are
+// read back from the server.
+SeedCounts seed(const std::string& conninfo, const SeedOptions& options = {}, bool replace = false,
+                bool endSessions = false);
 
 // The demo in TARGET: on the server it names (server::isServerTarget) as seed does, else in
-// the database file TARGET as server::seedFile does.
-SeedCounts seedTarget(const std::string& target, const SeedOptions& options, bool replace);
+// the database file TARGET as server::seedFile does (ENDSESSIONS applies to a server only).
+SeedCounts seedTarget(const std::string& target, const SeedOptions& options, bool replace,
+                      bool endSessions = false);
 // TARGET as messages name it: the server as describe does, a file by its path.
 std::string describeTarget(const std::string& target);
 
 // Copies an embedded demo database (made by server::seed) into CONNINFO the same way.
-SeedCounts copyDemo(Connection& demo, const std::string& conninfo, bool replace = false);
+SeedCounts copyDemo(Connection& demo, const std::string& conninfo, bool replace = false,
+                    bool endSessions = false);
 
 // Posts an entry through velor_fis.pkg_contabilizacao_contabiliza (outside any transaction
 // block) and returns its id; throws DbError "ORA-20100: CTB_ONLINE ..." when refused.

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -667,11 +668,60 @@ namespace fs = std::filesystem;
 // shared-memory index.
 const char* const kSideSuffixes[] = {"-journal", "-wal", "-shm"};
 
-// The old database held against every other program while the new file takes its name.
-// Throws DbError when another program has it open (a reader or a writer, in either journal
-// mode): replacing it then would take the file from under that program and lose what it
-// writes. A file that is not a database, or one this user may only read, is not held: it
-// is simply replaced.
+// The processes other than this one that have FILE (or its journal, log or log index)
+// open, as "PID (program)", from /proc; processes of other users this one may not look
+// into are not seen.
+std::vector<std::string> processesHolding(const std::string& file) {
+    std::vector<std::pair<dev_t, ino_t>> ids;
+    for (const std::string& name : {file, file + "-journal", file + "-wal", file + "-shm"}) {
+        struct stat st {};
+        if (::stat(name.c_str(), &st) == 0) ids.emplace_back(st.st_dev, st.st_ino);
+    }
+    std::vector<std::string> found;
+    if (ids.empty()) return found;
+    std::error_code ec;
+    const std::string self = std::to_string(::getpid());
+    for (const fs::directory_entry& proc : fs::directory_iterator("/proc", ec)) {
+        const std::string pid = proc.path().filename().string();
+        if (pid.empty() || !std::all_of(pid.begin(), pid.end(), ::isdigit) || pid == self) continue;
+        std::error_code fdError;
+        for (const fs::directory_entry& fd : fs::directory_iterator(proc.path() / "fd", fdError)) {
+            struct stat st {};
+            if (::stat(fd.path().c_str(), &st) != 0) continue;
+            if (std::find(ids.begin(), ids.end(), std::make_pair(st.st_dev, st.st_ino)) ==
+                ids.end())
+                continue;
+            std::string comm;
+            if (FILE* f = std::fopen((proc.path() / "comm").c_str(), "r")) {
+                char buf[64] = {};
+                if (std::fgets(buf, sizeof buf, f)) comm = buf;
+                std::fclose(f);
+            }
+            while (!comm.empty() && (comm.back() == '\n' || comm.back() == ' ')) comm.pop_back();
+            found.push_back(pid + (comm.empty() ? "" : " (" + comm + ")"));
+            break;
+        }
+    }
+    return found;
+}
+
+// Refuses FILE while another process has it open: replacing it would take the books from
+// under that program (also an idle one, which holds no lock) and lose what it writes.
+void refuseWhileOpen(const std::string& file) {
+    const std::vector<std::string> holders = processesHolding(file);
+    if (holders.empty()) return;
+    std::string list;
+    for (const std::string& h : holders) list += (list.empty() ? "" : ", ") + h;
+    throw DbError("O banco de dados \"" + file +
+                  "\" está em uso por outro programa e não foi substituído (processo " + list +
+                  "): feche os programas que o usam e tente de novo.");
+}
+
+// The old database held against every other program while the new file takes its name:
+// an exclusive transaction, which waits for no writer (and, in rollback mode, no reader).
+// Its journal mode is left as it is, so that a seed stopped at any moment leaves the old
+// books as they were. Throws DbError when another program holds a lock on it. A file that
+// is not a database, or one this user may only read, is not held: it is simply replaced.
 class OldDatabaseHold {
   public:
     explicit OldDatabaseHold(const std::string& file) {
@@ -683,9 +733,7 @@ class OldDatabaseHold {
         }
         sqlite3_extended_result_codes(m_db, 1);
         sqlite3_busy_timeout(m_db, 2000);
-        // Leaving write-ahead-log mode needs every other connection gone; in rollback mode
-        // the exclusive lock waits for none of them either.
-        if (exec("PRAGMA journal_mode = DELETE") && exec("BEGIN EXCLUSIVE")) return;
+        if (exec("BEGIN EXCLUSIVE") && exec("SELECT count(*) FROM sqlite_master")) return;
         const int rc = sqlite3_errcode(m_db) & 0xff;
         const std::string detail = sqlite3_errmsg(m_db);
         release();
@@ -730,7 +778,8 @@ SeedCounts seedFile(const std::string& file, const SeedOptions& options, bool re
     std::error_code ec;
     if (fs::exists(target, ec) && !replace)
         throw DbError("O arquivo \"" + file + "\" já existe (use --force para substituí-lo)");
-    OldDatabaseHold{target};  // refused before the work when the old file is in use
+    refuseWhileOpen(target);  // refused before the work when the old file is in use
+    OldDatabaseHold{target};
     // The new file beside the old one, with the journal and logs SQLite may keep beside it;
     // removed if the seed fails, is interrupted or stopped by a signal.
     std::optional<atomicfile::Replacement> tmp;
@@ -754,6 +803,7 @@ SeedCounts seedFile(const std::string& file, const SeedOptions& options, bool re
         // The finished file readers and writers share: in write-ahead-log mode.
         c->exec("PRAGMA journal_mode = WAL");
     }
+    refuseWhileOpen(target);
     const OldDatabaseHold hold(target);
     // A journal or log left by a killed writer of the old file would be played back onto
     // the new one at its first opening: they go before the new file takes the name.

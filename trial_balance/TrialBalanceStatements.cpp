@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "platform/core/FormatSettings.h"
 #include "platform/db/SqlText.h"
@@ -373,7 +374,8 @@ TrialBalanceResult StoreTrialBalanceBranches(TQuery& Q_Id, const TrialBalanceReq
     LimpaClausulaIn(1);
     QString caption;
     QString razaoFilial;
-    int counted = 0;
+    // The header counts branches, not lines: a branch typed twice is one branch.
+    std::set<double> counted;
     for (const QString& line : request.filiais) {
         if (line.trimmed().isEmpty()) continue;
         Q_Id.Close();
@@ -383,14 +385,16 @@ TrialBalanceResult StoreTrialBalanceBranches(TQuery& Q_Id, const TrialBalanceReq
         if (Q_Id.IsEmpty())
             throw ETrialBalanceInput(QStringLiteral("Filial (") + line +
                                      QStringLiteral(") não cadastrada para empresa informada!"));
-        InsereClausulaIn(1, QVariant(Q_Id.FieldByName(QStringLiteral("ID_FILIAL")).AsFloat()));
+        const double id = Q_Id.FieldByName(QStringLiteral("ID_FILIAL")).AsFloat();
+        InsereClausulaIn(1, QVariant(id));
         if (!caption.isEmpty()) caption += QStringLiteral(" / ");
         caption += line.trimmed();
         razaoFilial = Q_Id.FieldByName(QStringLiteral("RAZAO_FILIAL")).AsString();
-        ++counted;
+        counted.insert(id);
     }
-    if (counted == result.quantidadeFiliais) caption = QStringLiteral("<Todas>");
-    if (counted == 1) caption = razaoFilial;
+    const int branches = static_cast<int>(counted.size());
+    if (branches == result.quantidadeFiliais) caption = QStringLiteral("<Todas>");
+    if (branches == 1) caption = razaoFilial;
     result.filial = caption;
     return result;
 }

@@ -14,7 +14,12 @@ trial_balance::TrialBalanceResult RunTrialBalanceReport(
                           ? configuracao.FieldByName(QStringLiteral("ULTIMA_PAGINA")).AsFloat()
                           : 0);
 
+    // The run reads one state of the books, and reads every row before the output: a
+    // preview the user keeps open holds no transaction and reads nothing more.
+    TReadRun run;
     trial_balance::TrialBalanceResult result = trial_balance::RunTrialBalance(statements, request);
+    statements.Q_Relatorio.RecordCount();
+    statements.Q_Liberacao.RecordCount();
 
     TrialBalanceSignatures assinaturas;
     if (row) {
@@ -36,6 +41,7 @@ trial_balance::TrialBalanceResult RunTrialBalanceReport(
             .arg(static_cast<long long>(request.empresa))
             .arg(request.ano, 4, 10, QLatin1Char('0'))
             .arg(request.mes, 2, 10, QLatin1Char('0'));
+    run.End();
     if (output) output(*report.ppRelatorio(), result);
     return result;
 }

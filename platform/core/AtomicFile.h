@@ -10,16 +10,22 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -52,9 +58,10 @@ inline std::string kindOf(mode_t mode) {
 }
 
 constexpr char kPartMarker[] = ".part-";
+constexpr char kBirthSuffix[] = ".new";
 
-// The name of a temporary of BASE: BASE ".part-" and six characters of mkstemp's, then one
-// of SIDES (files its own writer keeps beside it) or nothing.
+// The name of a temporary of BASE: BASE ".part-" and six letters or digits, then one of
+// SIDES (files its own writer keeps beside it), ".new" (a temporary being born) or nothing.
 inline bool isTemporaryOf(const std::string& name, const std::string& base,
                           const std::vector<std::string>& sides) {
     const std::string prefix = base + kPartMarker;
@@ -66,42 +73,83 @@ inline bool isTemporaryOf(const std::string& name, const std::string& base,
             return false;
     }
     const std::string rest = name.substr(prefix.size() + 6);
-    if (rest.empty()) return true;
+    if (rest.empty() || rest == kBirthSuffix) return true;
     for (const std::string& side : sides)
         if (rest == side) return true;
     return false;
 }
 
-// Removes the temporaries of TARGET (and their side files) that no living writer holds
-// locked.
+// Removes the temporaries of TARGET (and their side files) that no living writer holds.
+// A writer locks its temporary before the temporary has a name (see Replacement), so one
+// that can be locked here was left by a writer that is gone. It is removed while locked
+// and only if its name still leads to the file locked, so a writer that committed or a
+// sweep of another writer in the meantime is never mistaken for it. A side file goes when
+// its temporary is gone. A temporary still being born under its birth name (where the
+// system cannot make nameless files) is removed only when unlocked and a minute old.
 inline void removeStaleTemporaries(const std::string& target,
                                    const std::vector<std::string>& sides) {
     const size_t slash = target.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    const std::string prefix = slash == std::string::npos ? std::string() : dir;
+    std::vector<std::string> sidesOfGone, births;
+    std::vector<std::string> temporaries;
     DIR* d = ::opendir(dir.c_str());
     if (!d) return;
-    std::vector<std::string> stale;
     while (const dirent* e = ::readdir(d)) {
         const std::string name(e->d_name);
         if (!isTemporaryOf(name, base, sides)) continue;
         const std::string main = name.substr(0, base.size() + sizeof kPartMarker - 1 + 6);
-        const std::string prefix = slash == std::string::npos ? std::string() : dir;
-        // A side file goes with its temporary: when that one is gone or unlocked.
-        const int fd =
-            ::open((prefix + main).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno == ENOENT && main != name) stale.push_back(prefix + name);
-            continue;
-        }
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            stale.push_back(prefix + name);
-        ::close(fd);
+        if (name == main)
+            temporaries.push_back(prefix + name);
+        else if (name == main + kBirthSuffix)
+            births.push_back(prefix + name);
+        else
+            sidesOfGone.push_back(prefix + name);
     }
     ::closedir(d);
-    for (const std::string& path : stale) ::unlink(path.c_str());
+    const auto removeIfStale = [&](const std::string& path, bool birth) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat held {
+        }, named{};
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+            named.st_ino == held.st_ino && named.st_dev == held.st_dev &&
+            (!birth || ::time(nullptr) - held.st_mtime > 60)) {
+            if (!birth)
+                for (const std::string& side : sides) ::unlink((path + side).c_str());
+            ::unlink(path.c_str());
+        }
+        ::close(fd);  // the lock goes with it
+    };
+    for (const std::string& path : temporaries) removeIfStale(path, false);
+    for (const std::string& path : births) removeIfStale(path, true);
+    // A side file whose temporary is gone: its writer committed or was swept.
+    for (const std::string& path : sidesOfGone) {
+        const std::string main =
+            path.substr(0, prefix.size() + base.size() + sizeof kPartMarker - 1 + 6);
+        struct stat st {};
+        if (::lstat(main.c_str(), &st) != 0 && errno == ENOENT) ::unlink(path.c_str());
+    }
+}
+
+// Six random letters and digits for a temporary's name.
+inline std::string randomTag() {
+    static constexpr char kChars[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[6];
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        static std::atomic<unsigned> counter{0};
+        std::seed_seq seq{static_cast<unsigned>(::getpid()), counter++,
+                          static_cast<unsigned>(::time(nullptr)),
+                          static_cast<unsigned>(reinterpret_cast<uintptr_t>(&bytes))};
+        std::mt19937 gen(seq);
+        for (unsigned char& b : bytes) b = static_cast<unsigned char>(gen());
+    }
+    std::string tag;
+    for (unsigned char b : bytes) tag += kChars[b % (sizeof kChars - 1)];
+    return tag;
 }
 
 }  // namespace detail
@@ -144,15 +192,36 @@ class Replacement {
     explicit Replacement(const std::string& target, std::vector<std::string> sides = {})
         : m_target(writeTarget(target)), m_sides(std::move(sides)) {
         detail::removeStaleTemporaries(m_target, m_sides);
-        m_name = m_target + detail::kPartMarker + "XXXXXX";
-        m_fd = ::mkostemp(m_name.data(), O_CLOEXEC);
-        if (m_fd < 0) throw Error(target, detail::systemReason(errno));
+        // The temporary is locked before it has a name, so no sweep of another writer ever
+        // sees it unlocked: a nameless file, locked, then linked under a free name; where
+        // the system makes no nameless files, a file under a birth name that sweeps leave
+        // alone while it is young, locked, then renamed to a free name.
+        const size_t slash = m_target.rfind('/');
+        const std::string dir = slash == std::string::npos ? "."
+                                : slash == 0               ? "/"
+                                                           : m_target.substr(0, slash);
+        m_fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (m_fd >= 0 && !nameTemporary(target, {})) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        if (m_fd < 0) {
+            std::string birth = m_target + detail::kPartMarker + "XXXXXX" + detail::kBirthSuffix;
+            m_fd = ::mkostemps(birth.data(), sizeof detail::kBirthSuffix - 1, O_CLOEXEC);
+            if (m_fd < 0) throw Error(target, detail::systemReason(errno));
+            try {
+                nameTemporary(target, birth);
+            } catch (...) {
+                ::unlink(birth.c_str());
+                ::close(m_fd);
+                m_fd = -1;
+                throw;
+            }
+        }
         m_open = true;
         m_onSignal.push_back(std::make_unique<signalcleanup::Registration>(m_name));
         for (const std::string& side : m_sides)
             m_onSignal.push_back(std::make_unique<signalcleanup::Registration>(m_name + side));
-        // Held while this writer lives: a later writer leaves it alone until then.
-        ::flock(m_fd, LOCK_EX | LOCK_NB);
         // mkstemp makes the file private; it takes the old file's mode, or the usual one.
         struct stat st {};
         mode_t mode = 0;
@@ -198,6 +267,32 @@ class Replacement {
     }
 
   private:
+    // Locks the new file m_fd, nameless or under BIRTH, and gives it a free temporary's
+    // name (m_name). False when a nameless file cannot be linked (no /proc), true when
+    // named; throws Error (naming TARGET) with the system's reason.
+    bool nameTemporary(const std::string& target, const std::string& birth) {
+        if (::flock(m_fd, LOCK_EX) != 0) throw Error(target, detail::systemReason(errno));
+        for (int tries = 0; tries < 100; ++tries) {
+            m_name = m_target + detail::kPartMarker + detail::randomTag();
+            int rc;
+            if (birth.empty()) {
+                const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+                rc = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, m_name.c_str(), AT_SYMLINK_FOLLOW);
+                if (rc != 0 && errno != EEXIST) return false;
+            } else {
+                rc = ::renameat2(AT_FDCWD, birth.c_str(), AT_FDCWD, m_name.c_str(),
+                                 RENAME_NOREPLACE);
+                if (rc != 0 && errno == EINVAL) {  // a file system without the flag
+                    rc = ::link(birth.c_str(), m_name.c_str());
+                    if (rc == 0) ::unlink(birth.c_str());
+                }
+            }
+            if (rc == 0) return true;
+            if (errno != EEXIST) throw Error(target, detail::systemReason(errno));
+        }
+        throw Error(target, detail::systemReason(EEXIST));
+    }
+
     void removeTemporary() {
         ::unlink(m_name.c_str());
         for (const std::string& side : m_sides) ::unlink((m_name + side).c_str());

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "platform/db/Engine.h"
 #include "platform/db/OracleDialect.h"
@@ -811,4 +812,15 @@ TDatabase* TDatabase::FindDatabase(const QString& alias) {
     for (auto it = r.rbegin(); it != r.rend(); ++it)
         if ((*it)->DatabaseName.compare(alias, Qt::CaseInsensitive) == 0) return *it;
     return nullptr;
+}
+
+TReadRun::TReadRun(const QString& alias) {
+    db::Connection* c = connectionFor(alias);
+    if (c && c->beginReadRun()) m_connection = c;
+}
+
+TReadRun::~TReadRun() { End(); }
+
+void TReadRun::End() noexcept {
+    if (m_connection) std::exchange(m_connection, nullptr)->endReadRun();
 }

@@ -262,3 +262,22 @@ class TDatabase {
     friend class TDataSet;
     friend class TQuery;
 };
+
+// One run of a report (a month, a range, a check, an export, the ECD): while it lives, every
+// statement on the database of ALIAS reads one consistent state of the books, the state
+// they had when it began, whatever other programs post meanwhile. A run inside another run
+// (or inside any transaction of the connection) is part of it and starts nothing. The
+// state ends with End() or the destructor; rows already read stay. Throws EDatabaseError
+// when the alias names no connected database or the transaction cannot start.
+class TReadRun {
+  public:
+    explicit TReadRun(const QString& alias = QStringLiteral("Data_Base"));
+    ~TReadRun();
+    TReadRun(const TReadRun&) = delete;
+    TReadRun& operator=(const TReadRun&) = delete;
+    void End() noexcept;
+    bool Started() const { return m_connection != nullptr; }  // false inside another run
+
+  private:
+    db::Connection* m_connection = nullptr;  // set while this run holds the transaction
+};

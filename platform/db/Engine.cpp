@@ -48,14 +48,21 @@ BindValue bindValueOf(const QVariant& v) {
 }
 
 std::unique_ptr<Connection> connect(const QString& target, const ConnectOptions& options) {
+    try {
 #ifdef VELOR_DB_NO_SERVER
-    if (server::isServerTarget(target.toStdString()))
-        throw EDatabaseError(QStringLiteral("Este programa não abre servidores de banco de dados"));
+        if (server::isServerTarget(target.toStdString()))
+            throw EDatabaseError(
+                QStringLiteral("Este programa não abre servidores de banco de dados"));
 #else
-    if (server::isServerTarget(target.toStdString()))
-        return PgConnection::open(target.trimmed(), options);
+        if (server::isServerTarget(target.toStdString()))
+            return PgConnection::open(target.trimmed(), options);
 #endif
-    return SqliteConnection::open(target, options);
+        return SqliteConnection::open(target, options);
+    } catch (const EDatabaseError& e) {
+        // A target that is neither a server nor a file may still hold a password.
+        throw EDatabaseError(QString::fromStdString(
+            server::withoutPassword(e.Message().toStdString(), target.toStdString())));
+    }
 }
 
 }  // namespace db

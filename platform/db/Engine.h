@@ -88,6 +88,16 @@ class Connection {
     virtual void setRole(const QString& role, const QString& password) = 0;
     // Makes the connection ready for the module's statements (idempotent).
     virtual void attach() = 0;
+    // One run's view of the books: from beginReadRun to endReadRun every statement reads
+    // the books as they stood when it began, while other programs go on posting (a read
+    // transaction on a file, a repeatable-read, read-only one on a server, which a standby
+    // allows). Writes to the session's own tables are still allowed. Returns false, and
+    // starts nothing, when the connection is already inside a transaction (an enclosing
+    // run's included); throws EDatabaseError when the transaction cannot start.
+    virtual bool beginReadRun() = 0;
+    // Ends the transaction beginReadRun started; never throws (a failed run's error is the
+    // one to report).
+    virtual void endReadRun() noexcept = 0;
     // A session on a server that only reads (a hot standby): no temporary tables there.
     virtual bool readOnlySession() const { return false; }
     // Sets the connection up for a short-lived program that reads much of the database once

@@ -112,6 +112,19 @@ QString errorText(const PGresult* r, pg_conn* conn) {
         {QStringLiteral("25006"),
          QStringLiteral("ORA-16000: o banco de dados está aberto somente para leitura")},
     };
+    // A wait that passed its limit says which one, and how to set it.
+    if (state == QLatin1String("57014") && primary.contains(QLatin1String("statement timeout")))
+        return QStringLiteral(
+                   "ORA-01013: a instrução passou do tempo limite de execução (statement_timeout "
+                   "do servidor, padrão %1; outro com options=-c statement_timeout=... na conexão) "
+                   "(%2; servidor %3)")
+            .arg(QLatin1String(PgConnection::kDefaultStatementTimeout), primary, serverOf(conn));
+    if (state == QLatin1String("55P03") && primary.contains(QLatin1String("lock timeout")))
+        return QStringLiteral(
+                   "ORA-00054: recurso ocupado: a espera por uma tabela bloqueada por outra sessão "
+                   "passou do tempo limite (lock_timeout do servidor, padrão %1; outro com "
+                   "options=-c lock_timeout=... na conexão) (%2; servidor %3)")
+            .arg(QLatin1String(PgConnection::kDefaultLockTimeout), primary, serverOf(conn));
     const auto it = codes.constFind(state);
     if (it == codes.constEnd())
         return QStringLiteral("%1 (servidor %2)").arg(primary, serverOf(conn));
@@ -454,6 +467,12 @@ class PgCursor : public Cursor {
         if (const std::vector<unsigned>* known = m_c.placeTypes(key))
             for (size_t k = 0; k < m_places.size() && k < known->size(); ++k)
                 m_places[k].type = (*known)[k];
+        // Inside a transaction (a run) a refused preparation would abort it: the attempts
+        // that may be refused for want of a type run under a savepoint.
+        const bool guarded = PQtransactionStatus(m_c.raw()) == PQTRANS_INTRANS &&
+                             std::any_of(m_places.begin(), m_places.end(),
+                                         [](const TextPlace& p) { return p.type == 0; });
+        if (guarded) PQclear(PQexec(m_c.raw(), "SAVEPOINT velor_typing"));
         Result r;
         for (;;) {
             const std::vector<Oid> types = sentTypes();
@@ -464,6 +483,17 @@ class PgCursor : public Cursor {
             if (!typeNamedText(field(r.get(), PG_DIAG_MESSAGE_PRIMARY)) &&
                 !typeTextAt(field(r.get(), PG_DIAG_STATEMENT_POSITION).toInt()))
                 break;
+            if (guarded) PQclear(PQexec(m_c.raw(), "ROLLBACK TO SAVEPOINT velor_typing"));
+        }
+        // A simple query drops the unnamed statement: the savepoint goes after its use.
+        auto release = [&] {
+            if (guarded) PQclear(PQexec(m_c.raw(), "RELEASE SAVEPOINT velor_typing"));
+        };
+        if (guarded && PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+            const QString text = errorText(r.get(), m_c.raw());
+            PQclear(PQexec(m_c.raw(), "ROLLBACK TO SAVEPOINT velor_typing"));
+            release();
+            throw EDatabaseError(text);
         }
         if (PQresultStatus(r.get()) == PGRES_COMMAND_OK && !m_places.empty()) {
             std::vector<unsigned> found;
@@ -472,6 +502,7 @@ class PgCursor : public Cursor {
         }
         if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) fail(r.get(), m_c.raw());
         Result d(PQdescribePrepared(m_c.raw(), ""));
+        release();
         if (PQresultStatus(d.get()) != PGRES_COMMAND_OK) fail(d.get(), m_c.raw());
         std::vector<Oid> types(m_values.size() + m_places.size());
         for (int i = 0; i < PQnparams(d.get()) && i < static_cast<int>(types.size()); ++i)
@@ -575,7 +606,18 @@ std::unique_ptr<PgConnection> PgConnection::open(const QString& conninfo,
                      : host,
                  QString::fromUtf8(PQport(c->m_conn)),
                  QString::fromUtf8(QUrl::toPercentEncoding(QString::fromUtf8(PQdb(c->m_conn)))));
-    Result r(PQexec(c->m_conn, "SELECT velor.abre_sessao(), velor.sessao_somente_leitura()::int"));
+    // The waits: a statement and a lock wait end after the defaults unless the connection
+    // (options=-c statement_timeout=..., PGOPTIONS) or the server's settings chose others.
+    const QByteArray opening =
+        QStringLiteral(
+            "SELECT set_config('statement_timeout', CASE current_setting('statement_timeout') "
+            "WHEN '0' THEN '%1' ELSE current_setting('statement_timeout') END, false), "
+            "set_config('lock_timeout', CASE current_setting('lock_timeout') WHEN '0' THEN '%2' "
+            "ELSE current_setting('lock_timeout') END, false); "
+            "SELECT velor.abre_sessao(), velor.sessao_somente_leitura()::int")
+            .arg(QLatin1String(kDefaultStatementTimeout), QLatin1String(kDefaultLockTimeout))
+            .toUtf8();
+    Result r(PQexec(c->m_conn, opening.constData()));
     if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
         const QString why = errorText(r.get(), c->m_conn);
         if (field(r.get(), PG_DIAG_SQLSTATE) == QLatin1String("3F000") ||
@@ -628,6 +670,21 @@ void PgConnection::rollbackUnit() noexcept {
         PQclear(PQexec(m_conn, "ROLLBACK TO ora_block"));
         PQclear(PQexec(m_conn, "RELEASE ora_block"));
     }
+}
+
+bool PgConnection::beginReadRun() {
+    if (PQtransactionStatus(m_conn) != PQTRANS_IDLE) return false;
+    // The snapshot is taken by the first statement after BEGIN: taken here, at the start.
+    exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY; SELECT 1"));
+    return true;
+}
+
+void PgConnection::endReadRun() noexcept {
+    const PGTransactionStatusType st = PQtransactionStatus(m_conn);
+    if (st == PQTRANS_INTRANS)
+        PQclear(PQexec(m_conn, "COMMIT"));
+    else if (st == PQTRANS_INERROR)
+        PQclear(PQexec(m_conn, "ROLLBACK"));
 }
 
 void PgConnection::setRole(const QString& role, const QString& password) {

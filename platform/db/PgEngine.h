@@ -23,6 +23,11 @@ namespace db {
 
 class PgConnection : public Connection {
   public:
+    // The longest a statement runs, and a statement waits for another session's lock,
+    // unless the connection string (options=-c statement_timeout=...) or the server says.
+    static constexpr const char* kDefaultStatementTimeout = "10min";
+    static constexpr const char* kDefaultLockTimeout = "30s";
+
     // Connects and opens the session; throws EDatabaseError naming the server.
     static std::unique_ptr<PgConnection> open(const QString& conninfo,
                                               const ConnectOptions& options = {});
@@ -36,6 +41,8 @@ class PgConnection : public Connection {
     void beginUnit() override;
     void commitUnit() override;
     void rollbackUnit() noexcept override;
+    bool beginReadRun() override;
+    void endReadRun() noexcept override;
     void setRole(const QString& role, const QString& password) override;
     void attach() override {}
     bool readOnlySession() const override { return m_readOnly; }

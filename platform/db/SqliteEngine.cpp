@@ -359,6 +359,26 @@ void SqliteConnection::rollbackUnit() noexcept {
     sqlite3_exec(m_conn->db(), "RELEASE ORA_BLOCK", nullptr, nullptr, nullptr);
 }
 
+bool SqliteConnection::beginReadRun() {
+    if (!sqlite3_get_autocommit(m_conn->db())) return false;
+    try {
+        // The snapshot starts at the first read of the file, so one read follows at once:
+        // the run sees the books as they stand now, not as they stand at its first query.
+        m_conn->exec("BEGIN; SELECT count(*) FROM main.sqlite_master;");
+    } catch (const server::DbError& e) {
+        sqlite3_exec(m_conn->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        rethrow(e);
+    }
+    return true;
+}
+
+void SqliteConnection::endReadRun() noexcept {
+    if (sqlite3_get_autocommit(m_conn->db())) return;
+    // Statements still reading keep their rows; the session's own tables keep their writes.
+    if (sqlite3_exec(m_conn->db(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(m_conn->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 void SqliteConnection::setRole(const QString& role, const QString& password) {
     try {
         m_conn->setRole(role.toStdString(), password.toStdString());

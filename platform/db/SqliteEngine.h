@@ -32,6 +32,8 @@ class SqliteConnection : public Connection {
     void beginUnit() override;
     void commitUnit() override;
     void rollbackUnit() noexcept override;
+    bool beginReadRun() override;
+    void endReadRun() noexcept override;
     void setRole(const QString& role, const QString& password) override;
     void attach() override;
     server::Connection* sqlite() const override { return m_conn; }

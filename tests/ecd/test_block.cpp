@@ -254,6 +254,12 @@ const std::vector<Broken> kBroken = {
       {"|I350|31122024|", "|I350|31012024|"}},
      {"I150, linha 15, período 01/2024: os períodos devem estar num mesmo ano civil; o primeiro "
       "é de 2023."}},
+    // A period that cannot be read before November: only its field is named, and the
+    // year of the periods is the first readable one's.
+    {"an unreadable first period",
+     {{"|I150|01112024|30112024|", "|I150|00102024|31102024|\r\n|I150|01112024|30112024|"},
+      kOneLineMore},
+     {"I150, linha 10: campo DT_INI: \"00102024\" não é uma data DDMMAAAA."}},
     // 100,00 moved from the bank to the cash at December's opening: December's sums close.
     {"a break in continuity",
      {{"|I155|1.1||1500,00|D|250,50|0,00|1750,50|D|\r\n|I155|1.2||200,00|D|0,00|0,00|200,00|D|",

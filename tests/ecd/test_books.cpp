@@ -4,6 +4,7 @@
 // affiliated company), the refusals that leave no file, and `--verificar` on the result.
 // On the demo, each month's balances against the monthly trial balance.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -498,6 +499,35 @@ TEST(EcdCommand, VerifiesAFileAndRefusesBadRequests) {
         EXPECT_EQ(r.exitCode, 2) << u.why;
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(u.why))) << r.err.toStdString();
     }
+}
+
+// --verificar reads only a regular file: a device that never ends and a FIFO nobody
+// writes are refused at once; a file with thousands of errors lists the first 100 and
+// counts the rest.
+TEST(EcdCommand, VerifiesOnlyRegularFilesAndListsAtMostAHundredFindings) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {QStringLiteral("/dev/zero"), fifo, dir.path()}) {
+        const Output r = testcli::balancete({"ecd", "--verificar", path}, {}, 20000);
+        EXPECT_EQ(r.exitCode, 1) << path.toStdString();
+        EXPECT_TRUE(r.err.contains("não é um arquivo comum")) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+    const QString many = dir.filePath("muitos.txt");
+    {
+        QFile f(many);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 3000; ++i) f.write("sem barras\r\n");
+    }
+    const Output r = testcli::balancete({"ecd", "--verificar", many});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out.count(QStringLiteral("\nerro: ")) + (r.out.startsWith("erro: ") ? 1 : 0), 100)
+        << r.out.left(300).toStdString();
+    EXPECT_TRUE(
+        r.out.contains(QString::fromUtf8("... e mais 2901 erro(s) e 0 aviso(s) não listados.")))
+        << r.out.right(400).toStdString();
+    EXPECT_TRUE(r.out.contains("erros: 3001, avisos: 0.")) << r.out.right(300).toStdString();
 }
 
 }  // namespace

@@ -70,19 +70,21 @@ TEST_P(Options, AreReadOrRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, Options,
-    ::testing::Values(OptionCase{"Defaults", {}, true, "out/demo.db", 1, 1, false},
-                      OptionCase{"All",
-                                 {"--db", "x.db", "--language", "3", "--company", "7", "--smoke"},
-                                 true,
-                                 "x.db",
-                                 3,
-                                 7,
-                                 true},
-                      OptionCase{"Unknown", {"--banco", "x.db"}, false, {}, 0, 0, false},
-                      OptionCase{"MissingValue", {"--db"}, false, {}, 0, 0, false},
-                      OptionCase{
-                          "LanguageNotANumber", {"--language", "inglês"}, false, {}, 0, 0, false},
-                      OptionCase{"CompanyNotANumber", {"--company", "7a"}, false, {}, 0, 0, false}),
+    ::testing::Values(
+        OptionCase{"Defaults", {}, true, "out/demo.db", 1, 1, false},
+        OptionCase{"All",
+                   {"--db", "x.db", "--language", "3", "--company", "7", "--smoke"},
+                   true,
+                   "x.db",
+                   3,
+                   7,
+                   true},
+        OptionCase{"Unknown", {"--banco", "x.db"}, false, {}, 0, 0, false},
+        OptionCase{"MissingValue", {"--db"}, false, {}, 0, 0, false},
+        OptionCase{"LanguageNotANumber", {"--language", "inglês"}, false, {}, 0, 0, false},
+        OptionCase{"LanguageNotOneOfThree", {"--language", "9"}, false, {}, 0, 0, false},
+        OptionCase{"LanguageZero", {"--language", "0"}, false, {}, 0, 0, false},
+        OptionCase{"CompanyNotANumber", {"--company", "7a"}, false, {}, 0, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Options, DatabaseFromTheEnvironment) {

@@ -295,3 +295,60 @@ TEST(SeedAtomic, ADatabaseInUseIsNotReplacedAndItsWriterLosesNothing) {
                   0);
     }
 }
+
+// A program with the books open and idle, holding no lock (in rollback-journal mode) or
+// its log index (in write-ahead-log mode): the books are not replaced, the message names
+// the process, and its next write goes to the books it has open.
+TEST(SeedAtomic, IdleConnectionsKeepTheirBooksAndAreNamed) {
+    for (const char* mode : {"DELETE", "WAL"}) {
+        SCOPED_TRACE(mode);
+        TempDb t;
+        seedFile(t.path());
+        int ready[2], go[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(go), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            ::close(go[1]);
+            sqlite3* db = nullptr;
+            int rc = sqlite3_open_v2(t.path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+            const std::string setup = std::string("PRAGMA journal_mode = ") + mode +
+                                      "; SELECT COUNT(*) FROM VELOR_FIS_EMPRESA";
+            if (rc == SQLITE_OK) rc = sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr);
+            char c = rc == SQLITE_OK ? 'y' : 'n';
+            (void)!::write(ready[1], &c, 1);
+            (void)!::read(go[0], &c, 1);  // idle until told to write
+            rc = sqlite3_exec(db,
+                              "INSERT INTO VELOR_FIS_LANCAMENTO_CONTABIL(ID_LANCAMENTO_CONTABIL, "
+                              "CODIGO_EMPRESA, DATA, HISTORICO) VALUES(990002, 1, '2024-03-20 "
+                              "00:00:00', 'programa ocioso')",
+                              nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            ::_exit(rc == SQLITE_OK ? 0 : 1);
+        }
+        ::close(ready[1]);
+        ::close(go[0]);
+        char c = 0;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        ASSERT_EQ(c, 'y');
+        try {
+            seedFile(t.path(), {}, true);
+            ADD_FAILURE() << "replaced books another program has open";
+        } catch (const DbError& e) {
+            const std::string msg = e.what();
+            EXPECT_NE(msg.find("está em uso por outro programa"), std::string::npos) << msg;
+            EXPECT_NE(msg.find("processo " + std::to_string(pid)), std::string::npos) << msg;
+        }
+        (void)!::write(go[1], &c, 1);
+        ::close(go[1]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "its write failed";
+        auto conn = Connection::open(t.path());
+        EXPECT_EQ(servertest::count(*conn,
+                                    "SELECT COUNT(*) FROM VELOR_FIS_LANCAMENTO_CONTABIL WHERE "
+                                    "ID_LANCAMENTO_CONTABIL = 990002"),
+                  1);
+    }
+}

@@ -1,6 +1,7 @@
 // The demo data on PostgreSQL (the cluster's velor_demo, made by `balancete seed
 // postgresql://...`) is the embedded demo: same rows, same balances; seeding refuses a
 // database with the schema unless forced, and keeps only the hash of the role password.
+#include <chrono>
 #include <cstdlib>
 
 #include "server/Seed.h"
@@ -139,6 +140,42 @@ TEST_F(PgSeed, RefusesADatabaseWithTheSchemaUnlessForcedAndKeepsOnlyThePasswordH
               "ORA-01979: senha ausente ou inválida para a função 'VELOR_USER'");
     c->exec("SELECT velor.set_role('VELOR_USER', 'segr3do')");
     EXPECT_EQ(c->scalar("SELECT current_user"), "velor_user");
+}
+
+// A forced seed over books other sessions use (one idle, one inside a transaction that
+// read them) refuses at once, naming each session, and leaves the books and the sessions
+// as they were; told to end them, it ends them and replaces the books.
+TEST(PgSeedSessions, BooksInUseAreNotReplacedUnlessTheSessionsAreEnded) {
+    TempPgDatabase db("velor_demo");
+    auto idle = pgtest::session(db);
+    auto reading = pgtest::session(db);
+    reading->exec("BEGIN; SELECT count(*) FROM velor_fis.lancamento_contabil");
+    const std::string idlePid = idle->scalar("SELECT pg_backend_pid()");
+    const std::string readingPid = reading->scalar("SELECT pg_backend_pid()");
+    idle->exec("INSERT INTO velor_fis.empresa(codigo_empresa, razao_social) VALUES (99, 'Extra')");
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        server::pg::seed(db.url(), {}, true);
+        ADD_FAILURE() << "replaced books in use";
+    } catch (const server::DbError& e) {
+        const std::string msg = e.what();
+        EXPECT_NE(msg.find("está em uso por 2 sessão(ões)"), std::string::npos) << msg;
+        EXPECT_NE(msg.find("pid " + idlePid + " (velor@"), std::string::npos) << msg;
+        EXPECT_NE(msg.find("pid " + readingPid + " (velor@"), std::string::npos) << msg;
+        EXPECT_NE(msg.find("idle in transaction"), std::string::npos) << msg;
+        EXPECT_NE(msg.find("--encerrar-sessoes"), std::string::npos) << msg;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(idle->scalar("SELECT count(*) FROM velor_fis.empresa WHERE codigo_empresa = 99"),
+              "1");
+    reading->exec("COMMIT");
+
+    server::pg::seed(db.url(), {}, true, true);
+    EXPECT_THROW(idle->scalar("SELECT 1"), server::DbError);
+    EXPECT_THROW(reading->scalar("SELECT 1"), server::DbError);
+    auto after = pgtest::session(db);
+    EXPECT_EQ(after->scalar("SELECT count(*) FROM velor_fis.empresa WHERE codigo_empresa = 99"),
+              "0");
 }
 
 TEST(PgSeedErrors, UnreachableServerIsNamedInTheError) {

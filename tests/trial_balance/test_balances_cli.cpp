@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <filesystem>
 
 #include "tests/support/Cli.h"
 #include "tests/trial_balance/Ledger.h"
@@ -16,6 +17,8 @@
 namespace {
 
 using Output = testcli::Run;
+
+using LedgerFile = tbtest::LedgerTest;
 
 class BalancesCommand : public tbtest::LedgerOnEngine {
   protected:
@@ -96,6 +99,36 @@ TEST_P(BalancesCommand, RefusesUnknownAndForbiddenCompaniesAndEmptyBooks) {
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
         EXPECT_TRUE(r.lines.isEmpty());
+    }
+}
+
+// An empty user is refused, not taken for the default one.
+TEST_F(LedgerFile, AnEmptyUserIsRefused) {
+    for (const char* user : {"", "  "}) {
+        const Output r = testcli::balancete(
+            {"balances", "--db", QString::fromStdString(path()), "--usuario", user});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains("--usuario precisa de um nome de usuário"))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.lines.isEmpty());
+    }
+}
+
+// A file whose name looks like a URI ("file:x.db", with "?" or "%" in it) is that file.
+TEST_F(LedgerFile, ANameThatLooksLikeAUriIsAFile) {
+    const std::filesystem::path folder = std::filesystem::path(path()).parent_path();
+    conn->exec("PRAGMA wal_checkpoint(TRUNCATE)");  // the copies hold the whole ledger
+    for (const char* name : {"file:livros.db", "file:livros.db?mode=memory", "livros%20.db"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::copy_file(path(), folder / name);
+        for (const QString& target :
+             {QString::fromUtf8(name), QString::fromStdString((folder / name).string())}) {
+            const Output r =
+                testcli::balancete({"balances", "--db", target, "--usuario", "CONTADOR"},
+                                   QString::fromStdString(folder.string()));
+            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+            EXPECT_FALSE(r.lines.isEmpty());
+        }
     }
 }
 

@@ -91,7 +91,11 @@ TEST_F(TrialBalanceCommand, BadRequestsExitWithTheirMessage) {
         {march, 1, "É necessário informar a filial!"},
         {march + QStringList{"--filiais", "0,3"}, 1,
          "Filial (3) não cadastrada para empresa informada!"},
-        {march + QStringList{"--filiais", "0,x"}, 1, "ORA-01722"},
+        // A code that is no number names the option, before the books are opened.
+        {march + QStringList{"--filiais", "0,x"}, 2,
+         "--filiais: \"x\" não é um código de filial (um número inteiro)"},
+        {march + QStringList{"--filiais", "abc"}, 2, "--filiais: \"abc\" não é um código"},
+        {march + QStringList{"--filiais", "1.5"}, 2, "--filiais: \"1.5\" não é um código"},
         {march + QStringList{"--filiais", "0", "--ordem", "X"}, 2, "--ordem"},
         {march + QStringList{"--filiais", "0", "--nivel", "10"}, 2, "--nivel"},
         {QStringList{"--empresa", "1", "--filiais", "0", "--mes", "13", "--ano", "2024"}, 2,

@@ -175,6 +175,44 @@ TEST_F(BothEnginesCommand, WrongServersGiveAPortugueseMessageNamingTheServer) {
     }
 }
 
+// A wait of 0, which alone would be no limit, is bounded: here by PGCONNECT_TIMEOUT.
+TEST_F(BothEnginesCommand, AConnectTimeoutOfZeroIsBounded) {
+    SilentServer silent;
+    qputenv("PGCONNECT_TIMEOUT", "2");
+    const Output r =
+        balancete({"trial-balance", "--db",
+                   QStringLiteral("postgresql://velor@127.0.0.1:%1/velor?connect_timeout=0")
+                       .arg(silent.port()),
+                   "--empresa", "1", "--filiais", "0", "--mes", "3", "--ano", "2024"});
+    qunsetenv("PGCONNECT_TIMEOUT");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("não respondeu em 2 segundos")) << r.err.toStdString();
+}
+
+// An address that cannot be read never shows its password, in any command.
+TEST_F(BothEnginesCommand, AnUnreadableAddressIsShownWithoutItsPassword) {
+    const QString targets[] = {
+        QStringLiteral("postgresql://velor:s3gr3d0@[::1:5432/x"),
+        QStringLiteral("postgresql://velor:s3gr%zz3d0@127.0.0.1:5432/x"),
+        QStringLiteral("postgresql://velor@127.0.0.1:5432/x?password=s3gr3d0&port=[x"),
+        QStringLiteral("host=127.0.0.1 password=s3gr3d0 dbname='x"),
+    };
+    for (const QString& target : targets)
+        for (const QStringList& args :
+             {QStringList{"seed", target}, QStringList{"balances", "--db", target},
+              QStringList{"trial-balance", "--db", target, "--empresa", "1", "--filiais", "0",
+                          "--mes", "3", "--ano", "2024"},
+              QStringList{"ecd", "--db", target, "--empresa", "1", "--ano", "2023", "--saida",
+                          "/dev/null/x"}}) {
+            SCOPED_TRACE((args.first() + " " + target).toStdString());
+            const Output r = balancete(args);
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_FALSE(r.err.isEmpty());
+            EXPECT_FALSE(r.err.contains("s3gr")) << r.err.toStdString();
+            EXPECT_FALSE(r.err.contains("3d0")) << r.err.toStdString();
+        }
+}
+
 }  // namespace
 
 namespace {

@@ -340,13 +340,16 @@ TEST_P(Statement, BranchSetsSumOnlyTheirBranchesAndNameTheCaption) {
     };
     const Case cases[] = {
         {{"1"}, "1-Alfa Filial Norte", 1234.50, -500.00, -1734.50},
-        // An id stored twice counts once.
-        {{"1", "1"}, "1 / 1", 1234.50, -500.00, -1734.50},
+        // An id stored twice counts once, in the sums and in the caption: one branch typed
+        // as many times as the company has branches is still that one branch.
+        {{"1", "1"}, "1-Alfa Filial Norte", 1234.50, -500.00, -1734.50},
+        {{"1", "1", "1"}, "1-Alfa Filial Norte", 1234.50, -500.00, -1734.50},
         {{" 1", "", "2 "}, "1 / 2", 1485.00, -500.00, -1814.50},
         {{"0"}, "< Matriz >", 0, -800.00, -100.00},
-        // As many lines as the company's branches plus the head office: "<Todas>".
-        {{"0", "1", "1"}, "<Todas>", 1234.50, -1300.00, -1834.50},
+        // Every branch and the head office: "<Todas>"; two of them twice over: not all.
+        {{"0", "1", "1"}, "0 / 1 / 1", 1234.50, -1300.00, -1834.50},
         {{"0", "1", "2"}, "<Todas>", 1485.00, -1300.00, -1914.50},
+        {{"2", "0", "1", "0"}, "<Todas>", 1485.00, -1300.00, -1914.50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines.join("|").toStdString());

@@ -92,6 +92,24 @@ TEST_F(CliReport, InputErrorsWriteNothing) {
     }
 }
 
+// A folder for the pages that cannot be made says why.
+TEST_F(CliReport, APagesFolderThatCannotBeMadeSaysWhy) {
+    QFile plain(path("arquivo"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const struct {
+        QString dir;
+        int err;
+    } cases[] = {{path("arquivo"), ENOTDIR}, {path("arquivo") + "/paginas", ENOTDIR}};
+    for (const auto& c : cases) {
+        QString err;
+        EXPECT_EQ(run({"--filiais", "0", "--png", c.dir}, &err), 1);
+        EXPECT_TRUE(err.contains(QStringLiteral("Não foi possível criar a pasta %1: %2.")
+                                     .arg(c.dir, QString::fromLocal8Bit(std::strerror(c.err)))))
+            << err.toStdString();
+    }
+}
+
 // A writer that runs out of room (a file size limit, as a full disk would) leaves the good
 // file it was to replace as it was, names the file and the reason, and leaves nothing else.
 TEST_F(CliReport, AtomicExportKeepsTheOldFileWhenWritingFails) {

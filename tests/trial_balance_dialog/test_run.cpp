@@ -272,9 +272,11 @@ TEST_F(LedgerRun, BranchCaptionRules) {
         QString lines, caption;
     };
     const Case cases[] = {
-        {"1\n 2 ", "1 / 2"},     // trimmed codes joined
-        {"0\n1\n1", "<Todas>"},  // three lines for three places, whatever they hold
-        {"0", "< Matriz >"},     // one line: the branch's name
+        {"1\n 2 ", "1 / 2"},               // trimmed codes joined
+        {"0\n1\n2", "<Todas>"},            // every branch and the head office
+        {"0\n1\n1", "0 / 1 / 1"},          // three lines, two branches: not all of them
+        {"2\n2\n2", "2-Alfa Filial Sul"},  // one branch, however often typed
+        {"0", "< Matriz >"},               // one line: the branch's name
         {"2", "2-Alfa Filial Sul"},
     };
     for (const Case& c : cases) {
