@@ -35,6 +35,12 @@ struct Books {
 // changed.
 Books openBooks(const QString& target, const BooksOptions& options = {});
 
+// Throws Exception, in words, when TARGET (a file the command is about to write, given with
+// OPTION) is the database file BOOKS reads or one of the files its engine keeps beside it
+// (-wal, -shm, -journal): by identity, so through symbolic and hard links too. Nothing is
+// written. Books on a server have no such files.
+void refuseBooksAsTarget(const Books& books, const QString& option, const QString& target);
+
 // Runs BODY, a command's work on the books, and gives its exit code. An error is printed in
 // words on ERR and gives 1: a request the books refuse with its own message, any other
 // after "balancete COMMAND: ".

@@ -40,13 +40,14 @@ constexpr int kListedFindings = 100;
 void printFindings(QTextStream& to, const ecd::Verification& v) {
     int listed = 0, errors = 0, warnings = 0;
     for (const ecd::Finding& f : v.findings) {
-        if (listed < kListedFindings) {
-            to << (f.error ? "erro: " : "aviso: ") << f.text << "\n";
-            ++listed;
-        } else {
-            ++(f.error ? errors : warnings);
-        }
+        if (listed == kListedFindings) break;
+        to << (f.error ? "erro: " : "aviso: ") << f.text << "\n";
+        ++listed;
+        ++(f.error ? errors : warnings);
     }
+    // The verifier keeps the first findings and counts them all.
+    errors = v.errors() - errors;
+    warnings = v.warnings() - warnings;
     if (errors + warnings > 0)
         to << QStringLiteral("... e mais %1 erro(s) e %2 aviso(s) não listados.")
                   .arg(errors)
@@ -73,7 +74,7 @@ int verify(const QString& path) {
             << "\": " << file.errorString() << "\n";
         return 1;
     }
-    const ecd::Verification v = ecd::verifyBlock(file.readAll());
+    const ecd::Verification v = ecd::verifyStream(file);  // a line at a time
     printFindings(out, v);
     out << QStringLiteral(
                "Verificação do bloco I de %1: %2 linhas, %3 contas (I050), %4 "
@@ -133,6 +134,7 @@ int runEcd(const QStringList& args) {
 
     try {
         const auto books = cli::openBooks(o.value(QStringLiteral("db")), {{}, true});
+        cli::refuseBooksAsTarget(books, QStringLiteral("saida"), saida);
         if (!cli::checkCompany(r.empresa, error)) {
             err << "balancete ecd: " << error << "\n";
             return 1;

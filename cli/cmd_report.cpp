@@ -124,6 +124,20 @@ void writePages(const TppReport& report, const QString& dir) {
                             folder.filePath(name));
 }
 
+// Refuses an output that would overwrite the books read: the PDF file, the workbook, or a
+// page file of the pages' folder.
+void refuseBooksAsOutput(const cli::Books& books, const cli::Options& o) {
+    for (const char* option : {"pdf", "xlsx"})
+        if (o.has(QString::fromLatin1(option)))
+            cli::refuseBooksAsTarget(books, QString::fromLatin1(option),
+                                     o.value(QString::fromLatin1(option)));
+    if (!o.has(QStringLiteral("png"))) return;
+    const QDir folder(o.value(QStringLiteral("png")));
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (isPageFile(name))
+            cli::refuseBooksAsTarget(books, QStringLiteral("png"), folder.filePath(name));
+}
+
 // The header's logo is the current company's: makes it EMPRESA, the company reported on.
 void reportOn(int empresa) {
     TQuery q;
@@ -142,6 +156,7 @@ int comparative(const cli::Options& o, QTextStream& out, QTextStream& err,
     if (!cli::readYearRequest(o, r, error)) return usage(error);
     return cli::onBooks(QStringLiteral("report"), err, [&] {
         const auto books = cli::openBooks(o.value(QStringLiteral("db")));
+        refuseBooksAsOutput(books, o);
         if (!cli::checkCompany(r.pedido.empresa, error)) {
             err << "balancete report: " << error << "\n";
             return 1;
@@ -221,6 +236,7 @@ int runReport(const QStringList& args) {
 
     return cli::onBooks(QStringLiteral("report"), err, [&] {
         const auto books = cli::openBooks(o.value(QStringLiteral("db")));
+        refuseBooksAsOutput(books, o);
         reportOn(empresa);
         TrialBalanceOutput output;
         output.Run(r, o.has(QStringLiteral("assinaturas")),

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "ecd/BlockWriter.h"
 #include "platform/core/BesideFile.h"
@@ -23,15 +24,17 @@ namespace {
 using db::lines;
 
 // clang-format off
-QStringList CnpjEmpresaSql() {
+QStringList EmpresaSql() {
     return lines({
-        "SELECT E.CGC FROM VELOR_FIS.EMPRESA E WHERE E.CODIGO_EMPRESA = :CODIGO_EMPRESA",
+        "SELECT E.RAZAO_SOCIAL, E.CGC",
+        "  FROM VELOR_FIS.EMPRESA E",
+        " WHERE E.CODIGO_EMPRESA = :CODIGO_EMPRESA",
     });
 }
 
 QStringList FiliaisSql() {
     return lines({
-        "SELECT F.ID_FILIAL, F.CODIGO_FILIAL, E.CGC",
+        "SELECT F.ID_FILIAL, F.CODIGO_FILIAL, F.CODIGO_EMPRESA_FILIAL, E.RAZAO_SOCIAL, E.CGC",
         "  FROM VELOR_FIS.FILIAL F",
         "  JOIN VELOR_FIS.EMPRESA E ON E.CODIGO_EMPRESA = F.CODIGO_EMPRESA_FILIAL",
         " WHERE F.CODIGO_EMPRESA = :CODIGO_EMPRESA",
@@ -65,30 +68,126 @@ QString cnpjRoot(const QString& cnpj) {
     return digits.size() == 14 ? digits.left(8) : QString();
 }
 
-}  // namespace
+struct Company {
+    QString name, cgc;
+};
 
-std::map<double, int> EcdBranches(int matriz) {
+Company company(int code) {
     TQuery q;
-    q.SQL.Assign(CnpjEmpresaSql());
-    q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsInteger(matriz);
+    q.SQL.Assign(EmpresaSql());
+    q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsInteger(code);
     q.Open();
-    const QString cgc = q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("CGC")).AsString();
-    const QString root = cnpjRoot(cgc);
+    if (q.IsEmpty()) return {};
+    return {q.FieldByName(QStringLiteral("RAZAO_SOCIAL")).AsString().trimmed(),
+            q.FieldByName(QStringLiteral("CGC")).AsString().trimmed()};
+}
+
+// The CNPJ root of the legal entity MATRIZ; throws EEcdInput when it has none.
+QString legalEntityRoot(int matriz) {
+    const Company head = company(matriz);
+    const QString root = cnpjRoot(head.cgc);
     if (root.isEmpty())
         throw EEcdInput(QStringLiteral("A empresa %1 não tem um CNPJ de 14 dígitos (\"%2\"): as "
                                        "filiais do ECD são as de mesma raiz de CNPJ da matriz.")
                             .arg(matriz)
-                            .arg(cgc));
-    std::map<double, int> branches{{0.0, 0}};
+                            .arg(head.cgc));
+    return root;
+}
+
+// One branch of MATRIZ's books: its code and its company.
+struct Branch {
+    double id = 0;
+    int code = 0, empresa = 0;
+    QString name, cgc;
+};
+
+std::vector<Branch> branchesOf(int matriz) {
     TQuery f;
     f.SQL.Assign(FiliaisSql());
     f.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsInteger(matriz);
     f.Open();
-    TField& id = f.FieldByName(QStringLiteral("ID_FILIAL"));
-    TField& code = f.FieldByName(QStringLiteral("CODIGO_FILIAL"));
-    TField& branchCgc = f.FieldByName(QStringLiteral("CGC"));
+    std::vector<Branch> all;
     for (f.First(); !f.Eof(); f.Next())
-        if (cnpjRoot(branchCgc.AsString()) == root) branches[id.AsFloat()] = code.AsInteger();
+        all.push_back({f.FieldByName(QStringLiteral("ID_FILIAL")).AsFloat(),
+                       f.FieldByName(QStringLiteral("CODIGO_FILIAL")).AsInteger(),
+                       f.FieldByName(QStringLiteral("CODIGO_EMPRESA_FILIAL")).AsInteger(),
+                       f.FieldByName(QStringLiteral("RAZAO_SOCIAL")).AsString().trimmed(),
+                       f.FieldByName(QStringLiteral("CGC")).AsString().trimmed()});
+    return all;
+}
+
+// Refuses a company that keeps no books of its own (its chart is MATRIZ's): what it is,
+// and where its block comes from.
+[[noreturn]] void refuseCompanyWithoutOwnBooks(int empresa, int matriz) {
+    const Company c = company(empresa);
+    const Company head = company(matriz);
+    int code = -1;
+    for (const Branch& b : branchesOf(matriz))
+        if (b.empresa == empresa) code = b.code;
+    const QString who =
+        QStringLiteral("A empresa %1 (%2, CNPJ %3)").arg(empresa).arg(c.name, c.cgc);
+    const QString where =
+        code >= 0
+            ? QStringLiteral(
+                  "é a filial %1 nos livros da empresa %2 (%3), com o plano de "
+                  "contas dela")
+                  .arg(code)
+                  .arg(matriz)
+                  .arg(head.name)
+            : QStringLiteral("usa o plano de contas da empresa %1 (%2)").arg(matriz).arg(head.name);
+    const QString root = cnpjRoot(c.cgc), headRoot = cnpjRoot(head.cgc);
+    const QString unknown = QStringLiteral("desconhecida");
+    if (!root.isEmpty() && root == headRoot)
+        throw EEcdInput(QStringLiteral("%1 %2, da mesma pessoa jurídica (raiz de CNPJ %3): o ECD "
+                                       "é escriturado pela matriz, --empresa %4, cujo bloco I a "
+                                       "inclui.")
+                            .arg(who, where, root)
+                            .arg(matriz));
+    throw EEcdInput(
+        QStringLiteral("%1 %2, mas é outra pessoa jurídica (raiz de CNPJ %3; a da empresa %4 é "
+                       "%5): o bloco I da empresa %4 a deixa de fora, e estes livros não formam "
+                       "um ECD dela. O ECD da empresa %6 é escriturado pelos livros dela mesma, em "
+                       "que ela é a matriz, com plano de contas próprio (--empresa %6 nesses "
+                       "livros).")
+            .arg(who, where, root.isEmpty() ? unknown : root)
+            .arg(matriz)
+            .arg(headRoot.isEmpty() ? unknown : headRoot)
+            .arg(empresa));
+}
+
+// Refuses a branch typed in FILIAIS whose company has another CNPJ root than the head
+// office of MATRIZ: the block is one legal entity's. Codes the books do not know are left to
+// the trial balance's check.
+void refuseOtherLegalEntities(int matriz, const QStringList& filiais) {
+    const QString root = legalEntityRoot(matriz);
+    const std::vector<Branch> all = branchesOf(matriz);
+    for (const QString& typed : filiais) {
+        bool ok = false;
+        const int code = typed.trimmed().toInt(&ok);
+        if (!ok || code == 0) continue;
+        for (const Branch& b : all) {
+            if (b.code != code || cnpjRoot(b.cgc) == root) continue;
+            const QString other = cnpjRoot(b.cgc);
+            throw EEcdInput(
+                QStringLiteral("A filial %1 é a empresa %2 (%3, CNPJ %4), outra pessoa jurídica: "
+                               "a raiz de seu CNPJ, %5, não é a da matriz, %6. O bloco I do ECD é "
+                               "de uma só pessoa jurídica: informe só filiais da raiz %6 (sem "
+                               "--filiais, a matriz e todas elas).")
+                    .arg(code)
+                    .arg(b.empresa)
+                    .arg(b.name, b.cgc, other.isEmpty() ? QStringLiteral("desconhecida") : other,
+                         root));
+        }
+    }
+}
+
+}  // namespace
+
+std::map<double, int> EcdBranches(int matriz) {
+    const QString root = legalEntityRoot(matriz);
+    std::map<double, int> branches{{0.0, 0}};
+    for (const Branch& b : branchesOf(matriz))
+        if (cnpjRoot(b.cgc) == root) branches[b.id] = b.code;
     return branches;
 }
 
@@ -198,10 +297,7 @@ EcdResult BuildEcdBlock(const EcdRequest& request) {
     const TReadRun run;
     const int matriz = GetEmpresaDaFilial(request.empresa);
     if (matriz != static_cast<int>(request.empresa))
-        throw EEcdInput(QStringLiteral("A empresa %1 usa o plano de contas da empresa %2: o ECD é "
-                                       "escriturado pela matriz (--empresa %2).")
-                            .arg(static_cast<long long>(request.empresa))
-                            .arg(matriz));
+        refuseCompanyWithoutOwnBooks(static_cast<int>(request.empresa), matriz);
     out.inicio = QDate(request.ano, request.de, 1);
     out.fim = QDate(request.ano, request.ate, 1);
     out.fim = out.fim.addDays(out.fim.daysInMonth() - 1);
@@ -227,6 +323,7 @@ EcdResult BuildEcdBlock(const EcdRequest& request) {
         y.idsFiliais = ids;
         y.pedido.filiais = QStringList{QStringLiteral("0")};  // not read with idsFiliais
     } else {
+        refuseOtherLegalEntities(matriz, request.filiais);
         y.pedido.filiais = request.filiais;
         for (const QString& line : request.filiais)
             if (!line.trimmed().isEmpty()) out.filiais << line.trimmed().toInt();
@@ -331,7 +428,8 @@ void SaveEcdBlock(const QByteArray& block, const QString& path) {
         const ssize_t n = ::write(beside.handle(), block.constData() + done,
                                   static_cast<size_t>(block.size() - done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw EWriteError(path, QString::fromLocal8Bit(std::strerror(errno)));
+        if (n <= 0)  // a write of nothing: no room left
+            throw EWriteError(path, QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC)));
         done += n;
     }
     beside.commit();

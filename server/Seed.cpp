@@ -775,6 +775,19 @@ SeedCounts seedFile(const std::string& file, const SeedOptions& options, bool re
     } catch (const atomicfile::Error& e) {
         fail(e.reason);
     }
+    // The journal, log or log index of a database beside it is part of those books: a new
+    // database in its place would lose what it still holds for them.
+    for (const char* suffix : kSideSuffixes) {
+        const std::string side(suffix);
+        if (target.size() <= side.size() ||
+            target.compare(target.size() - side.size(), side.size(), side) != 0)
+            continue;
+        const std::string books = target.substr(0, target.size() - side.size());
+        std::error_code ec;
+        if (fs::is_regular_file(books, ec))
+            fail("é o arquivo " + side + " do banco de dados \"" + books +
+                 "\", parte dele; nada foi gravado. Informe outro arquivo.");
+    }
     std::error_code ec;
     if (fs::exists(target, ec) && !replace)
         throw DbError("O arquivo \"" + file + "\" já existe (use --force para substituí-lo)");

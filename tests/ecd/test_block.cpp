@@ -18,19 +18,20 @@ namespace {
 // December: a sale of 250,50 in cash and, on 31/12, the closing of the result (Vendas,
 // 750,50 credit) into retained earnings.
 //   line  1 I001
-//   lines 2-9 I050: 1 ATIVO, 1.1 Caixa, 1.2 Banco, 2 PASSIVO, 2.1 Capital Social,
-//                   2.2 Lucros Acumulados, 3 RESULTADO, 3.1 Vendas
+//   lines 2-9 I050: 1 ATIVO, 1.1 Caixa, 1.2 Banco, 2 PATRIMONIO LIQUIDO, 2.1 Capital
+//                   Social, 2.2 Lucros Acumulados, 3 RESULTADO, 3.1 Vendas (the analytic
+//                   accounts of natures 01 to 03 at level 4, right under level 1)
 //   line 10 I150 11/2024, lines 11-14 its I155 (1.1, 1.2, 2.1, 3.1)
 //   line 15 I150 12/2024, lines 16-20 its I155 (1.1, 1.2, 2.1, 2.2, 3.1)
 //   line 21 I350 31/12/2024, line 22 I355 3.1, line 23 I990
 const char* const kGolden =
     "|I001|0|\r\n"
     "|I050|01012024|01|S|1|1||ATIVO|\r\n"
-    "|I050|01012024|01|A|2|1.1|1|Caixa|\r\n"
-    "|I050|01012024|01|A|2|1.2|1|Banco Alfa S/A - Conta nº 12|\r\n"
-    "|I050|01012024|02|S|1|2||PASSIVO|\r\n"
-    "|I050|01012024|03|A|2|2.1|2|Capital Social|\r\n"
-    "|I050|01012024|03|A|2|2.2|2|Lucros Acumulados|\r\n"
+    "|I050|01012024|01|A|4|1.1|1|Caixa|\r\n"
+    "|I050|01012024|01|A|4|1.2|1|Banco Alfa S/A - Conta nº 12|\r\n"
+    "|I050|01012024|03|S|1|2||PATRIMONIO LIQUIDO|\r\n"
+    "|I050|01012024|03|A|4|2.1|2|Capital Social|\r\n"
+    "|I050|01012024|03|A|4|2.2|2|Lucros Acumulados|\r\n"
     "|I050|01012024|04|S|1|3||RESULTADO|\r\n"
     "|I050|01012024|04|A|2|3.1|3|Vendas|\r\n"
     "|I150|01112024|30112024|\r\n"
@@ -110,11 +111,11 @@ TEST(EcdWriter, WritesTheBlockByteForByte) {
     };
     for (const Decl& d :
          std::initializer_list<Decl>{{"01", "S", "1", "1", "", "ATIVO"},
-                                     {"01", "A", "2", "1.1", "1", "Caixa"},
-                                     {"01", "A", "2", "1.2", "1", "Banco Alfa S/A - Conta nº 12"},
-                                     {"02", "S", "1", "2", "", "PASSIVO"},
-                                     {"03", "A", "2", "2.1", "2", "Capital Social"},
-                                     {"03", "A", "2", "2.2", "2", "Lucros Acumulados"},
+                                     {"01", "A", "4", "1.1", "1", "Caixa"},
+                                     {"01", "A", "4", "1.2", "1", "Banco Alfa S/A - Conta nº 12"},
+                                     {"03", "S", "1", "2", "", "PATRIMONIO LIQUIDO"},
+                                     {"03", "A", "4", "2.1", "2", "Capital Social"},
+                                     {"03", "A", "4", "2.2", "2", "Lucros Acumulados"},
                                      {"04", "S", "1", "3", "", "RESULTADO"},
                                      {"04", "A", "2", "3.1", "3", "Vendas"}})
         w.add("I050", {dt, d.nat, d.ind, d.nivel, d.cod, d.sup, QString::fromUtf8(d.name)});
@@ -328,8 +329,8 @@ const std::vector<Broken> kBroken = {
      {"I050, linha 8, conta 2.9: campo COD_NAT: \"06\" não é um dos valores 01, 02, 03, 04, 05, "
       "09."}},
     {"an account declared twice",
-     {{"|I050|01012024|02|S|1|2||",
-       "|I050|01012024|01|A|2|1.2|1|Banco|\r\n|I050|01012024|02|S|1|2||"},
+     {{"|I050|01012024|03|S|1|2||",
+       "|I050|01012024|01|A|4|1.2|1|Banco|\r\n|I050|01012024|03|S|1|2||"},
       kOneLineMore},
      {"I050, linha 5, conta 1.2: conta já declarada na linha 4."}},
     {"a level below 1",
@@ -338,22 +339,49 @@ const std::vector<Broken> kBroken = {
       kOneLineMore},
      {"I050, linha 8, conta 2.9: NIVEL deve ser 1 ou mais."}},
     {"a level-1 account with a superior",
-     {{"|S|1|2||PASSIVO|", "|S|1|2|1|PASSIVO|"}},
+     {{"|S|1|2||PATRIMONIO LIQUIDO|", "|S|1|2|1|PATRIMONIO LIQUIDO|"}},
      {"I050, linha 5, conta 2: conta de nível 1 com conta superior 1."}},
     {"a deeper account without a superior",
-     {{"|A|2|2.2|2|", "|A|2|2.2||"}},
-     {"I050, linha 7, conta 2.2: conta de nível 2 sem conta superior."}},
+     {{"|A|4|2.2|2|", "|A|4|2.2||"}},
+     {"I050, linha 7, conta 2.2: conta de nível 4 sem conta superior."}},
     {"a superior account not declared",
-     {{"|A|2|1.1|1|", "|A|2|1.1|9|"}},
+     {{"|A|4|1.1|1|", "|A|4|1.1|9|"}},
      {"I050, linha 3, conta 1.1: a conta superior 9 não está declarada no I050."}},
     {"an analytic superior",
-     {{"|I050|01012024|01|A|2|1.2|",
-       "|I050|01012024|01|A|3|1.1.01|1.1|Caixa Filial|\r\n|I050|01012024|01|A|2|1.2|"},
+     {{"|I050|01012024|01|A|4|1.2|",
+       "|I050|01012024|01|A|5|1.1.01|1.1|Caixa Filial|\r\n|I050|01012024|01|A|4|1.2|"},
       kOneLineMore},
      {"I050, linha 4, conta 1.1.01: a conta superior 1.1 é analítica."}},
-    {"a level that does not follow the superior's",
-     {{"|A|2|1.1|1|", "|A|3|1.1|1|"}},
-     {"I050, linha 3, conta 1.1: nível 3 sob a conta superior 1, de nível 1."}},
+    // A level may be skipped (the block's own accounts at level 4 sit under level 1), but it
+    // is never the superior's or above.
+    {"a level not below the superior's",
+     {{"|I050|01012024|01|A|4|1.2|",
+       "|I050|01012024|01|S|2|1.9|1|Outros|\r\n|I050|01012024|01|S|2|1.9.1|1.9|Outros "
+       "Valores|\r\n|I050|01012024|01|A|4|1.2|"},
+      {"|I990|23|", "|I990|25|"}},
+     {"I050, linha 5, conta 1.9.1: nível 2 sob a conta superior 1.9, de nível 2; o nível deve "
+      "ser maior que o da conta superior."}},
+    {"an analytic asset above level 4",
+     {{"|A|4|1.1|1|", "|A|3|1.1|1|"}},
+     {"I050, linha 3, conta 1.1: conta analítica de natureza 01 no nível 3; as contas "
+      "analíticas de natureza 01, 02 e 03 ficam no nível 4 ou abaixo."}},
+    {"a nature other than the superior's from level 3 on",
+     {{"|I050|01012024|03|A|4|2.1|2|", "|I050|01012024|02|A|4|2.1|2|"}},
+     {"I050, linha 6, conta 2.1: natureza 02 sob a conta superior 2, de natureza 03; a partir "
+      "do nível 3 a conta tem a natureza de sua superior."}},
+    {"an account declared after the balances",
+     {{"|I350|31122024|", "|I050|01012024|01|A|4|1.3|1|Aplicacoes|\r\n|I350|31122024|"},
+      kOneLineMore},
+     {"I050, linha 21, conta 1.3: fora da ordem do leiaute: vem depois do I155 da linha 20 (a "
+      "ordem é o I001, o plano de contas I050, os períodos I150 com seus I155, o I350 com seus "
+      "I355 e o I990)."}},
+    {"a record that is not the layout's",
+     {{"|I001|0|\r\n", "|I001|0|\r\n|I999|x|\r\n"}, kOneLineMore},
+     {"Linha 2: \"I999\" não é um registro do leiaute."}},
+    {"an I355 amount that is not an amount",
+     {{"|I355|3.1||750,50|C|", "|I355|3.1||750.50|C|"}},
+     {"I355, linha 22, conta 3.1: campo VL_CTA: \"750.50\" não é um valor com vírgula decimal, "
+      "até duas casas, sem sinal nem separador de milhar."}},
     {"a line without CR", {{"|I001|0|\r\n", "|I001|0|\n"}}, {"Linha 1: não termina com CR LF."}},
     {"an empty line", {{"|I001|0|\r\n", "|I001|0|\r\n\r\n"}}, {"Linha 2: linha vazia."}},
     {"a line that is not a record",
@@ -400,8 +428,23 @@ const std::vector<Broken> kBroken = {
      {{"|I155|2.2||0,00|D|0,00|750,50|750,50|C|\r\n|I155|3.1||500,00|C|750,50|250,50|0,00|D|",
        "|I155|3.1||500,00|C|0,00|250,50|750,50|C|"},
       kOneLineLess},
-     {"I350, linha 20, período 12/2024: os saldos finais das contas de resultado (natureza 04) "
-      "somam 750,50 C; após o encerramento devem somar zero."}},
+     {"I155, linha 19, conta 3.1, período 12/2024: conta de resultado (natureza 04) com saldo "
+      "final 750,50 C após o encerramento de 31/12/2024 (I350, linha 20); deve terminar "
+      "zerada."}},
+    // Costs 3.2 debited 100,00 in December, sales credited as much more: the result
+    // accounts' closings sum to zero, each one's is not.
+    {"result accounts that close only as a sum",
+     {{"|I050|01012024|04|A|2|3.1|3|Vendas|\r\n",
+       "|I050|01012024|04|A|2|3.1|3|Vendas|\r\n|I050|01012024|04|A|2|3.2|3|Custos|\r\n"},
+      {"|I155|3.1||500,00|C|750,50|250,50|0,00|D|",
+       "|I155|3.1||500,00|C|650,50|250,50|100,00|C|\r\n|I155|3.2||0,00|D|100,00|0,00|100,00|D|"},
+      {"|I990|23|", "|I990|25|"}},
+     {"I155, linha 21, conta 3.1, período 12/2024: conta de resultado (natureza 04) com saldo "
+      "final 100,00 C após o encerramento de 31/12/2024 (I350, linha 23); deve terminar "
+      "zerada.",
+      "I155, linha 22, conta 3.2, período 12/2024: conta de resultado (natureza 04) com saldo "
+      "final 100,00 D após o encerramento de 31/12/2024 (I350, linha 23); deve terminar "
+      "zerada."}},
     {"a closing date outside the periods",
      {{"|I350|31122024|", "|I350|31012024|"}},
      {"I350, linha 21, período 01/2024: a data 31/01/2024 está fora dos períodos do bloco."}},
@@ -481,6 +524,72 @@ TEST(EcdChecker, ReadsTheBlockInsideAWholeFile) {
     const Verification v = verifyBlock(file);
     EXPECT_TRUE(v.findings.empty()) << texts(v).toStdString();
     EXPECT_EQ(v.lines, 24);
+}
+
+// A record name that is garbled (a blank, a NUL, lower case) or of no record is named with
+// its line; it still counts as a line of block I when it begins with I.
+TEST(EcdChecker, AGarbledRecordNameIsNamedWithItsLine) {
+    struct Case {
+        QByteArray reg;
+        const char* shown;
+    };
+    const Case cases[] = {{"I155 ", "I155 "},
+                          {QByteArray("I1\0"
+                                      "55",
+                                      5),
+                           "I1\xEF\xBF\xBD"
+                           "55"},
+                          {"I999", "I999"},
+                          {"i155", "i155"}};
+    for (const Case& c : cases) {
+        QByteArray block = golden();
+        block.replace("|I001|0|\r\n", "|I001|0|\r\n|" + c.reg + "|1.1||0,00|D|\r\n");
+        if (c.reg.startsWith('I')) block.replace("|I990|23|", "|I990|24|");
+        const Verification v = verifyBlock(block);
+        EXPECT_EQ(texts(v), QStringLiteral("erro: Linha 2: \"%1\" não é um registro do leiaute.\n")
+                                .arg(QString::fromUtf8(c.shown)))
+            << c.shown;
+    }
+}
+
+// What the validator allows: a level that skips one below its superior's (the block's own
+// level-4 accounts under level 1) and fields past a record's own at the end of a line.
+TEST(EcdChecker, SkippedLevelsAndExtraTrailingFieldsPass) {
+    QByteArray block = golden();
+    block.replace("|I150|01112024|30112024|", "|I150|01112024|30112024|campo novo|");
+    block.replace("|I355|3.1||750,50|C|", "|I355|3.1||750,50|C|||");
+    const Verification v = verifyBlock(block);
+    EXPECT_TRUE(v.findings.empty()) << texts(v).toStdString();
+}
+
+// A line past the longest one read is an error once, its rest is skipped, and the lines
+// after it are read with their numbers.
+TEST(EcdChecker, ALineTooLongIsCutAndTheRestRead) {
+    QByteArray block = golden();
+    const QByteArray longName(3 * kMaxLineBytes, 'x');
+    block.replace("|Caixa|", "|Caixa " + longName + "|");
+    block.replace("|I150|01122024|31122024|", "|I150|01122024|32122024|");
+    const Verification v = verifyBlock(block);
+    const QString all = texts(v);
+    EXPECT_TRUE(all.startsWith(QStringLiteral("erro: Linha 3: mais de %1 caracteres; o resto da "
+                                              "linha não foi lido.\n")
+                                   .arg(kMaxLineBytes)))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("I150, linha 15: campo DT_FIN"))) << all.toStdString();
+}
+
+// A block with more findings than are kept counts them all.
+TEST(EcdChecker, FindingsBeyondTheKeptOnesAreCounted) {
+    QByteArray block = golden();
+    QByteArray unknown;
+    for (int i = 0; i < 150; ++i) unknown += "|I999|\r\n";
+    block.replace("|I001|0|\r\n", "|I001|0|\r\n" + unknown);
+    block.replace("|I990|23|", "|I990|173|");
+    const Verification v = verifyBlock(block);
+    EXPECT_EQ(v.findings.size(), Verification::kKeptFindings);
+    EXPECT_EQ(v.errors(), 150);
+    EXPECT_EQ(v.findings.back().text,
+              QString::fromUtf8("Linha 101: \"I999\" não é um registro do leiaute."));
 }
 
 }  // namespace

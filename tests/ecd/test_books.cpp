@@ -4,17 +4,22 @@
 // affiliated company), the refusals that leave no file, and `--verificar` on the result.
 // On the demo, each month's balances against the monthly trial balance.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "ecd/Records.h"
@@ -30,15 +35,18 @@ namespace {
 // (company 2, same root); code 2 "Fechada" (company 3, same root, closed after its entry);
 // code 3 the affiliated company 4 (a root of its own). Fiscal year 2024: 01/01 to 31/12.
 //
-//   1        ATIVO                  S  01      2        PASSIVO               S  02
-//   1.1      CIRCULANTE             S  01      2.1      Fornecedores          A  02
-//   1.1.01   Caixa                  A  01      2.3      PATRIMÔNIO LÍQUIDO    S  03
-//   1.1.02   Bancos                 A  01      2.3.01   Capital Social        A  03
-//   1.1.03   Conta Inativa          A  01      2.3.02   Lucros Acumulados     A  03
-//                       (inactive after E3)    3        RESULTADO             S  04
-//                                              3.1      Receitas de Vendas    A  04
-//                                              3.2      Despesas Gerais       A  04
-//                                              3.3      Despesa Sem Uso       A  04 (never moved)
+//   1          ATIVO               S  01    2          PASSIVO                S  02
+//   1.1        CIRCULANTE          S  01    2.1        CIRCULANTE             S  02
+//   1.1.1      DISPONÍVEL          S  01    2.1.1      OBRIGAÇÕES             S  02
+//   1.1.1.01   Caixa               A  01    2.1.1.01   Fornecedores           A  02
+//   1.1.1.02   Bancos              A  01    2.3        PATRIMÔNIO LÍQUIDO     S  03
+//   1.1.1.03   Conta Inativa       A  01    2.3.1      CAPITAL E RESERVAS     S  03
+//                 (inactive after E3)       2.3.1.01   Capital Social         A  03
+//                                           2.3.1.02   Lucros Acumulados      A  03
+//   3          RESULTADO           S  04
+//   3.1        Receitas de Vendas  A  04
+//   3.2        Despesas Gerais     A  04
+//   3.3        Despesa Sem Uso     A  04 (never moved)
 // Natures by prefix: 1 -> 01, 2 -> 02, 2.3 -> 03, 3 -> 04.
 //
 // Entries (H head office, N Norte, F Fechada, A the affiliate; origin in brackets):
@@ -63,38 +71,43 @@ const char* const kBlock =
     "|I001|0|\r\n"
     "|I050|01112024|01|S|1|1||ATIVO|\r\n"
     "|I050|01112024|01|S|2|1.1|1|CIRCULANTE|\r\n"
-    "|I050|01112024|01|A|3|1.1.01|1.1|Caixa|\r\n"
-    "|I050|01112024|01|A|3|1.1.02|1.1|Bancos|\r\n"
-    "|I050|01112024|01|A|3|1.1.03|1.1|Conta Inativa|\r\n"
+    "|I050|01112024|01|S|3|1.1.1|1.1|DISPON\xCDVEL|\r\n"
+    "|I050|01112024|01|A|4|1.1.1.01|1.1.1|Caixa|\r\n"
+    "|I050|01112024|01|A|4|1.1.1.02|1.1.1|Bancos|\r\n"
+    "|I050|01112024|01|A|4|1.1.1.03|1.1.1|Conta Inativa|\r\n"
     "|I050|01112024|02|S|1|2||PASSIVO|\r\n"
-    "|I050|01112024|02|A|2|2.1|2|Fornecedores|\r\n"
+    "|I050|01112024|02|S|2|2.1|2|CIRCULANTE|\r\n"
+    "|I050|01112024|02|S|3|2.1.1|2.1|OBRIGA\xC7\xD5"
+    "ES|\r\n"
+    "|I050|01112024|02|A|4|2.1.1.01|2.1.1|Fornecedores|\r\n"
     "|I050|01112024|03|S|2|2.3|2|PATRIM\xD4NIO L\xCDQUIDO|\r\n"
-    "|I050|01112024|03|A|3|2.3.01|2.3|Capital Social|\r\n"
-    "|I050|01112024|03|A|3|2.3.02|2.3|Lucros Acumulados|\r\n"
+    "|I050|01112024|03|S|3|2.3.1|2.3|CAPITAL E RESERVAS|\r\n"
+    "|I050|01112024|03|A|4|2.3.1.01|2.3.1|Capital Social|\r\n"
+    "|I050|01112024|03|A|4|2.3.1.02|2.3.1|Lucros Acumulados|\r\n"
     "|I050|01112024|04|S|1|3||RESULTADO|\r\n"
     "|I050|01112024|04|A|2|3.1|3|Receitas de Vendas|\r\n"
     "|I050|01112024|04|A|2|3.2|3|Despesas Gerais|\r\n"
     "|I150|01112024|30112024|\r\n"
-    "|I155|1.1.01||950,00|D|200,00|0,00|1150,00|D|\r\n"
-    "|I155|1.1.02||300,00|D|120,00|0,00|420,00|D|\r\n"
-    "|I155|1.1.03||50,00|D|0,00|0,00|50,00|D|\r\n"
-    "|I155|2.1||0,00|D|0,00|45,50|45,50|C|\r\n"
-    "|I155|2.3.01||1300,00|C|0,00|0,00|1300,00|C|\r\n"
+    "|I155|1.1.1.01||950,00|D|200,00|0,00|1150,00|D|\r\n"
+    "|I155|1.1.1.02||300,00|D|120,00|0,00|420,00|D|\r\n"
+    "|I155|1.1.1.03||50,00|D|0,00|0,00|50,00|D|\r\n"
+    "|I155|2.1.1.01||0,00|D|0,00|45,50|45,50|C|\r\n"
+    "|I155|2.3.1.01||1300,00|C|0,00|0,00|1300,00|C|\r\n"
     "|I155|3.1||0,00|D|0,00|320,00|320,00|C|\r\n"
     "|I155|3.2||0,00|D|45,50|0,00|45,50|D|\r\n"
     "|I150|01122024|31122024|\r\n"
-    "|I155|1.1.01||1150,00|D|0,00|30,00|1120,00|D|\r\n"
-    "|I155|1.1.02||420,00|D|0,00|0,00|420,00|D|\r\n"
-    "|I155|1.1.03||50,00|D|0,00|0,00|50,00|D|\r\n"
-    "|I155|2.1||45,50|C|0,00|0,00|45,50|C|\r\n"
-    "|I155|2.3.01||1300,00|C|0,00|0,00|1300,00|C|\r\n"
-    "|I155|2.3.02||0,00|D|0,00|244,50|244,50|C|\r\n"
+    "|I155|1.1.1.01||1150,00|D|0,00|30,00|1120,00|D|\r\n"
+    "|I155|1.1.1.02||420,00|D|0,00|0,00|420,00|D|\r\n"
+    "|I155|1.1.1.03||50,00|D|0,00|0,00|50,00|D|\r\n"
+    "|I155|2.1.1.01||45,50|C|0,00|0,00|45,50|C|\r\n"
+    "|I155|2.3.1.01||1300,00|C|0,00|0,00|1300,00|C|\r\n"
+    "|I155|2.3.1.02||0,00|D|0,00|244,50|244,50|C|\r\n"
     "|I155|3.1||320,00|C|320,00|0,00|0,00|D|\r\n"
     "|I155|3.2||45,50|D|30,00|75,50|0,00|D|\r\n"
     "|I350|31122024|\r\n"
     "|I355|3.1||320,00|C|\r\n"
     "|I355|3.2||75,50|D|\r\n"
-    "|I990|35|\r\n";
+    "|I990|39|\r\n";
 
 using Output = testcli::Run;
 
@@ -141,14 +154,18 @@ class EcdBooks : public ::testing::TestWithParam<pgtest::Engine> {
         };
         acc("1", {}, "ATIVO");
         acc("1.1", {}, "CIRCULANTE");
-        caixa = acc("1.1.01", 101, "Caixa");
-        const auto bancos = acc("1.1.02", 102, "Bancos");
-        inativa = acc("1.1.03", 103, "Conta Inativa");
+        acc("1.1.1", {}, "DISPONÍVEL");
+        caixa = acc("1.1.1.01", 101, "Caixa");
+        const auto bancos = acc("1.1.1.02", 102, "Bancos");
+        inativa = acc("1.1.1.03", 103, "Conta Inativa");
         acc("2", {}, "PASSIVO");
-        const auto fornecedores = acc("2.1", 201, "Fornecedores");
+        acc("2.1", {}, "CIRCULANTE");
+        acc("2.1.1", {}, "OBRIGAÇÕES");
+        const auto fornecedores = acc("2.1.1.01", 201, "Fornecedores");
         acc("2.3", {}, "PATRIMÔNIO LÍQUIDO");
-        const auto capital = acc("2.3.01", 231, "Capital Social");
-        const auto lucros = acc("2.3.02", 232, "Lucros Acumulados");
+        acc("2.3.1", {}, "CAPITAL E RESERVAS");
+        const auto capital = acc("2.3.1.01", 231, "Capital Social");
+        const auto lucros = acc("2.3.1.02", 232, "Lucros Acumulados");
         acc("3", {}, "RESULTADO");
         receitas = acc("3.1", 301, "Receitas de Vendas");
         const auto despesas = acc("3.2", 302, "Despesas Gerais");
@@ -209,7 +226,7 @@ TEST_P(EcdBooks, WritesTheLegalEntitysBlockWorkedOutByHand) {
     const Output v = ecd({"--verificar", saida});
     EXPECT_EQ(v.exitCode, 0) << v.out.toStdString();
     EXPECT_TRUE(
-        v.out.contains("35 linhas, 13 contas (I050), 2 períodos (I150), 15 saldos "
+        v.out.contains("39 linhas, 17 contas (I050), 2 períodos (I150), 15 saldos "
                        "(I155); erros: 0, avisos: 0."))
         << v.out.toStdString();
 
@@ -221,15 +238,14 @@ TEST_P(EcdBooks, WritesTheLegalEntitysBlockWorkedOutByHand) {
     ASSERT_EQ(nov.exitCode, 0) << nov.err.toStdString();
     QByteArray expected(kBlock);
     expected = expected.left(expected.indexOf("|I150|01122024"));
-    expected.replace("|I050|01112024|03|A|3|2.3.02|2.3|Lucros Acumulados|\r\n", "");
-    expected += "|I990|22|\r\n";
+    expected.replace("|I050|01112024|03|A|4|2.3.1.02|2.3.1|Lucros Acumulados|\r\n", "");
+    expected += "|I990|26|\r\n";
     EXPECT_EQ(read(saida), expected);
 }
 
 TEST_P(EcdBooks, BranchesListedAsTheTrialBalanceTakesThem) {
     const QString saida = dir.filePath("bloco-i.txt");
-    // The affiliate's sale is not closed in these books: the checker refuses the block and
-    // no file is left.
+    // The affiliate is another legal entity: it is refused by name, and no file is left.
     Output r = ecd(books(saida) << "--de"
                                 << "11"
                                 << "--ate"
@@ -237,12 +253,11 @@ TEST_P(EcdBooks, BranchesListedAsTheTrialBalanceTakesThem) {
                                 << "--filiais"
                                 << "0,1,3");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(
-        r.err.contains("erro: I350, linha 32, período 12/2024: os saldos finais das "
-                       "contas de resultado (natureza 04) somam 999,00 C; após o "
-                       "encerramento devem somar zero.\n"))
-        << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("nenhum arquivo foi gravado")) << r.err.toStdString();
+    EXPECT_EQ(r.err.toStdString(),
+              "balancete ecd: A filial 3 é a empresa 4 (Ômega Coligada S.A., CNPJ "
+              "44.555.666/0001-99), outra pessoa jurídica: a raiz de seu CNPJ, 44555666, não é a "
+              "da matriz, 11222333. O bloco I do ECD é de uma só pessoa jurídica: informe só "
+              "filiais da raiz 11222333 (sem --filiais, a matriz e todas elas).\n");
     EXPECT_FALSE(QFile::exists(saida));
     // An older file of that name stays as it was, and nothing is left beside it.
     {
@@ -278,9 +293,9 @@ TEST_P(EcdBooks, BranchesListedAsTheTrialBalanceTakesThem) {
                          << "0");
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QByteArray block = read(saida);
-    EXPECT_TRUE(block.contains("|I155|1.1.01||950,00|D|200,00|0,00|1150,00|D|\r\n"));
-    EXPECT_TRUE(block.contains("|I155|2.3.01||1000,00|C|0,00|0,00|1000,00|C|\r\n"));
-    EXPECT_FALSE(block.contains("|I155|1.1.02|"));
+    EXPECT_TRUE(block.contains("|I155|1.1.1.01||950,00|D|200,00|0,00|1150,00|D|\r\n"));
+    EXPECT_TRUE(block.contains("|I155|2.3.1.01||1000,00|C|0,00|0,00|1000,00|C|\r\n"));
+    EXPECT_FALSE(block.contains("|I155|1.1.1.02|"));
     EXPECT_TRUE(r.out.contains("Filiais: 0\n")) << r.out.toStdString();
 }
 
@@ -298,24 +313,25 @@ TEST_P(EcdBooks, RefusesWhatCannotGoIntoTheBlockAndKeepsTheOldFile) {
         const char* message;
     };
     const std::string kCaixa =
-        "UPDATE VELOR_FIS_CONTA_CONTABIL SET DESCRICAO = 'Caixa' WHERE CLASSIFICACAO = '1.1.01'";
+        "UPDATE VELOR_FIS_CONTA_CONTABIL SET DESCRICAO = 'Caixa' WHERE CLASSIFICACAO = '1.1.1.01'";
     const std::vector<Case> cases = {
         {"UPDATE VELOR_FIS_CONTA_CONTABIL SET DESCRICAO = 'Caixa em €' WHERE CLASSIFICACAO = "
-         "'1.1.01'",
+         "'1.1.1.01'",
          kCaixa,
          {},
-         "balancete ecd: Registro I050, campo CTA, conta 1.1.01 Caixa em €: o caractere \"€\" "
+         "balancete ecd: Registro I050, campo CTA, conta 1.1.1.01 Caixa em €: o caractere \"€\" "
          "(U+20AC) não existe em ISO-8859-1."},
         {"UPDATE VELOR_FIS_CONTA_CONTABIL SET DESCRICAO = 'Caixa | Bancos' WHERE CLASSIFICACAO "
-         "= '1.1.01'",
+         "= '1.1.1.01'",
          kCaixa,
          {},
-         "balancete ecd: Registro I050, campo CTA, conta 1.1.01 Caixa | Bancos: contém o "
+         "balancete ecd: Registro I050, campo CTA, conta 1.1.1.01 Caixa | Bancos: contém o "
          "separador \"|\"."},
         {"DELETE FROM VELOR_FIS_NATUREZA_CONTA WHERE PREFIXO = '2'",
          "INSERT INTO VELOR_FIS_NATUREZA_CONTA VALUES(1, '2', '02')",
          {},
-         "balancete ecd: A conta 2.1 Fornecedores não tem natureza para o ECD: nenhum prefixo de "
+         "balancete ecd: A conta 2.1.1.01 Fornecedores não tem natureza para o ECD: nenhum prefixo "
+         "de "
          "sua "
          "classificação está na tabela de naturezas da empresa (VELOR_FIS.NATUREZA_CONTA)."},
         {"",
@@ -325,8 +341,12 @@ TEST_P(EcdBooks, RefusesWhatCannotGoIntoTheBlockAndKeepsTheOldFile) {
         {"",
          "",
          {"--empresa", "4"},
-         "balancete ecd: A empresa 4 usa o plano de contas da empresa 1: o ECD é escriturado "
-         "pela matriz (--empresa 1)."},
+         "balancete ecd: A empresa 4 (Ômega Coligada S.A., CNPJ 44.555.666/0001-99) é a filial 3 "
+         "nos livros da empresa 1 (Sigma Comércio Ltda), com o plano de contas dela, mas é outra "
+         "pessoa jurídica (raiz de CNPJ 44555666; a da empresa 1 é 11222333): o bloco I da "
+         "empresa 1 a deixa de fora, e estes livros não formam um ECD dela. O ECD da empresa 4 é "
+         "escriturado pelos livros dela mesma, em que ela é a matriz, com plano de contas próprio "
+         "(--empresa 4 nesses livros)."},
         {"UPDATE VELOR_FIS_EMPRESA SET CGC = NULL WHERE CODIGO_EMPRESA = 1",
          "UPDATE VELOR_FIS_EMPRESA SET CGC = '11.222.333/0001-81' WHERE CODIGO_EMPRESA = 1",
          {},
@@ -390,8 +410,8 @@ TEST_P(EcdBooks, RefusesBalancesThatDisagreeWithTheJournal) {
                                       << "12");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err.toStdString(),
-              "balancete ecd: os saldos divergem do diário em 2 ponto(s): 11/2024: conta 1.1.01, "
-              "filial 0, débitos 200,00 nos saldos ≠ 200,01 no diário; 12/2024: conta 1.1.01, "
+              "balancete ecd: os saldos divergem do diário em 2 ponto(s): 11/2024: conta 1.1.1.01, "
+              "filial 0, débitos 200,00 nos saldos ≠ 200,01 no diário; 12/2024: conta 1.1.1.01, "
               "filial 0, saldo anterior 1.150,00 D nos saldos ≠ 1.150,01 D no diário; nenhum "
               "arquivo foi gravado.\n");
     EXPECT_EQ(read(saida), QByteArray("antigo"));
@@ -402,6 +422,63 @@ TEST_P(EcdBooks, RefusesBalancesThatDisagreeWithTheJournal) {
                                << "10")
                   .exitCode,
               0);
+}
+
+// The block goes through the same target rules as every export: a device, a FIFO or a
+// link loop is refused with its reason and left as it was; a disk that fills up (a file
+// size limit here) gives the system's reason, and the old file stays.
+TEST_P(EcdBooks, WritesOnlyARegularFileAndSaysWhyNot) {
+    const QString fifo = dir.filePath("fifo"), loop = dir.filePath("ciclo"),
+                  full = dir.filePath("cheio");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("ciclo", loop));
+    ASSERT_TRUE(QFile::link("/dev/full", full));
+    const struct {
+        QString target;
+        QString reason;
+    } cases[] = {
+        {"/dev/null", "é um dispositivo"},
+        {full, "é um dispositivo"},
+        {fifo, "é um FIFO (pipe nomeado)"},
+        {loop, QString::fromLocal8Bit(std::strerror(ELOOP))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        const Output r = ecd(books(c.target) << "--de"
+                                             << "11"
+                                             << "--ate"
+                                             << "12");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(c.reason)) << r.err.toStdString();
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(QFileInfo(full).isSymLink());
+
+    const QString saida = dir.filePath("bloco-i.txt");
+    {
+        QFile old(saida);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("antigo");
+    }
+    QProcess p;
+    p.setChildProcessModifier([] {
+        ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+        const rlimit limit{1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    p.start(QStringLiteral(BALANCETE_CLI),
+            QStringList{"ecd"} + books(saida) + QStringList{"--de", "11", "--ate", "12"});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << err.toStdString();
+    EXPECT_EQ(read(saida), QByteArray("antigo"));
+    EXPECT_EQ(QDir(dir.path()).entryList({"bloco-i*"}, QDir::Files | QDir::Hidden),
+              QStringList{"bloco-i.txt"});
 }
 
 // 3.10 extends the classification text of 3.1 without being below it: the trial balance
@@ -424,7 +501,7 @@ TEST_P(EcdBooksWithExtension, EachAccountKeepsItsOwnAmounts) {
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QByteArray block = read(saida);
     EXPECT_TRUE(block.contains("|I050|01112024|04|A|2|3.10|3|Outras Receitas|\r\n"));
-    EXPECT_TRUE(block.contains("|I155|1.1.01||950,00|D|210,00|0,00|1160,00|D|\r\n"));
+    EXPECT_TRUE(block.contains("|I155|1.1.1.01||950,00|D|210,00|0,00|1160,00|D|\r\n"));
     EXPECT_TRUE(
         block.contains("|I155|3.1||0,00|D|0,00|320,00|320,00|C|\r\n|I155|3.10||0,00|D|"
                        "0,00|10,00|10,00|C|\r\n|I155|3.2|"))
@@ -447,7 +524,7 @@ TEST(EcdCommand, VerifiesAFileAndRefusesBadRequests) {
         QFile f(good), g(bad);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly) && g.open(QIODevice::WriteOnly));
         f.write(kBlock);
-        g.write(QByteArray(kBlock).replace("|I990|35|", "|I990|34|"));
+        g.write(QByteArray(kBlock).replace("|I990|39|", "|I990|38|"));
     }
     auto run = [](const QStringList& args) {
         return testcli::balancete(QStringList{"ecd"} + args);
@@ -457,7 +534,7 @@ TEST(EcdCommand, VerifiesAFileAndRefusesBadRequests) {
     r = run({"--verificar", bad});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(
-        r.out.startsWith("erro: I990, linha 35: QTD_LIN 34, mas o bloco I tem 35 "
+        r.out.startsWith("erro: I990, linha 39: QTD_LIN 38, mas o bloco I tem 39 "
                          "linhas.\n"))
         << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("; erros: 1, avisos: 0.")) << r.out.toStdString();
@@ -466,15 +543,15 @@ TEST(EcdCommand, VerifiesAFileAndRefusesBadRequests) {
         QFile f(warned);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(kBlock)
-                    .replace("|I155|2.1||0,00|D|0,00|45,50|45,50|C|\r\n",
-                             "|I155|2.1||0,00|D|0,00|45,50|45,50|C|\r\n|I155|2.3.02||0,00|D|0,00|"
-                             "0,00|0,00|D|\r\n")
-                    .replace("|I990|35|", "|I990|36|"));
+                    .replace("|I155|2.1.1.01||0,00|D|0,00|45,50|45,50|C|\r\n",
+                             "|I155|2.1.1.01||0,00|D|0,00|45,50|45,50|C|\r\n|I155|2.3.1.02||0,00|D|"
+                             "0,00|0,00|0,00|D|\r\n")
+                    .replace("|I990|39|", "|I990|40|"));
     }
     r = run({"--verificar", warned});
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
     EXPECT_TRUE(r.out.startsWith(QString::fromUtf8(
-        "aviso: I155, linha 20, conta 2.3.02, período 11/2024: linha com todos os valores "
+        "aviso: I155, linha 24, conta 2.3.1.02, período 11/2024: linha com todos os valores "
         "zerados.\n")))
         << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("; erros: 0, avisos: 1.")) << r.out.toStdString();

@@ -169,6 +169,10 @@ TEST(SeedAtomic, ForceOntoWhatIsNoFileIsRefusedAndLeavesItAsItWas) {
              fs::create_symlink("alvo", p);
          },
          "é uma pasta"},
+        {"a link to a device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); },
+         "é um dispositivo"},
+        {"a link to itself", [](const fs::path& p) { fs::create_symlink(p.filename(), p); },
+         std::strerror(ELOOP)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,6 +189,36 @@ TEST(SeedAtomic, ForceOntoWhatIsNoFileIsRefusedAndLeavesItAsItWas) {
         }
         EXPECT_EQ(filesIn(t.dir()), before);
     }
+}
+
+// The journal, log and log index beside a database are part of its books: a seed does not
+// put a new database in their place, named directly or through a link.
+TEST(SeedAtomic, TheFilesBesideADatabaseAreNotReplaced) {
+    TempDb t;
+    seedFile(t.path());
+    std::ofstream(t.path() + "-wal", std::ios::binary) << "a log not yet checkpointed";
+    fs::create_symlink("db.sqlite-wal", t.dir() / "atalho");
+    const std::set<std::string> before = filesIn(t.dir());
+    const struct {
+        std::string target, side;
+    } cases[] = {{t.path() + "-wal", "-wal"},
+                 {(t.dir() / "atalho").string(), "-wal"},
+                 {t.path() + "-journal", "-journal"},
+                 {t.path() + "-shm", "-shm"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        try {
+            seedFile(c.target, {}, true);
+            ADD_FAILURE() << "seeded over " << c.target;
+        } catch (const DbError& e) {
+            EXPECT_NE(std::string(e.what()).find("é o arquivo " + c.side + " do banco de dados \"" +
+                                                 t.path() + "\""),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(filesIn(t.dir()), before);
+    }
+    EXPECT_EQ(integrity(t.path()), "ok");
 }
 
 TEST(SeedAtomic, ALinkIsWrittenThroughToItsFile) {

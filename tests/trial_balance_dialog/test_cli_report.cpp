@@ -2,6 +2,7 @@
 // written as PDF, workbook or PNG pages, and the input messages with nothing written.
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -156,6 +157,60 @@ TEST_F(CliReport, AtomicExportKeepsTheOldFileWhenWritingFails) {
         EXPECT_TRUE(good.readAll() == bytes) << "the old file changed";
         EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
     }
+}
+
+// No writer writes over the books it reads: the database file or one of the files beside
+// it, named directly, through a symbolic link or through a hard link, is refused in words,
+// and the books stay as they were.
+TEST_F(CliReport, NoWriterWritesOverTheBooksItReads) {
+    const QString db = path("db.sqlite");
+    ASSERT_EQ(::symlink("db.sqlite", QFile::encodeName(path("atalho")).constData()), 0);
+    ASSERT_EQ(::link(QFile::encodeName(db).constData(),
+                     QFile::encodeName(path("outro-nome")).constData()),
+              0);
+    ASSERT_EQ(::symlink("db.sqlite-wal", QFile::encodeName(path("atalho-log")).constData()), 0);
+    const auto bytes = [&] {
+        QFile f(db);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    ASSERT_FALSE(before.isEmpty());
+    const QStringList month{"--empresa", "1", "--filiais", "0,1", "--mes", "3", "--ano", "2024"};
+    const QStringList range{"--empresa", "1",       "--filiais", "0,1",
+                            "--de",      "01/2024", "--ate",     "03/2024"};
+    const struct {
+        QStringList args;  // the target follows
+        QString option;
+    } writers[] = {
+        {QStringList{"report", "--db", db} + month + QStringList{"--pdf"}, "--pdf"},
+        {QStringList{"report", "--db", db} + month + QStringList{"--xlsx"}, "--xlsx"},
+        {QStringList{"report", "--db", db} + range + QStringList{"--xlsx"}, "--xlsx"},
+        {QStringList{"report", "--db", db} + range + QStringList{"--pdf"}, "--pdf"},
+        {QStringList{"ecd", "--db", db, "--empresa", "1", "--ano", "2024", "--saida"}, "--saida"},
+    };
+    const struct {
+        QString target;
+        QString is;
+    } targets[] = {
+        {db, "o próprio banco de dados que está sendo lido"},
+        {path("atalho"), "o próprio banco de dados que está sendo lido"},
+        {path("outro-nome"), "o próprio banco de dados que está sendo lido"},
+        {db + "-wal", "o arquivo " + db + "-wal do banco de dados que está sendo lido"},
+        {path("atalho-log"), "o arquivo " + db + "-wal do banco de dados que está sendo lido"},
+        {db + "-journal", "o arquivo " + db + "-journal do banco de dados que está sendo lido"},
+    };
+    for (const auto& w : writers)
+        for (const auto& t : targets) {
+            SCOPED_TRACE((w.args.join(' ') + ' ' + t.target).toStdString());
+            const testcli::Run r = testcli::balancete(w.args + QStringList{t.target});
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_TRUE(r.err.contains(QStringLiteral("%1 %2: é %3").arg(w.option, t.target, t.is)))
+                << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains("nada foi gravado")) << r.err.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(db + "-journal"));
+        }
+    EXPECT_TRUE(bytes() == before) << "the books changed";
+    EXPECT_TRUE(QFileInfo(path("atalho")).isSymLink());
 }
 
 // With many pending closing releases the warning wraps to more lines than its designed
