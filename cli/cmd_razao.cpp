@@ -9,12 +9,11 @@
 #include <QTextStream>
 #include <algorithm>
 
+#include "cli/Books.h"
 #include "cli/Command.h"
 #include "cli/Comparative.h"
 #include "cli/Render.h"
 #include "cli/RequestOptions.h"
-#include "platform/db/DB.h"
-#include "platform/db/Engine.h"
 #include "trial_balance/Ledger.h"
 
 namespace {
@@ -194,12 +193,8 @@ int runRazao(const QStringList& args) {
     }
     r.classificacao = o.value(QStringLiteral("conta")).trimmed();
 
-    TDatabase db;
-    db.DatabaseName = QStringLiteral("Data_Base");
-    db.Params.Add(QStringLiteral("SERVER NAME=") + o.value(QStringLiteral("db")));
-    try {
-        db.Open();
-        db.Connection()->readOnce();
+    return cli::onBooks(QStringLiteral("razao"), err, [&] {
+        const auto books = cli::openBooks(o.value(QStringLiteral("db")), {{}, true});
         if (!cli::checkCompany(r.pedido.empresa, error)) {
             err << "balancete razao: " << error << "\n";
             return 1;
@@ -217,13 +212,7 @@ int runRazao(const QStringList& args) {
             return 1;
         }
         return 0;
-    } catch (const trial_balance::ETrialBalanceInput& e) {
-        err << "balancete razao: " << e.Message() << "\n";
-        return 1;
-    } catch (const Exception& e) {
-        err << "balancete razao: " << e.Message() << "\n";
-        return 1;
-    }
+    });
 }
 
 }  // namespace

@@ -51,8 +51,8 @@ cli::OptionSpecs options() {
     o.push_back({"pdf", "ARQUIVO", "grava o relatório em PDF"});
     o.push_back({"xlsx", "ARQUIVO", "grava a planilha do balancete"});
     o.push_back({"razao", nullptr,
-                 "acrescenta o razão de cada conta analítica com movimento no mês (páginas "
-                 "após o balancete; na planilha, a folha \"Razão\")"});
+                 "acrescenta o razão de cada conta analítica com movimento no mês ou no "
+                 "período (páginas após o balancete; na planilha, a folha \"Razão\")"});
     for (const cli::OptionSpec& r : cli::rangeOptionSpecs()) o.push_back(r);
     o.push_back({"png", "PASTA",
                  "grava uma imagem por página (page-001.png...); a pasta fica só com as "
@@ -163,6 +163,9 @@ int comparative(const cli::Options& o, QTextStream& out, QTextStream& err,
             return 1;
         }
         const trial_balance::YearResult result = trial_balance::RunYearStatement(r);
+        const bool razao = o.has(QStringLiteral("razao"));
+        std::vector<trial_balance::LedgerResult> ledgers;
+        if (razao) ledgers = RunEveryLedger(r, result);
         if (o.has(QStringLiteral("pdf"))) {
             reportOn(static_cast<int>(r.pedido.empresa));
             TQuery u;
@@ -171,6 +174,22 @@ int comparative(const cli::Options& o, QTextStream& out, QTextStream& err,
             trial_balance::YearReport layout(result, o.has(QStringLiteral("saldos")),
                                              u.FieldByName(QStringLiteral("USUARIO")).AsString());
             TppReport& report = *layout.ppRelatorio();
+            if (razao) {
+                // The comparative's pages, then the ledgers' numbered on from them.
+                report.Generate();
+                trial_balance::LedgerDataSet lines(true);
+                const size_t accounts = ledgers.size();
+                lines.SetLedgers(std::move(ledgers));
+                lines.Open();
+                LedgerReport pages(&lines);
+                pages.Prepare(report.Document().PageCount() + 1);
+                const int written = WriteTrialBalanceWithLedgers(report, *pages.Report(),
+                                                                 o.value(QStringLiteral("pdf")));
+                out << written << " página(s) em " << o.value(QStringLiteral("pdf")) << " ("
+                    << report.Document().PageCount() << " do balancete, razão de " << accounts
+                    << " conta(s))\n";
+                return 0;
+            }
             report.SetDevicePDFFile(o.value(QStringLiteral("pdf")));
             report.Print();
             out << report.Document().PageCount() << " página(s) em " << report.TextFileName()
@@ -180,6 +199,11 @@ int comparative(const cli::Options& o, QTextStream& out, QTextStream& err,
         TSpreadsheetWriter xls;
         trial_balance::WriteYearWorkbook(xls, result, r, o.has(QStringLiteral("saldos")),
                                          QDateTime::currentDateTime());
+        if (razao) {
+            QStringList accounts;
+            for (const trial_balance::YearRow& row : result.linhas) accounts << row.classificacao;
+            AddLedgerSheet(xls, accounts, 0, ledgers);
+        }
         xls.Filename = o.value(QStringLiteral("xlsx"));
         xls.Save();
         out << "planilha em " << xls.Filename << "\n";
@@ -200,8 +224,8 @@ int runReport(const QStringList& args) {
     const int outputs = int(o.has(QStringLiteral("pdf"))) + int(o.has(QStringLiteral("xlsx"))) +
                         int(o.has(QStringLiteral("png")));
     if (outputs != 1) return usage(QStringLiteral("informe uma saída: --pdf, --xlsx ou --png"));
-    if (o.has(QStringLiteral("razao")) && (cli::wantsRange(o) || o.has(QStringLiteral("png"))))
-        return usage(QStringLiteral("--razao acompanha o balancete de um mês em --pdf ou --xlsx"));
+    if (o.has(QStringLiteral("razao")) && o.has(QStringLiteral("png")))
+        return usage(QStringLiteral("--razao acompanha o balancete em --pdf ou --xlsx"));
     if (cli::wantsRange(o)) return comparative(o, out, err, usage);
     if (o.has(QStringLiteral("saldos"))) return usage(QStringLiteral("--saldos pede --de e --ate"));
 

@@ -80,7 +80,8 @@ void createSchema(sqlite3* db);
 // caller knows the file is writable).
 void upgradeSchema(sqlite3* db);
 // Gives a book made before the journal's ledger index that index, filled from its journal
-// (idempotent; a file opened for reading is left as it is).
+// (idempotent). A file this connection cannot change is left as it is, and a view of the
+// connection's own stands for the index, read from the journal.
 void addLedgerIndex(sqlite3* db);
 // True when the file holds this system's schema.
 bool hasSchema(sqlite3* db);

@@ -206,12 +206,21 @@ void addLedgerIndex(sqlite3* db) {
                  false);
         if (has.step() && has.int64(0) == 1) return;
     }
-    if (sqlite3_db_readonly(db, "main") != 0) return;  // read as it stands
-    // Another program writing the file now: the next opening adds it.
+    // A file this connection may not change (read-only, or another program writing it now):
+    // the ledger reads the journal itself through a view of this connection, without the
+    // index; the next opening for writing adds it.
+    auto readWithoutIndex = [db] {
+        execSql(db,
+                "CREATE TEMP VIEW IF NOT EXISTS VELOR_FIS_RAZAO_CONTA AS SELECT "
+                "I.CODIGO_CONTA_CONTABIL, L.DATA, I.ID_ITEM_LANCAMENTO_CONTABIL FROM "
+                "main.VELOR_FIS_ITEM_LANCAMENTO_CONTABIL I JOIN main.VELOR_FIS_LANCAMENTO_CONTABIL "
+                "L ON L.ID_LANCAMENTO_CONTABIL = I.ID_LANCAMENTO_CONTABIL");
+    };
+    if (sqlite3_db_readonly(db, "main") != 0) return readWithoutIndex();
     if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
         const int primary = sqlite3_errcode(db) & 0xff;
         if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_READONLY)
-            return;
+            return readWithoutIndex();
         throw DbError(engineErrorText(db));
     }
     try {

@@ -16,7 +16,7 @@ QStringList lines(std::initializer_list<const char*> texts) {
     return out;
 }
 
-QDate dateOf(TField& f) { return DateTimeToQDateTime(f.AsDateTime()).date(); }
+QDate dateOf(TField& f) { return DateTimeToQDate(f.AsDateTime()); }
 
 // "Março", the month's Portuguese name with a capital initial.
 QString monthName(int mes, int ano) {
@@ -54,19 +54,18 @@ static QStringList anyChartSql() {
 
 QStringList LedgerPreviousBalanceSql() {
     return lines({
-        "SELECT /*PRG # 8364*/ NVL(SUM(VELOR_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR(C.CODIGO_CONTA_CONTABIL, :P_DATA_INICIAL,",
-        "                                                                          B.ARGUMENTO, NULL, NULL, NULL)), 0) SALDO_ANTERIOR",
+        // The sub-tree's accounts first, then per account its balance in each chosen branch (argument id + 1) and the head office (argument 1)
+        // when 0 is among the chosen ids, as the trial balance reads them.
+        "SELECT /*PRG # 8364*/ NVL(SUM((SELECT SUM(VELOR_FIS.PKG_CONTA_CONTABIL.SALDO_ANTERIOR(C.CODIGO_CONTA_CONTABIL, :P_DATA_INICIAL,",
+        "                                                                                  B.ARGUMENTO, NULL, NULL, NULL))",
+        "                                 FROM (SELECT FI.ID_FILIAL + 1 ARGUMENTO",
+        "                                         FROM VELOR_FIS.FILIAL FI",
+        "                                        WHERE FI.ID_FILIAL IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)",
+        "                                       UNION ALL",
+        "                                       SELECT 1 ARGUMENTO",
+        "                                         FROM DUAL",
+        "                                        WHERE 0 IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)) B)), 0) SALDO_ANTERIOR",
         "  FROM VELOR_FIS.CONTA_CONTABIL C",
-        // Each chosen branch (argument id + 1) and the head office (argument 1) when 0 is
-        // among the chosen ids, as the trial balance reads them.
-        "  JOIN (SELECT FI.ID_FILIAL + 1 ARGUMENTO",
-        "          FROM VELOR_FIS.FILIAL FI",
-        "         WHERE FI.ID_FILIAL IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)",
-        "        UNION ALL",
-        "        SELECT 1 ARGUMENTO",
-        "          FROM DUAL",
-        "         WHERE 0 IN (SELECT NUMERO FROM VELOR.CLAUSULA_IN WHERE CHAVE = 1)) B",
-        "    ON 1 = 1",
         " WHERE C.CODIGO_EMPRESA = :P_CODIGO_EMPRESA_MATRIZ",
         "   AND SUBSTR(C.CLASSIFICACAO, 1, LENGTH(:P_CLASSIFICACAO)) = :P_CLASSIFICACAO",
     });
@@ -188,8 +187,9 @@ QString LedgerResult::titulo() const {
 namespace {
 
 // The trial balance's row of the account for a month: the month's statement restricted to
-// the account's classification, its rows of that classification summed.
-void checkMonth(LedgerCheck& check, const LedgerRequest& request) {
+// the account's classification, its rows of that classification summed. Returns the branch
+// header of the run, whose branches stay under key 1.
+TrialBalanceResult checkMonth(LedgerCheck& check, const LedgerRequest& request) {
     TrialBalanceRequest r = request.pedido;
     r.classificacao = request.classificacao;
     r.nivel.reset();
@@ -197,7 +197,7 @@ void checkMonth(LedgerCheck& check, const LedgerRequest& request) {
     r.ocultarSemMovimento = true;
     r.abertura = false;
     TrialBalanceStatements st;
-    RunTrialBalance(st, r);
+    TrialBalanceResult header = RunTrialBalance(st, r);
     TQuery& q = st.Q_Relatorio;
     TField& classificacao = q.FieldByName(QStringLiteral("CLASSIFICACAO"));
     for (q.First(); !q.Eof(); q.Next()) {
@@ -209,12 +209,13 @@ void checkMonth(LedgerCheck& check, const LedgerRequest& request) {
         check.saldoAtual += q.FieldByName(QStringLiteral("SALDO_ATUAL")).AsCents();
     }
     check.conferido = true;
+    return header;
 }
 
 // The same for a range, from the year statement: the opening of the first month, the
 // months' debits and credits, the closing of the last month. Also refuses a range that
-// leaves its fiscal year.
-void checkRange(LedgerCheck& check, const LedgerRequest& request) {
+// leaves its fiscal year. Returns the branch header as checkMonth does.
+TrialBalanceResult checkRange(LedgerCheck& check, const LedgerRequest& request) {
     YearRequest r;
     r.pedido = request.pedido;
     r.pedido.classificacao = request.classificacao;
@@ -224,7 +225,7 @@ void checkRange(LedgerCheck& check, const LedgerRequest& request) {
     r.pedido.abertura = false;
     r.mesFinal = request.mesFinal;
     r.anoFinal = request.anoFinal;
-    const YearResult year = RunYearStatement(r);
+    YearResult year = RunYearStatement(r);
     for (const YearRow& row : year.linhas) {
         if (row.classificacao != request.classificacao || row.meses.empty()) continue;
         check.listada = true;
@@ -236,6 +237,7 @@ void checkRange(LedgerCheck& check, const LedgerRequest& request) {
         check.saldoAtual += row.meses.back().saldoAtual();
     }
     check.conferido = true;
+    return std::move(year.cabecalho);
 }
 
 bool isRange(const LedgerRequest& r) {
@@ -317,17 +319,19 @@ LedgerResult RunLedger(const LedgerRequest& request) {
     result.empresa = conta.FieldByName(QStringLiteral("P_EMPRESA")).AsString();
     if (!result.analitica) result.conta.clear();
 
-    if (request.conferir || isRange(request)) {
-        if (isRange(request))
-            checkRange(result.conferencia, request);
-        else
-            checkMonth(result.conferencia, request);
+    // Branches under key 1, as the trial balance stores them: the check's run stores them.
+    // A range is checked unless its caller ran it already (it stored the branches).
+    if (isRange(request) && (request.conferir || !request.filiais)) {
+        result.cabecalho = checkRange(result.conferencia, request);
+    } else if (request.conferir) {
+        result.cabecalho = checkMonth(result.conferencia, request);
+    } else if (request.filiais) {
+        result.cabecalho = *request.filiais;
+    } else {
+        TQuery qId;
+        qId.SQL.Assign(IdFilialSql());
+        result.cabecalho = StoreTrialBalanceBranches(qId, request.pedido);
     }
-
-    // Branches under key 1, as the trial balance stores them.
-    TQuery qId;
-    qId.SQL.Assign(IdFilialSql());
-    result.cabecalho = StoreTrialBalanceBranches(qId, request.pedido);
     const int matriz = result.cabecalho.matriz;
 
     {
@@ -407,10 +411,11 @@ LedgerEntry RunLedgerEntry(std::int64_t lancamento) {
     return e;
 }
 
-QStringList LedgerAccountsWithMovement(const LedgerRequest& request) {
+QStringList LedgerAccountsWithMovement(const LedgerRequest& request, TrialBalanceResult* header) {
     TQuery qId;
     qId.SQL.Assign(IdFilialSql());
     const TrialBalanceResult branches = StoreTrialBalanceBranches(qId, request.pedido);
+    if (header) *header = branches;
     TQuery q;
     q.SQL.Assign(LedgerAccountsWithMovementSql());
     bindPeriod(q, request, branches.matriz);

@@ -28,6 +28,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "trial_balance/TrialBalanceStatements.h"
@@ -44,6 +45,10 @@ struct LedgerRequest {
     // Check the totals against the trial balance (the command line, the window and the
     // report do; a caller that already holds the row may skip it).
     bool conferir = true;
+    // The branch header of the request's branches when they are already under key 1 (a
+    // caller running many ledgers of one trial balance stores them once); else RunLedger
+    // stores them. With conferir false, such a caller's range is taken as checked too.
+    std::optional<TrialBalanceResult> filiais;
 };
 
 // One journal item of the ledger.
@@ -146,8 +151,10 @@ LedgerEntry RunLedgerEntry(std::int64_t lancamento);
 
 // The classifications of the analytic accounts with movement in the period of REQUEST
 // (its classificacao is not used), for the report of every ledger. Stores the branches of
-// the request under key 1 as RunTrialBalance does.
-QStringList LedgerAccountsWithMovement(const LedgerRequest& request);
+// the request under key 1 as RunTrialBalance does and, when HEADER is given, puts their
+// header there.
+QStringList LedgerAccountsWithMovement(const LedgerRequest& request,
+                                       TrialBalanceResult* header = nullptr);
 
 // "D", "C" or empty, as the trial balance writes the side of an amount.
 QString LedgerLetter(std::int64_t cents);

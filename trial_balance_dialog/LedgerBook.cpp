@@ -6,29 +6,26 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <algorithm>
 #include <map>
 
-std::vector<trial_balance::LedgerResult> RunEveryLedger(
-    const trial_balance::TrialBalanceRequest& request, TDataSet& rows) {
-    // The trial balance's figures of each account (both rows when it has two).
-    struct Row {
-        std::int64_t anterior = 0, debito = 0, credito = 0, atual = 0;
-    };
-    std::map<QString, Row> byAccount;
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-        Row& r = byAccount[rows.FieldByName(QStringLiteral("CLASSIFICACAO")).AsString()];
-        r.anterior += rows.FieldByName(QStringLiteral("SALDO_ANTERIOR")).AsCents();
-        r.debito += rows.FieldByName(QStringLiteral("VALOR_DEBITO")).AsCents();
-        r.credito += rows.FieldByName(QStringLiteral("VALOR_CREDITO")).AsCents();
-        r.atual += rows.FieldByName(QStringLiteral("SALDO_ATUAL")).AsCents();
-    }
-    rows.First();
+namespace {
 
-    trial_balance::LedgerRequest l;
-    l.pedido = request;
+// The trial balance's figures of an account (both rows when it has two).
+struct RowFigures {
+    std::int64_t anterior = 0, debito = 0, credito = 0, atual = 0;
+};
+
+// The ledger of every analytic account with movement in the period of L (its branches
+// stored once), each checked against its figures in BY_ACCOUNT.
+std::vector<trial_balance::LedgerResult> everyLedger(
+    trial_balance::LedgerRequest l, const std::map<QString, RowFigures>& byAccount) {
     l.conferir = false;  // compared here with the rows already read
     std::vector<trial_balance::LedgerResult> out;
-    for (const QString& classificacao : trial_balance::LedgerAccountsWithMovement(l)) {
+    trial_balance::TrialBalanceResult branches;
+    const QStringList accounts = trial_balance::LedgerAccountsWithMovement(l, &branches);
+    l.filiais = branches;  // stored once for every ledger
+    for (const QString& classificacao : accounts) {
         l.classificacao = classificacao;
         trial_balance::LedgerResult r = trial_balance::RunLedger(l);
         trial_balance::LedgerCheck& c = r.conferencia;
@@ -46,6 +43,44 @@ std::vector<trial_balance::LedgerResult> RunEveryLedger(
     return out;
 }
 
+}  // namespace
+
+std::vector<trial_balance::LedgerResult> RunEveryLedger(
+    const trial_balance::TrialBalanceRequest& request, TDataSet& rows) {
+    std::map<QString, RowFigures> byAccount;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        RowFigures& r = byAccount[rows.FieldByName(QStringLiteral("CLASSIFICACAO")).AsString()];
+        r.anterior += rows.FieldByName(QStringLiteral("SALDO_ANTERIOR")).AsCents();
+        r.debito += rows.FieldByName(QStringLiteral("VALOR_DEBITO")).AsCents();
+        r.credito += rows.FieldByName(QStringLiteral("VALOR_CREDITO")).AsCents();
+        r.atual += rows.FieldByName(QStringLiteral("SALDO_ATUAL")).AsCents();
+    }
+    rows.First();
+    trial_balance::LedgerRequest l;
+    l.pedido = request;
+    return everyLedger(l, byAccount);
+}
+
+std::vector<trial_balance::LedgerResult> RunEveryLedger(const trial_balance::YearRequest& request,
+                                                        const trial_balance::YearResult& year) {
+    std::map<QString, RowFigures> byAccount;
+    for (const trial_balance::YearRow& row : year.linhas) {
+        if (row.meses.empty()) continue;
+        RowFigures& r = byAccount[row.classificacao];
+        r.anterior += row.meses.front().saldoAnterior;
+        for (const trial_balance::YearAmounts& a : row.meses) {
+            r.debito += a.debito;
+            r.credito += a.credito;
+        }
+        r.atual += row.meses.back().saldoAtual();
+    }
+    trial_balance::LedgerRequest l;
+    l.pedido = request.pedido;
+    l.mesFinal = request.mesFinal;
+    l.anoFinal = request.anoFinal;
+    return everyLedger(l, byAccount);
+}
+
 int WriteTrialBalanceWithLedgers(TppReport& trialBalance, TppReport& ledgers, const QString& file) {
     const ReportDocument& first = trialBalance.Document();
     const ReportDocument& second = ledgers.Generate();
@@ -53,9 +88,14 @@ int WriteTrialBalanceWithLedgers(TppReport& trialBalance, TppReport& ledgers, co
     pdf.setResolution(static_cast<int>(TppReport::PaintResolution));
     pdf.setCreator(QStringLiteral("Balancete"));
     pdf.setTitle(QFileInfo(file).completeBaseName());
+    // The paper upright, turned when the report lies across it (the comparative).
     auto pageOf = [](const ReportDocument& d) {
-        return QPageLayout(QPageSize(d.paper, QPageSize::Millimeter), QPageLayout::Portrait,
-                           QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        const QSizeF upright(std::min(d.paper.width(), d.paper.height()),
+                             std::max(d.paper.width(), d.paper.height()));
+        return QPageLayout(
+            QPageSize(upright, QPageSize::Millimeter),
+            d.paper.width() > d.paper.height() ? QPageLayout::Landscape : QPageLayout::Portrait,
+            QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     };
     pdf.setPageLayout(pageOf(first));
     QPainter painter;
@@ -79,7 +119,7 @@ int WriteTrialBalanceWithLedgers(TppReport& trialBalance, TppReport& ledgers, co
     return pages;
 }
 
-void AddLedgerSheet(TSpreadsheetWriter& xls, TDataSet& rows,
+void AddLedgerSheet(TSpreadsheetWriter& xls, const QStringList& rowAccounts, int column,
                     const std::vector<trial_balance::LedgerResult>& ledgers) {
     const QString name = QStringLiteral("Razão");
     const int sheet = xls.SheetCount();
@@ -134,15 +174,24 @@ void AddLedgerSheet(TSpreadsheetWriter& xls, TDataSet& rows,
         ++row;
     }
 
-    // Sheet 0: the header row, then one row per record of ROWS in order.
-    TField* classificacao = rows.FindField(QStringLiteral("CLASSIFICACAO"));
-    if (!classificacao) return;
+    // Sheet 0: the header row, then one row per account of ROW_ACCOUNTS in order.
     int r = 1;
-    for (rows.First(); !rows.Eof(); rows.Next(), ++r) {
-        const auto it = firstRow.find(classificacao->AsString());
-        if (it == firstRow.end()) continue;
-        xls.SetLink(0, classificacao->Index(), r,
-                    QStringLiteral("internal:'%1'!D%2").arg(name).arg(it->second + 1));
+    for (const QString& account : rowAccounts) {
+        const auto it = firstRow.find(account);
+        if (it != firstRow.end())
+            xls.SetLink(0, column, r,
+                        QStringLiteral("internal:'%1'!D%2").arg(name).arg(it->second + 1));
+        ++r;
     }
-    rows.First();
+}
+
+void AddLedgerSheet(TSpreadsheetWriter& xls, TDataSet& rows,
+                    const std::vector<trial_balance::LedgerResult>& ledgers) {
+    TField* classificacao = rows.FindField(QStringLiteral("CLASSIFICACAO"));
+    QStringList accounts;
+    if (classificacao) {
+        for (rows.First(); !rows.Eof(); rows.Next()) accounts << classificacao->AsString();
+        rows.First();
+    }
+    AddLedgerSheet(xls, accounts, classificacao ? classificacao->Index() : 0, ledgers);
 }

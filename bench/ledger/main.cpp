@@ -8,7 +8,9 @@
 //   --pg CONNINFO a PostgreSQL database: an empty one gets the file's demo copied to it.
 // Each series runs RUNS times (default 20) after one run that warms the caches: the ledger
 // alone (account, branches, previous balance, items) and the ledger with its check against
-// the trial balance's row. Prints the best and median wall-clock times in milliseconds.
+// the trial balance's row. Prints the best and median wall-clock times in milliseconds, and
+// the median of this process's own processor time (on a busy machine the wall clock also
+// counts the waits for the processor; against a server, this process's share alone).
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -30,9 +32,10 @@
 namespace {
 
 struct Series {
-    std::vector<double> ms;
+    std::vector<double> ms, cpuMs;
     double best() const { return *std::min_element(ms.begin(), ms.end()); }
     double median() const { return bench::median(ms); }
+    double cpuMedian() const { return bench::median(cpuMs); }
 };
 
 // Times the ledger of REQUEST on the database TARGET.
@@ -47,19 +50,25 @@ void timeOn(const std::string& name, const std::string& target,
     for (int pass = 0; pass <= runs; ++pass) {
         for (bool check : {false, true}) {
             request.conferir = check;
+            const double c0 = bench::cpuSeconds();
             const auto t0 = std::chrono::steady_clock::now();
             const trial_balance::LedgerResult r = trial_balance::RunLedger(request);
             const double ms = bench::seconds(t0) * 1000.0;
+            const double cpuMs = (bench::cpuSeconds() - c0) * 1000.0;
             items = r.itens.size();
             if (check && !r.conferencia.confere())
                 std::printf("%s: %s\n", name.c_str(), r.conferencia.texto().toUtf8().constData());
-            if (pass > 0) (check ? checked : alone).ms.push_back(ms);
+            if (pass > 0) {
+                (check ? checked : alone).ms.push_back(ms);
+                (check ? checked : alone).cpuMs.push_back(cpuMs);
+            }
         }
     }
     std::printf(
-        "%-10s %6zu items  ledger: best %7.2f ms, median %7.2f ms   with its check: "
-        "best %7.2f ms, median %7.2f ms\n",
-        name.c_str(), items, alone.best(), alone.median(), checked.best(), checked.median());
+        "%-10s %6zu items  ledger: best %7.2f ms, median %7.2f ms (cpu %6.2f)   with its check: "
+        "best %7.2f ms, median %7.2f ms (cpu %6.2f)\n",
+        name.c_str(), items, alone.best(), alone.median(), alone.cpuMedian(), checked.best(),
+        checked.median(), checked.cpuMedian());
 }
 
 }  // namespace

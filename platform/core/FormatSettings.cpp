@@ -115,6 +115,13 @@ QDateTime DateTimeToQDateTime(TDateTime value) {
     return epoch().addDays(static_cast<qint64>(days)).addMSecs(msecs);
 }
 
+QDate DateTimeToQDate(TDateTime value) {
+    double days = std::floor(value);
+    // A fraction that rounds to a whole day is the next day, as DateTimeToQDateTime has it.
+    if (std::llround((value - days) * 86400000.0) >= 86400000) days += 1;
+    return epoch().date().addDays(static_cast<qint64>(days));
+}
+
 TDateTime QDateTimeToDateTime(const QDateTime& value) {
     const qint64 days = epoch().date().daysTo(value.date());
     const double frac = value.time().msecsSinceStartOfDay() / 86400000.0;

@@ -25,6 +25,8 @@ TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
                          int msec = 0);
 QDateTime DateTimeToQDateTime(TDateTime value);
+// The date part alone, by arithmetic: no time zone look-up, for reading many rows.
+QDate DateTimeToQDate(TDateTime value);
 TDateTime QDateTimeToDateTime(const QDateTime& value);
 TDateTime QDateToDateTime(QDate value);
 TDateTime Now();  // the local computer's clock

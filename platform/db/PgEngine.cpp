@@ -82,6 +82,15 @@ QString errorText(const PGresult* r, pg_conn* conn) {
                    "ORA-03113: fim de arquivo no canal de comunicação com o servidor %1 (%2)")
             .arg(serverOf(conn), primary);
     const QString state = field(r, PG_DIAG_SQLSTATE);
+    // A database made before the journal's ledger index, opened by users who may not add
+    // it (a standby, a login without rights on the schema): the ledger cannot be read.
+    if (state == QLatin1String("42P01") && primary.contains(QLatin1String("razao_conta")))
+        return QStringLiteral(
+                   "ORA-00942: o banco de dados ainda não tem o índice do razão "
+                   "(VELOR_FIS.RAZAO_CONTA), que o razão lê; ele é criado quando o dono do banco "
+                   "de dados o abre no servidor principal: peça que o abra uma vez e repita "
+                   "(servidor %1)")
+            .arg(serverOf(conn));
     static const QHash<QString, QString> codes = {
         {QStringLiteral("42P01"), QStringLiteral("ORA-00942: a tabela ou view não existe")},
         {QStringLiteral("42703"), QStringLiteral("ORA-00904: identificador inválido")},
@@ -337,8 +346,22 @@ class PgCursor : public Cursor {
         const int n = columnCount();
         row.clear();
         row.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row.push_back(readValue(m_batch.get(), m_row, i, m_oids[i], m_types[i]));
+        for (int i = 0; i < n; ++i) {
+            const PGresult* r = m_batch.get();
+            if (m_types[i] == TFieldType::ftDateTime && !PQgetisnull(r, m_row, i)) {
+                // Rows in date order repeat their dates: the last one read is kept, since
+                // making a date-time asks the system's time zone each time.
+                const QByteArray raw =
+                    QByteArray::fromRawData(PQgetvalue(r, m_row, i), PQgetlength(r, m_row, i));
+                if (raw != m_lastStamp) {
+                    m_lastStampValue = readValue(r, m_row, i, m_oids[i], m_types[i]);
+                    m_lastStamp = QByteArray(raw.constData(), raw.size());
+                }
+                row.push_back(m_lastStampValue);
+                continue;
+            }
+            row.push_back(readValue(r, m_row, i, m_oids[i], m_types[i]));
+        }
         ++m_row;
         return true;
     }
@@ -551,6 +574,8 @@ class PgCursor : public Cursor {
     bool m_open = false;
     Result m_batch;
     int m_batchRows = kFirstBatchRows;  // rows the next FETCH asks for
+    QByteArray m_lastStamp;             // the last date-time text read, and its value
+    QVariant m_lastStampValue;
     int m_row = 0;
     bool m_last = false;
     QStringList m_labels;

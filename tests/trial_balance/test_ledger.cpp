@@ -8,6 +8,7 @@
 // to a book made before it.
 #include <gtest/gtest.h>
 
+#include "server/Statement.h"
 #include "tests/trial_balance/Ledger.h"
 #include "trial_balance/Ledger.h"
 
@@ -371,6 +372,54 @@ TEST_F(LedgerIndex, AddedToABookMadeBeforeIt) {
     EXPECT_EQ(RunLedger(r).itens.size(), 7u);
 }
 
+// A book made before the index, opened by a reader who may not write it: the file stays as
+// it is, and the ledger reads the journal itself, with the same lines and totals.
+TEST_F(LedgerIndex, ABookMadeBeforeItOpenedForReadingIsReadWithoutIt) {
+    db->CloseDataSets();
+    db.reset();
+    engine.reset();
+    conn->exec(
+        "DROP TRIGGER VELOR_FIS_RAZAO_CONTA_ITEM_INS; DROP TRIGGER VELOR_FIS_RAZAO_CONTA_ITEM_DEL; "
+        "DROP TRIGGER VELOR_FIS_RAZAO_CONTA_ITEM_UPD; DROP TRIGGER VELOR_FIS_RAZAO_CONTA_DATA_UPD; "
+        "DROP TABLE VELOR_FIS_RAZAO_CONTA;");
+    conn.reset();
+    server::OpenOptions o;
+    o.user = "CONTADOR";
+    o.readOnly = true;
+    conn = server::Connection::open(path(), o);
+    ASSERT_TRUE(conn->readOnly());
+    engine = std::make_unique<db::SqliteConnection>(*conn);
+    db = std::make_unique<TDatabase>();
+    db->DatabaseName = QStringLiteral("Data_Base");
+    db->SetHandle(reinterpret_cast<std::uintptr_t>(engine.get()));
+    LedgerRequest r;
+    r.pedido.empresa = 1;
+    r.pedido.filiais = {"0", "1", "2"};
+    r.pedido.mes = 3;
+    r.pedido.ano = 2024;
+    r.classificacao = QStringLiteral("3.1.1");
+    const LedgerResult result = RunLedger(r);
+    // As in the case PrefixOfAnotherClassification above.
+    std::vector<std::int64_t> entries;
+    for (const LedgerItem& it : result.itens) entries.push_back(it.lancamento);
+    EXPECT_EQ(entries, (std::vector<std::int64_t>{6, 7, 8, 9, 12, 11}));
+    EXPECT_EQ(result.saldoAnterior, -130000);
+    ASSERT_FALSE(result.itens.empty());
+    EXPECT_EQ(result.itens.back().saldo, -191450);
+    EXPECT_TRUE(result.conferencia.confere()) << result.conferencia.texto().toStdString();
+    // The accounts of March's items (E6 to E12, E14) on branches 0, 1 and 2.
+    r.classificacao.clear();
+    EXPECT_EQ(LedgerAccountsWithMovement(r),
+              (QStringList{"1.1.01.001.0001", "1.1.01.001.0002", "1.1.01.001.0003", "1.1.02.001",
+                           "1.1.02.002", "2.1.01", "3.1.1", "3.1.10"}));
+    // The file itself was not changed.
+    server::Statement has(conn->db(),
+                          "SELECT COUNT(*) FROM main.sqlite_master WHERE name = "
+                          "'VELOR_FIS_RAZAO_CONTA'");
+    ASSERT_TRUE(has.step());
+    EXPECT_EQ(has.int64(0), 0);
+}
+
 // The same on a server: the owner's first connection adds the index to a database made
 // before it; posting on the server keeps it.
 class LedgerIndexOnServer : public tbtest::LedgerTest {
@@ -413,6 +462,40 @@ TEST_F(LedgerIndexOnServer, AddedWhenOpenedAndKeptByTheServersPosting) {
     ASSERT_EQ(after.itens.size(), 7u);
     EXPECT_EQ(after.itens[5].historico, QStringLiteral("no servidor"));
     EXPECT_TRUE(after.conferencia.confere()) << after.conferencia.texto().toStdString();
+}
+
+// A login that may not add the index to a server's database made before it is told so in
+// words, and nothing is read.
+TEST_F(LedgerIndexOnServer, ALoginThatCannotAddItIsToldSo) {
+    db->CloseDataSets();
+    db.reset();
+    engine.reset();
+    {
+        server::pg::PgConnection admin(pgCopy->db->url());
+        admin.exec(
+            "SET client_min_messages = warning; DROP TABLE velor_fis.razao_conta; DROP FUNCTION "
+            "velor_fis.razao_conta_itens() CASCADE; DROP FUNCTION velor_fis.razao_conta_data() "
+            "CASCADE;");
+    }
+    engine = pgCopy->connect();  // the plain login of the copy
+    db = std::make_unique<TDatabase>();
+    db->DatabaseName = QStringLiteral("Data_Base");
+    db->SetHandle(reinterpret_cast<std::uintptr_t>(engine.get()));
+    LedgerRequest r;
+    r.pedido.empresa = 1;
+    r.pedido.filiais = {"0"};
+    r.pedido.mes = 3;
+    r.pedido.ano = 2024;
+    r.classificacao = QStringLiteral("1.1.01.001.0001");
+    try {
+        RunLedger(r);
+        FAIL() << "the ledger read a database without its index";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("ainda não tem o índice do razão")))
+            << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("dono do banco de dados")))
+            << e.Message().toStdString();
+    }
 }
 
 }  // namespace

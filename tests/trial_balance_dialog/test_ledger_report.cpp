@@ -1,7 +1,8 @@
 // `balancete report --razao` on the small ledger (March 2024, branches 0, 1 and 2): the PDF
 // holds the trial balance's page and then the ledger of each of the eight analytic accounts
 // with items in March, numbered on from it; the workbook holds the sheet "Razão" and a
-// hyperlink from each of those accounts' rows of "Relatório" to its block.
+// hyperlink from each of those accounts' rows of "Relatório" to its block. The same after the
+// comparative of February and March: its landscape pages, then the ledgers of the range.
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -20,11 +21,12 @@ class LedgerReport : public DialogTest {
         b.addUser("VELOR");
         for (int co = 1; co <= 6; ++co) b.grant("VELOR", co);
     }
-    int run(QStringList args, QString* out = nullptr) {
-        args = QStringList{"report",    "--db",   path("db.sqlite"), "--empresa", "1",
-                           "--filiais", "0,1,2",  "--mes",           "3",         "--ano",
-                           "2024",      "--razao"} +
-               args;
+    // ARGS after the month of March 2024, or after PERIOD when given.
+    int run(QStringList args, QString* out = nullptr,
+            const QStringList& period = {"--mes", "3", "--ano", "2024"}) {
+        args = QStringList{"report", "--db",      path("db.sqlite"), "--empresa",
+                           "1",      "--filiais", "0,1,2",           "--razao"} +
+               period + args;
         QProcess p;
         p.start(QStringLiteral(BALANCETE_CLI), args);
         EXPECT_TRUE(p.waitForFinished(120000));
@@ -79,6 +81,57 @@ TEST_F(LedgerReport, WorkbookSheetWithHyperlinksFromTheTrialBalance) {
     EXPECT_EQ(targets.size(), 8) << relatorio.toStdString();
     // The Caixa's block comes first: heading on row 3 (header, blank row).
     EXPECT_TRUE(targets.contains(QStringLiteral("3")));
+}
+
+// February and March: nine accounts (March's eight and 2.1.02, moved by E4 on 05/02); the
+// Caixa opens February with E1's 1000,00 D, E5 takes 200,00 on 28/02 and March ends it at
+// 100,00 D as above.
+TEST_F(LedgerReport, AfterTheComparativeOfARange) {
+    const QStringList range{"--de", "02/2024", "--ate", "03/2024"};
+    QString out;
+    ASSERT_EQ(run({"--pdf", path("faixa.pdf")}, &out, range), 0);
+    EXPECT_TRUE(out.contains(QStringLiteral("razão de 9 conta(s)"))) << out.toStdString();
+    const QStringList pages =
+        pdfText(path("faixa.pdf")).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_GE(pages.size(), 2);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Balancete Comparativo")));
+    const QString ledgers = pages.mid(1).join(QLatin1Char('\f'));
+    EXPECT_EQ(ledgers.count(QStringLiteral("Saldo atual")), 9);
+    EXPECT_TRUE(ledgers.contains(QStringLiteral("Fevereiro a Março de 2024")));
+    EXPECT_TRUE(ledgers.contains(QStringLiteral("2.1.02")));
+    EXPECT_FALSE(ledgers.contains(QStringLiteral("Divergência")));
+    for (const char* line :
+         {"Saldo anterior +1\\.000,00 +D",
+          "28/02/2024 +5 +0 +1\\.1\\.01\\.001\\.0001 .*200,00 +800,00 +D",
+          "31/03/2024 +11 +0 +1\\.1\\.01\\.001\\.0001 +teste +700,00 +100,00 +D"})
+        EXPECT_TRUE(QRegularExpression(QString::fromLatin1(line)).match(ledgers).hasMatch())
+            << line;
+    // The comparative's first page lies across the paper, the ledger's last stands upright.
+    const QString sizes = testsupport::popplerOutput(
+        QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                    QString::number(pages.size()), path("faixa.pdf")});
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("Page +1 size: +84[12](\\.\\d+)? x 595(\\.\\d+)? "))
+            .match(sizes)
+            .hasMatch())
+        << sizes.toStdString();
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral("Page +%1 size: +595(\\.\\d+)? x 84[12](\\.\\d+)? ").arg(pages.size()))
+            .match(sizes)
+            .hasMatch())
+        << sizes.toStdString();
+
+    ASSERT_EQ(run({"--xlsx", path("faixa.xlsx")}, nullptr, range), 0);
+    const QString book = unzip(path("faixa.xlsx"), QStringLiteral("xl/workbook.xml"));
+    EXPECT_TRUE(book.contains(QStringLiteral("name=\"Razão\""))) << book.toStdString();
+    const QString comparativo =
+        unzip(path("faixa.xlsx"), QStringLiteral("xl/worksheets/sheet1.xml"));
+    static const QRegularExpression link(
+        QStringLiteral("<hyperlink ref=\"A(\\d+)\" location=\"'Razão'!D(\\d+)\""));
+    int links = 0;
+    for (auto it = link.globalMatch(comparativo); it.hasNext(); it.next()) ++links;
+    EXPECT_EQ(links, 9) << comparativo.toStdString();
 }
 
 }  // namespace
