@@ -11,6 +11,7 @@
 
 #include "ecd/BlockWriter.h"
 #include "platform/core/BesideFile.h"
+#include "platform/core/SystemReason.h"
 #include "platform/db/DB.h"
 #include "platform/db/SqlText.h"
 #include "routines/U_VELOR.h"
@@ -486,7 +487,8 @@ void SaveEcdBlock(const QByteArray& block, const QString& path) {
                                   static_cast<size_t>(block.size() - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0)  // a write of nothing: no room left
-            throw EWriteError(path, QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC)));
+            throw EWriteError(path,
+                              QString::fromStdString(SystemReasonText(n < 0 ? errno : ENOSPC)));
         done += n;
     }
     beside.commit();
