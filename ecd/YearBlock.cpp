@@ -291,6 +291,14 @@ void proveAgainstTheJournal(const trial_balance::YearResult& year, const EcdRequ
 
 QString dateText(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
 
+// An amount as the trial balance prints it, for messages: "558.763,91 D".
+QString amountText(std::int64_t cents) {
+    QString digits = formatAmount(cents);  // "558763,91"
+    for (qsizetype at = digits.indexOf(QLatin1Char(',')) - 3; at > 0; at -= 3)
+        digits.insert(at, QLatin1Char('.'));
+    return digits + QLatin1Char(' ') + formatSide(cents);
+}
+
 QString branchList(const QList<int>& codes) {
     QStringList out;
     for (int c : codes) out << QString::number(c);
@@ -420,12 +428,12 @@ EcdResult BuildEcdBlock(const EcdRequest& request) {
                                         "O encerramento de %1 não zera as contas de resultado "
                                         "(natureza 04): após os lançamentos de encerramento, seus "
                                         "saldos somam %2.")
-                                        .arg(day, formatSigned(remaining))
+                                        .arg(day, amountText(remaining))
                                   : QStringLiteral(
                                         "O exercício não está encerrado em %1: não há lançamentos "
                                         "de encerramento, e as contas de resultado (natureza 04) "
                                         "terminam o mês com saldos que somam %2.")
-                                        .arg(day, formatSigned(remaining));
+                                        .arg(day, amountText(remaining));
                 if (closing.month() > request.de)
                     why += QStringLiteral(" Para gravar os meses anteriores, use --ate %1.")
                                .arg(closing.month() - 1);
